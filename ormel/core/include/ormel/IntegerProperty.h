@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include <ormel/AbstractProperty.h>
+
+namespace omx {
+
+// An int per node and per edge (defaults 0).
+class IntegerProperty : public AbstractProperty<int> {
+public:
+  explicit IntegerProperty(Graph* g, const std::string& name = "");
+
+  const std::string& getTypename() const override;
+};
+
+} // namespace omx

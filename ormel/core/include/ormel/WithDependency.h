@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <ormel/Dependency.h>
+
+namespace omx {
+
+// The other plug-ins a plug-in declares it needs, in declaration order.
+class WithDependency {
+public:
+  virtual ~WithDependency();
+
+  const std::vector<Dependency>& getDependencies() const { return dependencies_; }
+
+protected:
+  void addDependency(const std::string& pluginName, const std::string& pluginRelease);
+
+private:
+  std::vector<Dependency> dependencies_;
+};
+
+} // namespace omx

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ormel/InteractorComponent.h>
+
+namespace omx {
+
+class GlMainWidget;
+
+// An interactor component of a GL view, with hooks to draw over the scene and
+// to compute before a redraw; both do nothing and return false here.
+class GLInteractorComponent : public InteractorComponent {
+  Q_OBJECT
+
+public:
+  GLInteractorComponent();
+  ~GLInteractorComponent() override;
+
+  virtual bool draw(GlMainWidget* widget);
+  virtual bool compute(GlMainWidget* widget);
+};
+
+} // namespace omx

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ormel/InteractorComposite.h>
+
+namespace omx {
+
+// The composite base of interactors of GL views.
+class GLInteractorComposite : public InteractorComposite {
+  Q_OBJECT
+
+public:
+  explicit GLInteractorComposite(const QIcon& icon, const QString& text = "");
+  ~GLInteractorComposite() override;
+};
+
+} // namespace omx

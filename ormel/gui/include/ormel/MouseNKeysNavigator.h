@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+
+#include <ormel/InteractorComponent.h>
+
+namespace omx {
+
+class GlMainWidget;
+
+// The stock navigation component of GL views: drag with the left button to
+// pan, the wheel to zoom around the cursor; arrow keys pan, + and - zoom.
+// Each move redraws the widget.
+class MouseNKeysNavigator : public InteractorComponent {
+  Q_OBJECT
+
+public:
+  MouseNKeysNavigator();
+  ~MouseNKeysNavigator() override;
+
+  void viewChanged(View* view) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool dragging_ = false;
+  QPoint lastPos_;
+};
+
+} // namespace omx

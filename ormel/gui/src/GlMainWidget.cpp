@@ -1,0 +1,65 @@
+#include <ormel/GlMainWidget.h>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <ormel/GlScene.h>
+
+namespace omx {
+
+GlMainWidget::GlMainWidget(QWidget* parent)
+    : QWidget(parent), scene_(std::make_unique<GlScene>()) {
+  // The frame buffer covers every pixel: nothing behind the widget shows.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The navigator reads arrow and +/- keys.
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+GlMainWidget::~GlMainWidget() = default;
+
+void GlMainWidget::draw() {
+  if (frameBuffer_.size() != size())
+    frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  renderInto(frameBuffer_);
+  if (isVisible())
+    repaint();
+  emit drawn();
+}
+
+QImage GlMainWidget::renderImage(const QSize& size) const {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  renderInto(image);
+  return image;
+}
+
+QSize GlMainWidget::sizeHint() const {
+  return QSize(800, 600);
+}
+
+void GlMainWidget::paintEvent(QPaintEvent* event) {
+  // A resize since the last draw: the buffer no longer fits the widget.
+  if (frameBuffer_.size() != size()) {
+    frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    renderInto(frameBuffer_);
+  }
+  if (frameBuffer_.isNull())
+    return;
+  QPainter painter(this);
+  painter.drawImage(event->rect(), frameBuffer_, event->rect());
+}
+
+void GlMainWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update();
+}
+
+void GlMainWidget::renderInto(QImage& image) const {
+  // An empty widget has nothing to paint on (and QPainter would warn).
+  if (image.isNull())
+    return;
+  QPainter painter(&image);
+  scene_->draw(painter, image.size());
+}
+
+} // namespace omx

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include <QImage>
+
+namespace omx {
+
+// A sprite sheet cut into its frames. An image whose width is N times its
+// height holds N frames left to right; one whose height is N times its width
+// holds N frames top to bottom; any other image is a single frame.
+class AnimatedTexture {
+public:
+  // Cuts the sheet; a null image gives a texture with no frame.
+  explicit AnimatedTexture(const QImage& sheet);
+
+  int frameCount() const { return static_cast<int>(frames_.size()); }
+  Qt::Orientation orientation() const { return orientation_; }
+  // The frame that an element whose animation-frame value is v shows:
+  // frame |v| mod N. Must not be called on a texture with no frame.
+  const QImage& frameFor(int value) const { return frames_[frameIndex(value, frameCount())]; }
+  const QImage& frame(int index) const { return frames_[index]; }
+
+  // |value| mod frameCount, defined for every int (INT_MIN included);
+  // 0 when frameCount is below 1.
+  static int frameIndex(int value, int frameCount);
+
+private:
+  std::vector<QImage> frames_; // premultiplied ARGB32, ready to blit
+  Qt::Orientation orientation_ = Qt::Horizontal;
+};
+
+} // namespace omx

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <set>
+
+namespace omx {
+
+class ColorProperty;
+class Graph;
+class IntegerProperty;
+class LayoutProperty;
+class PropertyInterface;
+class SizeProperty;
+class StringProperty;
+
+// The rendering data of one view: its graph and, for each rendering role,
+// the property the renderer reads. Properties are borrowed, never deleted.
+class GlGraphInputData {
+public:
+  enum PropertyName {
+    VIEW_COLOR = 0,
+    VIEW_LAYOUT = 1,
+    VIEW_SIZE = 2,
+    VIEW_TEXTURE = 3,
+    VIEW_ANIMATIONFRAME = 20,
+    NB_PROPS
+  };
+
+  // Binds to g (may be null): each role holds g's property of the
+  // conventional name ("viewColor", "viewLayout", "viewSize", "viewTexture",
+  // "viewAnimationFrame"), added to g when missing, or null when g has one of
+  // that name with another type.
+  explicit GlGraphInputData(Graph* g);
+
+  Graph* getGraph() const { return graph_; }
+  // Rebinds to another graph and its conventional properties.
+  void setGraph(Graph* g);
+
+  // The property in that role; null when none.
+  PropertyInterface* getProperty(PropertyName role) const;
+  // Puts p in that role, in place of the former property, which leaves the
+  // set of rendering properties unless it holds another role too. The former
+  // is not deleted.
+  void setProperty(PropertyName role, PropertyInterface* p);
+  // Every property that holds a role.
+  const std::set<PropertyInterface*>& properties() const { return properties_; }
+
+  // Typed access to the roles; null when the role holds nothing or a
+  // property of another type.
+  ColorProperty* getElementColor() const;
+  void setElementColor(ColorProperty* p);
+  LayoutProperty* getElementLayout() const;
+  void setElementLayout(LayoutProperty* p);
+  SizeProperty* getElementSize() const;
+  void setElementSize(SizeProperty* p);
+  StringProperty* getElementTexture() const;
+  void setElementTexture(StringProperty* p);
+  IntegerProperty* getElementAnimationFrame() const;
+  // Same as setProperty(VIEW_ANIMATIONFRAME, p).
+  void setElementAnimationFrame(IntegerProperty* p);
+
+private:
+  Graph* graph_ = nullptr;
+  std::array<PropertyInterface*, NB_PROPS> roles_{};
+  std::set<PropertyInterface*> properties_;
+};
+
+} // namespace omx

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+#include <ormel/Camera.h>
+#include <ormel/GlGraphComposite.h>
+
+class QPainter;
+class QSizeF;
+
+namespace omx {
+
+class Graph;
+
+// What a view draws: one graph composite and a camera, with a background
+// colour. Owns the composite for its whole life.
+class GlScene {
+public:
+  explicit GlScene(Graph* g = nullptr);
+
+  GlGraphComposite* getGlGraphComposite() { return &composite_; }
+  const GlGraphComposite* getGlGraphComposite() const { return &composite_; }
+  Camera& getCamera() { return camera_; }
+  const Camera& getCamera() const { return camera_; }
+
+  // Rebinds the composite to g and centres the camera on it.
+  void setGraph(Graph* g);
+  // Fits the camera on the drawing: the box of every node (position and
+  // size) and edge bend, zoom 1.
+  void centerScene();
+  // The box of the current drawing, in world coordinates; a unit box around
+  // the origin when there is nothing to draw.
+  QRectF boundingBox() const;
+
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor& c) { background_ = c; }
+
+  // Fills the viewport with the background and renders the graph.
+  void draw(QPainter& painter, const QSizeF& viewport) const;
+
+private:
+  GlGraphComposite composite_;
+  Camera camera_;
+  QColor background_{255, 255, 255};
+};
+
+} // namespace omx

@@ -1,0 +1,33 @@
+#include "RenderRoles.h"
+
+#include <ormel/ColorProperty.h>
+#include <ormel/GlGraphInputData.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
+
+namespace omx {
+
+RenderRoles resolveRenderRoles(const GlGraphInputData& data) {
+  // Unbound properties that nobody writes: they read their defaults for every id.
+  static const LayoutProperty defaultLayout(nullptr);
+  static const SizeProperty defaultSize(nullptr);
+  static const ColorProperty defaultColor(nullptr);
+
+  RenderRoles roles;
+  roles.layout = data.getElementLayout();
+  if (!roles.layout)
+    roles.layout = &defaultLayout;
+  roles.size = data.getElementSize();
+  if (!roles.size)
+    roles.size = &defaultSize;
+  roles.color = data.getElementColor();
+  if (!roles.color)
+    roles.color = &defaultColor;
+  roles.texture = data.getElementTexture();
+  roles.frame = data.getElementAnimationFrame();
+  return roles;
+}
+
+} // namespace omx

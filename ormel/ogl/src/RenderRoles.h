@@ -1,0 +1,26 @@
+#pragma once
+
+namespace omx {
+
+class ColorProperty;
+class GlGraphInputData;
+class IntegerProperty;
+class LayoutProperty;
+class SizeProperty;
+class StringProperty;
+
+// The properties that drawing reads, taken from the rendering data once per
+// pass. A geometry or colour role that is empty or holds a property of
+// another type reads the stock defaults, so that the drawing code needs no
+// test per element; texture and animation frame stay null then.
+struct RenderRoles {
+  const LayoutProperty* layout = nullptr; // never null
+  const SizeProperty* size = nullptr;     // never null
+  const ColorProperty* color = nullptr;   // never null
+  const StringProperty* texture = nullptr;
+  const IntegerProperty* frame = nullptr;
+};
+
+RenderRoles resolveRenderRoles(const GlGraphInputData& data);
+
+} // namespace omx

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that building and testing need are installed.
+# As root it installs the missing ones; otherwise it prints the command to run
+# and fails, since nothing can be built without them.
+set -euo pipefail
+
+packages=(
+  cmake
+  ninja-build
+  g++
+  qtbase5-dev
+  qtbase5-dev-tools
+  libbenchmark-dev
+  libgtest-dev
+  # The off-screen platform draws text (the viewer's status bar) and warns
+  # when it finds no font at all.
+  fonts-dejavu-core
+)
+
+if ! command -v dpkg >/dev/null 2>&1; then
+  echo "error: dpkg not found; this project's scripts expect a Debian system." >&2
+  echo "Install by other means: ${packages[*]}" >&2
+  exit 1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  # A removed package can leave a status entry ("deinstall ok config-files"),
+  # so only "install ok installed" counts.
+  if ! dpkg -s "$package" 2>/dev/null | grep -qx 'Status: install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+install_command=(apt-get install -y --no-install-recommends "${missing[@]}")
+if [[ "$(id -u)" -ne 0 ]]; then
+  {
+    echo "error: missing Debian packages: ${missing[*]}"
+    echo "Install them as root, then run this command again:"
+    echo "  sudo apt-get update && sudo env DEBIAN_FRONTEND=noninteractive ${install_command[*]}"
+  } >&2
+  exit 1
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+apt-get update
+DEBIAN_FRONTEND=noninteractive "${install_command[@]}"

@@ -1,0 +1,312 @@
+#include <climits>
+#include <memory>
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ormel/AnimatedTexture.h>
+#include <ormel/Camera.h>
+#include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
+#include <ormel/GlGraphRenderer.h>
+#include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
+#include <ormel/TextureManager.h>
+
+#include "TestSupport.h"
+
+using omx::GlGraphInputData;
+
+Q_DECLARE_METATYPE(GlGraphInputData::PropertyName)
+Q_DECLARE_METATYPE(omx::Coord)
+Q_DECLARE_METATYPE(std::vector<omx::Coord>)
+
+namespace {
+
+const QColor palette[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+const QColor nodeColour(200, 120, 0);
+const QColor edgeColour(90, 0, 160);
+
+// The world box [-10, 10]^2 fitted into a 40 x 40 image: 1.9 pixels per unit,
+// the origin at pixel (20, 20).
+const QSize imageSize(40, 40);
+
+omx::Color toColor(const QColor& c) {
+  return omx::Color{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()),
+                    std::uint8_t(c.alpha())};
+}
+
+// A graph, its rendering data and a camera on the box above.
+struct Scene {
+  Scene() : graph(omx::newGraph()), data(graph.get()) {
+    camera.setSceneBox(QRectF(-10, -10, 20, 20));
+    camera.setCenter(QPointF(0, 0));
+  }
+
+  omx::node addNode(const omx::Coord& at, float side, const QColor& colour = nodeColour) {
+    const omx::node n = graph->addNode();
+    data.getElementLayout()->setNodeValue(n, at);
+    data.getElementSize()->setNodeValue(n, {side, side, 1});
+    data.getElementColor()->setNodeValue(n, toColor(colour));
+    return n;
+  }
+
+  QImage render() const {
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    return image;
+  }
+
+  std::unique_ptr<omx::Graph> graph;
+  GlGraphInputData data;
+  omx::Camera camera;
+};
+
+} // namespace
+
+class TestGlGraphRenderer : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir dir_;
+
+  // Writes a sheet of `frames` square 8-pixel frames, frame i in palette[i].
+  std::string writeSheet(Qt::Orientation orientation, int frames) {
+    const QSize size = orientation == Qt::Horizontal ? QSize(8 * frames, 8) : QSize(8, 8 * frames);
+    QImage sheet(size, QImage::Format_ARGB32);
+    QPainter painter(&sheet);
+    for (int i = 0; i < frames; ++i) {
+      const QRect frame = orientation == Qt::Horizontal ? QRect(8 * i, 0, 8, 8) : QRect(0, 8 * i, 8, 8);
+      painter.fillRect(frame, palette[i]);
+    }
+    painter.end();
+    const QString path = dir_.filePath(
+        QString("%1-%2.png").arg(orientation == Qt::Horizontal ? "h" : "v").arg(frames));
+    if (!sheet.save(path))
+      qFatal("cannot write %s", qPrintable(path));
+    return path.toStdString();
+  }
+
+private slots:
+  void initTestCase() {
+    omx::test::failOnUnexpectedMessages();
+    QVERIFY(dir_.isValid());
+  }
+
+  void cleanup() { omx::TextureManager::instance().clear(); }
+
+  void nodeShowsFrameOfItsValue_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expectedFrame");
+    for (const auto& [orientation, n] : {std::pair{Qt::Horizontal, 5}, std::pair{Qt::Vertical, 3}}) {
+      const char* name = orientation == Qt::Horizontal ? "horizontal" : "vertical";
+      const auto row = [&](const char* what, int value, int expected) {
+        QTest::addRow("%s %d, %s", name, n, what) << int(orientation) << n << value << expected;
+      };
+      row("0", 0, 0);
+      row("-1", -1, 1);
+      row("-N", -n, 0);
+      row("-(N+1)", -(n + 1), 1);
+      row("N+2", n + 2, 2);
+      row("INT_MIN", INT_MIN, int((2147483648u) % unsigned(n)));
+      row("INT_MAX", INT_MAX, INT_MAX % n);
+    }
+  }
+
+  void nodeShowsFrameOfItsValue() {
+    QFETCH(int, orientation);
+    QFETCH(int, frames);
+    QFETCH(int, value);
+    QFETCH(int, expectedFrame);
+
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 10);
+    scene.data.getElementTexture()->setNodeValue(n, writeSheet(Qt::Orientation(orientation), frames));
+    // The role is what counts, not the property of the conventional name.
+    scene.graph->getProperty<omx::IntegerProperty>("viewAnimationFrame")->setAllNodeValue(2);
+    omx::IntegerProperty own(scene.graph.get());
+    own.setAllNodeValue(value);
+    scene.data.setElementAnimationFrame(&own);
+
+    QCOMPARE(scene.render().pixelColor(20, 20), palette[expectedFrame]);
+  }
+
+  void untexturedNodeShowsItsColour() {
+    Scene scene;
+    scene.addNode({0, 0, 0}, 10);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(20, 20), nodeColour);
+    QCOMPARE(image.pixelColor(20, 13), nodeColour); // 7 px above the centre: still inside
+    QCOMPARE(image.pixelColor(2, 2), QColor(Qt::white));
+  }
+
+  void drawingOrder() {
+    Scene scene;
+    // Node 0 is drawn below node 1, and both above the edge through them.
+    const omx::node under = scene.addNode({0, 0, 0}, 10, palette[0]);
+    const omx::node over = scene.addNode({0, 0, 0}, 4, palette[1]);
+    const omx::node far = scene.addNode({8, 0, 0}, 1, palette[2]);
+    const omx::edge e = scene.graph->addEdge(under, far);
+    scene.graph->addEdge(over, far);
+    scene.data.getElementSize()->setEdgeValue(e, {3, 3, 3});
+    scene.data.getElementColor()->setAllEdgeValue(toColor(edgeColour));
+
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(20, 20), palette[1]);
+    QCOMPARE(image.pixelColor(26, 20), palette[0]); // node 0, beyond node 1
+    QCOMPARE(image.pixelColor(33, 20), edgeColour); // the edge, beyond node 0
+  }
+
+  void edges_data() {
+    QTest::addColumn<omx::Coord>("from");
+    QTest::addColumn<std::vector<omx::Coord>>("bends");
+    QTest::addColumn<omx::Coord>("to");
+    QTest::addColumn<bool>("textured");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("outside");
+    const std::vector<omx::Coord> none;
+    // 8 world units from the centre are 15.2 pixels; the band is 5.7 pixels thick.
+    QTest::newRow("plain") << omx::Coord{-8, 0, 0} << none << omx::Coord{8, 0, 0} << false
+                           << QPoint(27, 20) << QPoint(27, 15);
+    QTest::newRow("textured, along x") << omx::Coord{-8, 0, 0} << none << omx::Coord{8, 0, 0}
+                                       << true << QPoint(27, 20) << QPoint(27, 15);
+    QTest::newRow("textured, along y") << omx::Coord{0, -8, 0} << none << omx::Coord{0, 8, 0}
+                                       << true << QPoint(20, 27) << QPoint(15, 27);
+    QTest::newRow("textured, diagonal") << omx::Coord{-8, 8, 0} << none << omx::Coord{8, -8, 0}
+                                        << true << QPoint(26, 14) << QPoint(26, 26);
+    QTest::newRow("textured, bent") << omx::Coord{-8, -8, 0}
+                                    << std::vector<omx::Coord>{{8, -8, 0}} << omx::Coord{8, 8, 0}
+                                    << true << QPoint(35, 26) << QPoint(20, 20);
+    QTest::newRow("plain, bent") << omx::Coord{-8, -8, 0} << std::vector<omx::Coord>{{8, -8, 0}}
+                                 << omx::Coord{8, 8, 0} << false << QPoint(35, 26)
+                                 << QPoint(20, 20);
+  }
+
+  void edges() {
+    QFETCH(omx::Coord, from);
+    QFETCH(std::vector<omx::Coord>, bends);
+    QFETCH(omx::Coord, to);
+    QFETCH(bool, textured);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+
+    Scene scene;
+    const omx::node a = scene.addNode(from, 0.5f);
+    const omx::node b = scene.addNode(to, 0.5f);
+    const omx::edge e = scene.graph->addEdge(a, b);
+    scene.data.getElementLayout()->setEdgeValue(e, bends);
+    scene.data.getElementSize()->setEdgeValue(e, {3, 3, 3});
+    scene.data.getElementColor()->setEdgeValue(e, toColor(edgeColour));
+    scene.data.getElementAnimationFrame()->setEdgeValue(e, -5);
+    if (textured)
+      scene.data.getElementTexture()->setEdgeValue(e, writeSheet(Qt::Horizontal, 4));
+
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(inside), textured ? palette[1] : edgeColour);
+    QCOMPARE(image.pixelColor(outside), QColor(Qt::white));
+  }
+
+  void thinEdgeStaysVisible() {
+    Scene scene;
+    const omx::edge e = scene.graph->addEdge(scene.addNode({-8, 0, 0}, 0.5f),
+                                             scene.addNode({8, 0, 0}, 0.5f));
+    scene.data.getElementSize()->setEdgeValue(e, {0.01f, 0.01f, 0.01f});
+    scene.data.getElementColor()->setEdgeValue(e, toColor(Qt::black));
+    // At least a pixel wide: the two pixel rows it straddles are about half dark.
+    const QImage image = scene.render();
+    QVERIFY2(image.pixelColor(27, 19).red() < 200 && image.pixelColor(27, 20).red() < 200,
+             qPrintable(image.pixelColor(27, 20).name()));
+  }
+
+  void unreadableTextureDrawsTheColourAndWarnsOnce() {
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 10);
+    const std::string path = dir_.filePath("missing.png").toStdString();
+    scene.data.getElementTexture()->setNodeValue(n, path);
+
+    omx::test::expectMessage(QtWarningMsg,
+                             QString("Cannot read texture \"%1\"").arg(QString::fromStdString(path)));
+    QCOMPARE(scene.render().pixelColor(20, 20), nodeColour);
+    QCOMPARE(scene.render().pixelColor(20, 20), nodeColour);
+    QVERIFY(omx::TextureManager::instance().failedPaths().count(path) == 1);
+  }
+
+  void imageOfNoMultipleIsOneFrame() {
+    // 25 x 10: red, then green from x = 10 to 15, then blue; drawn whole.
+    QImage sheet(25, 10, QImage::Format_RGB32);
+    sheet.fill(palette[0]);
+    QPainter painter(&sheet);
+    painter.fillRect(10, 0, 5, 10, palette[1]);
+    painter.fillRect(15, 0, 10, 10, palette[2]);
+    painter.end();
+    const QString path = dir_.filePath("wide.png");
+    QVERIFY(sheet.save(path));
+
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 10);
+    scene.data.getElementTexture()->setNodeValue(n, path.toStdString());
+    scene.data.getElementAnimationFrame()->setNodeValue(n, -1);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(20, 20), palette[1]);
+    QCOMPARE(image.pixelColor(13, 20), palette[0]);
+    QCOMPARE(image.pixelColor(28, 20), palette[2]);
+  }
+
+  void rolesMissingOrOfAnotherType_data() {
+    QTest::addColumn<GlGraphInputData::PropertyName>("role");
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<QColor>("expected");
+    const QColor stockNodeColour = [] {
+      const omx::Color c = omx::ColorProperty(nullptr).getNodeDefaultValue();
+      return QColor(c.r, c.g, c.b, c.a);
+    }();
+    for (const bool null : {true, false}) {
+      const char* how = null ? "empty" : "another type";
+      // The node at (8, 8), 10 wide, in frame 1 of a texture, reads the stock
+      // value of whatever role cannot be read.
+      QTest::addRow("colour %s", how) << GlGraphInputData::VIEW_COLOR << null << QPoint(35, 35)
+                                      << stockNodeColour;
+      QTest::addRow("layout %s", how) << GlGraphInputData::VIEW_LAYOUT << null << QPoint(24, 20)
+                                      << palette[1];
+      QTest::addRow("size %s", how) << GlGraphInputData::VIEW_SIZE << null << QPoint(35, 30)
+                                    << QColor(Qt::white);
+      QTest::addRow("texture %s", how) << GlGraphInputData::VIEW_TEXTURE << null << QPoint(35, 35)
+                                       << nodeColour;
+      QTest::addRow("animation frame %s", how) << GlGraphInputData::VIEW_ANIMATIONFRAME << null
+                                               << QPoint(35, 35) << palette[0];
+    }
+  }
+
+  void rolesMissingOrOfAnotherType() {
+    QFETCH(GlGraphInputData::PropertyName, role);
+    QFETCH(bool, null);
+    QFETCH(QPoint, probe);
+    QFETCH(QColor, expected);
+
+    Scene scene;
+    const omx::node n = scene.addNode({8, 8, 0}, 10);
+    const omx::edge e = scene.graph->addEdge(n, scene.addNode({-8, -8, 0}, 1));
+    scene.data.getElementTexture()->setNodeValue(n, writeSheet(Qt::Horizontal, 2));
+    scene.data.getElementAnimationFrame()->setNodeValue(n, -1);
+    scene.data.getElementLayout()->setEdgeValue(e, {{0, 8, 0}});
+    if (role == GlGraphInputData::VIEW_COLOR)
+      scene.data.getElementTexture()->setNodeValue(n, "");
+
+    omx::DoubleProperty other(scene.graph.get());
+    scene.data.setProperty(role, null ? nullptr : &other);
+    QCOMPARE(scene.render().pixelColor(probe), expected);
+  }
+};
+
+QTEST_MAIN(TestGlGraphRenderer)
+#include "tst_glgraphrenderer.moc"
