@@ -6,9 +6,12 @@
 #include <QPointer>
 
 #include <ormel/Edge.h>
+#include <ormel/FactoryInterface.h>
 #include <ormel/GLInteractorComponent.h>
+#include <ormel/GLInteractorComposite.h>
 #include <ormel/Node.h>
 
+class QAbstractButton;
 class QTimeLine;
 
 namespace omx {
@@ -20,6 +23,59 @@ class View;
 } // namespace omx
 
 class NodesAndEdgesAnimatorConfigWidget;
+class NodesAndEdgesAnimatorInteractorComponent;
+
+// The animator interactor of the node-link diagram view: its metadata, its
+// panel and two components, the stock navigator and the animator. The panel
+// is handed to the host, which then owns it; the components belong to the
+// composite base.
+class NodesAndEdgesAnimatorInteractor : public omx::GLInteractorComposite {
+  Q_OBJECT
+
+public:
+  // The context is not used. The panel and the components wait for construct().
+  explicit NodesAndEdgesAnimatorInteractor(const omx::PluginContext* context);
+
+  // True for "Node Link Diagram view" only, compared byte by byte.
+  bool isCompatible(const std::string& viewName) const override;
+  // The panel; null before construct().
+  QWidget* configurationWidget() const override;
+  unsigned int priority() const override;
+  // Makes the panel and the two components; called once by the host.
+  void construct() override;
+
+  std::string name() const override;
+  std::string author() const override;
+  std::string date() const override;
+  std::string info() const override;
+  std::string release() const override;
+  std::string ormelRelease() const override;
+  std::string group() const override;
+
+protected slots:
+  // The metric controls are usable only in metric speed mode.
+  void buttonGroupClicked(QAbstractButton* button);
+
+private:
+  NodesAndEdgesAnimatorConfigWidget* configWidget = nullptr;
+  NodesAndEdgesAnimatorInteractorComponent* nodesAndEdgesAnimatorInteractorComponent = nullptr;
+};
+
+// Makes NodesAndEdgesAnimatorInteractor objects; its one static instance
+// registers it while the library loads.
+class NodesAndEdgesAnimatorInteractorFactory : public omx::FactoryInterface {
+public:
+  NodesAndEdgesAnimatorInteractorFactory();
+  // Does nothing: the factory stays registered while the library is loaded.
+  ~NodesAndEdgesAnimatorInteractorFactory() override;
+  // A new interactor, owned by the caller; construct() is the host's call.
+  omx::Plugin* createPluginObject(omx::PluginContext* context) override;
+};
+
+extern "C" {
+extern NodesAndEdgesAnimatorInteractorFactory NodesAndEdgesAnimatorInteractorFactoryInitializer;
+}
+
 // Per element of one kind, in ascending id order: the element and its
 // (speed factor, running frame position). Contiguous, so that a frame step is
 // one linear walk.

@@ -173,9 +173,12 @@ void PluginLoaderTest::initTestCase() {
 }
 
 void PluginLoaderTest::linkedLibraryRegistersBeforeMain() {
-  // The registry read the metadata from exactly one object, made at start-up.
-  QCOMPARE(objectsMadeAtStart_, 1);
+  // Registering at start-up made no object: static initialisation comes
+  // before the application object that a plug-in's constructor may need.
+  QCOMPARE(objectsMadeAtStart_, 0);
+  // The first question to the registry reads the metadata, from one object.
   QVERIFY(PluginLister::pluginExists("FixtureLinked"));
+  QCOMPARE(LinkedFixturePlugin::objectsMade(), 1);
   const omx::PluginDescription* info = PluginLister::pluginInformation("FixtureLinked");
   QVERIFY(info);
   QCOMPARE(info->factory, LinkedFixturePlugin::factory());
@@ -276,11 +279,16 @@ void PluginLoaderTest::rejectedRegistrations() {
   }
 
   const std::list<std::string> before = PluginLister::availablePlugins();
-  StderrCapture capture;
-  PluginLister::registerPlugin(candidate);
-  // No library is being loaded, so the reason goes to the standard error.
-  QCOMPARE(capture.text(), message);
-  QCOMPARE(PluginLister::availablePlugins(), before);
+  std::list<std::string> after;
+  {
+    StderrCapture capture;
+    PluginLister::registerPlugin(candidate);
+    // The factory is read when the registry is next asked; no library is
+    // being loaded, so the reason goes to the standard error.
+    after = PluginLister::availablePlugins();
+    QCOMPARE(capture.text(), message);
+  }
+  QCOMPARE(after, before);
   QCOMPARE(PluginLister::pluginInformation("FixtureLinked")->factory,
            LinkedFixturePlugin::factory());
 }

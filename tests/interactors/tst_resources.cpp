@@ -161,6 +161,13 @@ void TestResources::resourceRegistrationRunsFirst() {
   QVERIFY2(!own.isEmpty() &&
                own.first().startsWith(QLatin1String("_GLOBAL__sub_I_qrc_NodesAndEdgesAnimatorInteractorResource")),
            qPrintable(initialisers.join(QLatin1String(", "))));
+  // The factory's static instance registers the plug-in from its own object's
+  // initialiser, which runs after the icons are registered.
+  int factory = -1;
+  for (int i = 0; i < own.size(); ++i)
+    if (own[i].startsWith(QLatin1String("_GLOBAL__sub_I_NodesAndEdgesAnimatorInteractor.cpp")))
+      factory = i;
+  QVERIFY2(factory > 0, qPrintable(initialisers.join(QLatin1String(", "))));
 }
 
 void TestResources::unloadingTakesTheIconsAway() {

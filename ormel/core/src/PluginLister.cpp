@@ -12,9 +12,11 @@
 namespace omx {
 namespace {
 
-// One library load in progress: what it registered and what was turned away.
+// One library load in progress: the factories it registered, how many of
+// them were kept and why the others were turned away.
 struct LibraryLoad {
   std::string path;
+  std::vector<FactoryInterface*> factories;
   unsigned kept = 0;
   std::vector<std::string> rejected;
 };
@@ -27,6 +29,9 @@ struct Registry {
   // Loads can nest (a library whose initialisation loads another), so the
   // innermost one is the one a registration belongs to.
   std::vector<LibraryLoad> loads;
+  // Factories registered outside any load (by the program or a library it
+  // links), not read yet.
+  std::vector<FactoryInterface*> unread;
 };
 
 // Built on first use, so that it exists whenever a library's static
@@ -39,65 +44,91 @@ Registry& registry() {
 }
 
 // Called with the registry locked.
-void reject(Registry& r, const std::string& reason) {
-  if (r.loads.empty())
-    std::fprintf(stderr, "Ormel plug-in registry: %s\n", reason.c_str());
+void reject(std::vector<std::string>* rejected, const std::string& reason) {
+  if (rejected)
+    rejected->push_back(reason);
   else
-    r.loads.back().rejected.push_back(reason);
+    std::fprintf(stderr, "Ormel plug-in registry: %s\n", reason.c_str());
+}
+
+// Reads the metadata of the factories' plug-ins and keeps those that can be
+// kept; returns how many. Called without the lock: the objects' constructors
+// are the plug-ins' own code and may well ask the registry something.
+unsigned readFactories(const std::vector<FactoryInterface*>& factories, const std::string& library,
+                       std::vector<std::string>* rejected) {
+  Registry& r = registry();
+  unsigned kept = 0;
+  for (FactoryInterface* factory : factories) {
+    PluginDescription description;
+    {
+      const std::unique_ptr<Plugin> object(factory->createPluginObject(nullptr));
+      if (!object) {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        reject(rejected, "a factory made no plug-in object");
+        continue;
+      }
+      description.name = object->name();
+      description.category = object->category();
+      description.icon = object->icon();
+      description.author = object->author();
+      description.date = object->date();
+      description.info = object->info();
+      description.release = object->release();
+      description.ormelRelease = object->ormelRelease();
+      description.group = object->group();
+    }
+    description.factory = factory;
+    description.library = library;
+
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (description.name.empty()) {
+      reject(rejected, "a plug-in has an empty name");
+      continue;
+    }
+    const auto existing = r.plugins.find(description.name);
+    if (existing != r.plugins.end()) {
+      const std::string& owner = existing->second.library;
+      reject(rejected, "plug-in \"" + description.name + "\" is already registered by " +
+                              (owner.empty() ? std::string("the program") : owner));
+      continue;
+    }
+    r.plugins.emplace(description.name, std::move(description));
+    ++kept;
+  }
+  return kept;
+}
+
+// Reads the factories registered outside any load, before a query answers.
+void readUnread() {
+  Registry& r = registry();
+  std::vector<FactoryInterface*> factories;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    factories.swap(r.unread);
+  }
+  if (!factories.empty())
+    readFactories(factories, std::string(), nullptr);
 }
 
 } // namespace
 
 void PluginLister::registerPlugin(FactoryInterface* factory) {
   Registry& r = registry();
-  if (!factory) {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    reject(r, "a null factory was registered");
-    return;
-  }
-
-  // The object is made and read without the lock held: its constructor is the
-  // plug-in's own code and may well ask the registry something.
-  PluginDescription description;
-  {
-    const std::unique_ptr<Plugin> object(factory->createPluginObject(nullptr));
-    if (!object) {
-      std::lock_guard<std::mutex> lock(r.mutex);
-      reject(r, "a factory made no plug-in object");
-      return;
-    }
-    description.name = object->name();
-    description.category = object->category();
-    description.icon = object->icon();
-    description.author = object->author();
-    description.date = object->date();
-    description.info = object->info();
-    description.release = object->release();
-    description.ormelRelease = object->ormelRelease();
-    description.group = object->group();
-  }
-  description.factory = factory;
-
   std::lock_guard<std::mutex> lock(r.mutex);
-  if (description.name.empty()) {
-    reject(r, "a plug-in has an empty name");
+  if (!factory) {
+    reject(r.loads.empty() ? nullptr : &r.loads.back().rejected, "a null factory was registered");
     return;
   }
-  const auto existing = r.plugins.find(description.name);
-  if (existing != r.plugins.end()) {
-    const std::string& owner = existing->second.library;
-    reject(r, "plug-in \"" + description.name + "\" is already registered by " +
-                  (owner.empty() ? std::string("the program") : owner));
-    return;
-  }
-  if (!r.loads.empty()) {
-    description.library = r.loads.back().path;
-    ++r.loads.back().kept;
-  }
-  r.plugins.emplace(description.name, std::move(description));
+  // Only noted here: reading the metadata means making a plug-in object, which
+  // may need the application object that static initialisation comes before.
+  if (r.loads.empty())
+    r.unread.push_back(factory);
+  else
+    r.loads.back().factories.push_back(factory);
 }
 
 std::list<std::string> PluginLister::availablePlugins() {
+  readUnread();
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   std::list<std::string> names;
@@ -107,12 +138,14 @@ std::list<std::string> PluginLister::availablePlugins() {
 }
 
 bool PluginLister::pluginExists(const std::string& name) {
+  readUnread();
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.plugins.count(name) != 0;
 }
 
 Plugin* PluginLister::getPluginObject(const std::string& name, PluginContext* context) {
+  readUnread();
   FactoryInterface* factory = nullptr;
   {
     Registry& r = registry();
@@ -126,6 +159,7 @@ Plugin* PluginLister::getPluginObject(const std::string& name, PluginContext* co
 }
 
 const PluginDescription* PluginLister::pluginInformation(const std::string& name) {
+  readUnread();
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   const auto it = r.plugins.find(name);
@@ -135,16 +169,20 @@ const PluginDescription* PluginLister::pluginInformation(const std::string& name
 void PluginLister::beginLibrary(const std::string& path) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.loads.push_back(LibraryLoad{path, 0, {}});
+  r.loads.push_back(LibraryLoad{path, {}, 0, {}});
 }
 
 unsigned PluginLister::endLibrary(std::vector<std::string>* rejected) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  if (r.loads.empty())
-    return 0;
-  LibraryLoad load = std::move(r.loads.back());
-  r.loads.pop_back();
+  LibraryLoad load;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.loads.empty())
+      return 0;
+    load = std::move(r.loads.back());
+    r.loads.pop_back();
+  }
+  load.kept = readFactories(load.factories, load.path, &load.rejected);
   if (rejected)
     *rejected = std::move(load.rejected);
   return load.kept;

@@ -18,9 +18,12 @@ class PluginLister {
 public:
   // Keeps the factory (not owned) under the name of the objects it makes.
   // Safe to call from a library's static initialisation, before any
-  // application object exists. A null factory, one that makes no object, or
-  // one whose plug-in name is already registered is not kept; the reason is
-  // reported to the library loader that is loading it, if any.
+  // application object exists: the factory is only noted then, and asked for
+  // an object to read the metadata from when the library loader finishes
+  // loading its library, or, outside a load, when the registry is next asked
+  // anything. A null factory, one that makes no object, or one whose plug-in
+  // name is already registered is not kept; the reason goes to the library
+  // loader that is loading it, or to standard error outside a load.
   static void registerPlugin(FactoryInterface* factory);
 
   // Names of the registered plug-ins, in ascending order.
@@ -35,7 +38,8 @@ private:
   friend class PluginLibraryLoader;
   // Registrations between the two calls are attributed to that library.
   static void beginLibrary(const std::string& path);
-  // The number of factories kept since beginLibrary, and why others were not.
+  // Reads the factories registered since beginLibrary; the number kept, and
+  // why others were not.
   static unsigned endLibrary(std::vector<std::string>* rejected);
 };
 
