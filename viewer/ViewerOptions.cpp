@@ -10,21 +10,59 @@ namespace {
 
 constexpr int MinimumSide = 64;
 constexpr int MaximumSide = 8192;
+constexpr int MaximumDelay = 3600 * 1000;
+constexpr int MaximumFrames = 100000;
+
+// A whole number from minimum to maximum, or false.
+bool parseCount(const QString& text, int minimum, int maximum, int* value) {
+  bool ok = false;
+  const int number = text.toInt(&ok);
+  if (!ok || number < minimum || number > maximum)
+    return false;
+  *value = number;
+  return true;
+}
 
 } // namespace
 
 ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription("Shows a graph with animated node and edge textures; "
-                                   "for now, an embedded sample graph.");
+  parser.setApplicationDescription(
+      "Shows a graph with animated node and edge textures: the GraphML file FILE, or an embedded "
+      "sample graph. The interactor plug-ins of the plug-in folder are loaded at start, and the "
+      "animator is active when it is among them.");
   const QCommandLineOption helpOption = parser.addHelpOption();
   const QCommandLineOption versionOption = parser.addVersionOption();
-  const QCommandLineOption screenshotOption(
-      "screenshot", "Show the window once, write what it shows to <file> (PNG) and exit.", "file");
   const QCommandLineOption sizeOption(
       "size", "Size of the window in pixels, for example 960x720 (the default).", "WIDTHxHEIGHT");
-  parser.addOption(screenshotOption);
-  parser.addOption(sizeOption);
+  const QCommandLineOption pluginsOption(
+      "plugins",
+      "Load the plug-ins of <dir> (default: the build tree's plugins folder next to the "
+      "program's folder, else the installed lib/ormel/plugins).",
+      "dir");
+  const QCommandLineOption metricOption(
+      "metric",
+      "Animate in metric speed mode, with the numeric property <name> as the node metric (and "
+      "as the edge metric).",
+      "name");
+  const QCommandLineOption playOption("play", "Press the animator's play button at start.");
+  const QCommandLineOption screenshotOption(
+      "screenshot", "Write the window to <file> (PNG) after --after milliseconds, then exit.",
+      "file");
+  const QCommandLineOption afterOption(
+      "after", "Milliseconds of running before the screenshot (default 0).", "ms");
+  const QCommandLineOption recordOption(
+      "record",
+      "Play, write the next --frames redraws of the view as <dir>/frame-0000.png and on, then "
+      "exit.",
+      "dir");
+  const QCommandLineOption framesOption(
+      "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
+  for (const QCommandLineOption& option : {sizeOption, pluginsOption, metricOption, playOption,
+                                           screenshotOption, afterOption, recordOption,
+                                           framesOption})
+    parser.addOption(option);
+  parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
     message_ = parser.errorText();
@@ -38,9 +76,17 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     message_ = QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion();
     return Outcome::Answered;
   }
-  if (!parser.positionalArguments().isEmpty()) {
-    message_ = QString("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) {
+    message_ = QString("Unexpected argument '%1': one graph file at most.").arg(positional.at(1));
     return Outcome::Invalid;
+  }
+  if (!positional.isEmpty()) {
+    graphFile_ = positional.first();
+    if (graphFile_.isEmpty()) {
+      message_ = "The graph file name is empty.";
+      return Outcome::Invalid;
+    }
   }
   if (parser.isSet(sizeOption)) {
     const QString text = parser.value(sizeOption);
@@ -59,10 +105,61 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     }
     windowSize_ = size;
   }
+  if (parser.isSet(pluginsOption)) {
+    pluginDirectory_ = parser.value(pluginsOption);
+    if (pluginDirectory_.isEmpty()) {
+      message_ = "The plug-in folder name is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(metricOption)) {
+    metric_ = parser.value(metricOption);
+    if (metric_.isEmpty()) {
+      message_ = "The metric name is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  play_ = parser.isSet(playOption);
   if (parser.isSet(screenshotOption)) {
     screenshotPath_ = parser.value(screenshotOption);
     if (screenshotPath_.isEmpty()) {
       message_ = "The screenshot file name is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(afterOption)) {
+    if (screenshotPath_.isEmpty()) {
+      message_ = "--after goes with --screenshot.";
+      return Outcome::Invalid;
+    }
+    if (!parseCount(parser.value(afterOption), 0, MaximumDelay, &screenshotDelay_)) {
+      message_ = QString("Invalid delay '%1': expected milliseconds from 0 to %2.")
+                     .arg(parser.value(afterOption))
+                     .arg(MaximumDelay);
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(recordOption)) {
+    recordDirectory_ = parser.value(recordOption);
+    if (recordDirectory_.isEmpty()) {
+      message_ = "The record folder name is empty.";
+      return Outcome::Invalid;
+    }
+    if (!screenshotPath_.isEmpty()) {
+      message_ = "--record and --screenshot cannot be used together.";
+      return Outcome::Invalid;
+    }
+    play_ = true;
+  }
+  if (parser.isSet(framesOption)) {
+    if (recordDirectory_.isEmpty()) {
+      message_ = "--frames goes with --record.";
+      return Outcome::Invalid;
+    }
+    if (!parseCount(parser.value(framesOption), 1, MaximumFrames, &recordFrames_)) {
+      message_ = QString("Invalid frame count '%1': expected a number from 1 to %2.")
+                     .arg(parser.value(framesOption))
+                     .arg(MaximumFrames);
       return Outcome::Invalid;
     }
   }

@@ -7,7 +7,10 @@
 namespace omx::viewer {
 
 // The viewer's command line:
-//   ormel-viewer [--size WIDTHxHEIGHT] [--screenshot FILE]
+//   ormel-viewer [options] [FILE.graphml]
+// with --size, --plugins, --metric, --play, --screenshot (and --after) and
+// --record (and --frames). --screenshot and --record both run the viewer
+// without a user: it does its work and exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -16,16 +19,37 @@ public:
     Invalid,  // a bad command line: the reason is in message()
   };
 
+  static constexpr int DefaultFrames = 50;
+
   // Reads the arguments, the program name first.
   Outcome parse(const QStringList& arguments);
 
-  // Empty when the viewer should stay open instead.
+  // Empty when the viewer shows its embedded sample.
+  const QString& graphFile() const { return graphFile_; }
+  // Empty when the viewer looks for its plug-in folder itself.
+  const QString& pluginDirectory() const { return pluginDirectory_; }
+  // Empty when the speed stays manual.
+  const QString& metric() const { return metric_; }
+  // True with --play and with --record.
+  bool play() const { return play_; }
+  // Empty when no screenshot is asked for.
   const QString& screenshotPath() const { return screenshotPath_; }
+  int screenshotDelay() const { return screenshotDelay_; }
+  // Empty when no frames are to be recorded.
+  const QString& recordDirectory() const { return recordDirectory_; }
+  int recordFrames() const { return recordFrames_; }
   const QSize& windowSize() const { return windowSize_; }
   const QString& message() const { return message_; }
 
 private:
+  QString graphFile_;
+  QString pluginDirectory_;
+  QString metric_;
+  bool play_ = false;
   QString screenshotPath_;
+  int screenshotDelay_ = 0;
+  QString recordDirectory_;
+  int recordFrames_ = DefaultFrames;
   QSize windowSize_{960, 720};
   QString message_;
 };

@@ -1,48 +1,166 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
+#include "AnimatorPanel.h"
+#include "FrameRecorder.h"
+#include "GraphMLReader.h"
 #include "MainWindow.h"
+#include "PluginFolder.h"
 #include "SampleGraph.h"
 #include "ViewerOptions.h"
 
+#include <ormel/GlMainWidget.h>
 #include <ormel/Graph.h>
+#include <ormel/Interactor.h>
+#include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/Plugin.h>
+
+namespace {
+
+// How long a recording may go without a new frame before it gives up.
+constexpr int RecordStallMs = 15000;
+
+void printError(const QString& message) {
+  std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(message));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ormel-viewer");
   QApplication::setApplicationVersion(omx::ORMEL_RELEASE);
 
-  omx::viewer::ViewerOptions options;
+  using omx::viewer::ViewerOptions;
+  ViewerOptions options;
   switch (options.parse(QApplication::arguments())) {
-  case omx::viewer::ViewerOptions::Outcome::Answered:
+  case ViewerOptions::Outcome::Answered:
     std::printf("%s\n", qPrintable(options.message()));
     return 0;
-  case omx::viewer::ViewerOptions::Outcome::Invalid:
+  case ViewerOptions::Outcome::Invalid:
     std::fprintf(stderr, "ormel-viewer: %s\nTry 'ormel-viewer --help'.\n",
                  qPrintable(options.message()));
     return 2;
-  case omx::viewer::ViewerOptions::Outcome::Run:
+  case ViewerOptions::Outcome::Run:
     break;
   }
 
+  QStringList messages;
+  std::unique_ptr<omx::Graph> graph;
+  QString graphName = "sample";
+  if (options.graphFile().isEmpty()) {
+    graph = omx::viewer::SampleGraph::create();
+  } else {
+    omx::viewer::GraphMLReader reader(options.graphFile());
+    graph = reader.read();
+    if (!graph) {
+      printError(reader.error());
+      return 1;
+    }
+    messages += reader.notes();
+    graphName = QFileInfo(options.graphFile()).fileName();
+  }
+
+  const QString pluginFolder = omx::viewer::PluginFolder::locate(
+      options.pluginDirectory(), QApplication::applicationDirPath(), ORMEL_VIEWER_INSTALLED_PLUGINS);
+  const unsigned loaded = omx::viewer::PluginFolder::load(pluginFolder, &messages);
+  std::printf("Loaded %u plug-in %s from %s\n", loaded, loaded == 1 ? "library" : "libraries",
+              qPrintable(pluginFolder));
+
   omx::viewer::MainWindow window;
-  window.setGraph(omx::viewer::SampleGraph::create());
+  window.setGraph(std::move(graph), graphName);
+  window.reportProblems(messages);
+  window.addInteractors();
+  for (const QString& message : window.problems())
+    printError(message);
+
+  omx::Interactor* active = window.activeInteractor();
+  omx::viewer::AnimatorPanel panel(active && active->name() == omx::viewer::AnimatorPanel::PluginName
+                                       ? active->configurationWidget()
+                                       : nullptr);
+  const QString missingAnimator =
+      QString("the animator plug-in (%1) is not loaded").arg(omx::viewer::AnimatorPanel::PluginName);
+  if (!options.metric().isEmpty()) {
+    QString error;
+    if (!panel.isValid()) {
+      printError(QString("--metric: %1").arg(missingAnimator));
+      return 1;
+    }
+    if (!panel.chooseMetric(options.metric(), &error)) {
+      printError(QString("--metric %1: %2").arg(options.metric(), error));
+      return 1;
+    }
+  }
+
   window.resize(options.windowSize());
   window.show();
-  if (options.screenshotPath().isEmpty())
-    return QApplication::exec();
-
-  // Let the window lay itself out and settle at its size before the picture.
+  // Let the window lay itself out and settle at its size before any picture.
   QApplication::processEvents();
-  QString error;
-  if (!window.saveScreenshot(options.screenshotPath(), &error)) {
-    std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(error));
-    return 1;
+
+  std::unique_ptr<omx::viewer::FrameRecorder> recorder;
+  QTimer stallGuard;
+  if (!options.recordDirectory().isEmpty()) {
+    if (!panel.isValid()) {
+      printError(QString("--record: %1, so nothing would move").arg(missingAnimator));
+      return 1;
+    }
+    recorder = std::make_unique<omx::viewer::FrameRecorder>(
+        window.view()->getGlMainWidget(), options.recordDirectory(), options.recordFrames());
+    QString error;
+    if (!recorder->start(&error)) {
+      printError(error);
+      return 1;
+    }
+    omx::viewer::FrameRecorder* frames = recorder.get();
+    QObject::connect(frames, &omx::viewer::FrameRecorder::finished, [frames, &options, &panel] {
+      std::printf("Wrote %d frames to %s (frame-0000.png to %s)\n", frames->written(),
+                  qPrintable(QFileInfo(options.recordDirectory()).absoluteFilePath()),
+                  qPrintable(QFileInfo(frames->framePath(frames->written() - 1)).fileName()));
+      std::printf("Redraw rate read-out: %s fps\n", qPrintable(panel.rateText()));
+      QApplication::exit(0);
+    });
+    QObject::connect(frames, &omx::viewer::FrameRecorder::failed, [](const QString& message) {
+      printError(message);
+      QApplication::exit(1);
+    });
+    QObject::connect(&stallGuard, &QTimer::timeout, [frames, &options, lastCount = -1]() mutable {
+      if (frames->written() == lastCount) {
+        printError(QString("no new frame for %1 s; %2 of %3 written")
+                       .arg(RecordStallMs / 1000)
+                       .arg(frames->written())
+                       .arg(options.recordFrames()));
+        QApplication::exit(1);
+      }
+      lastCount = frames->written();
+    });
+    stallGuard.start(RecordStallMs);
   }
-  std::printf("Screenshot written to %s\n",
-              qPrintable(QFileInfo(options.screenshotPath()).absoluteFilePath()));
-  return 0;
+
+  if (options.play()) {
+    if (panel.isValid())
+      panel.pressPlay();
+    else
+      printError(QString("--play: %1; nothing to play").arg(missingAnimator));
+  }
+
+  if (!options.screenshotPath().isEmpty()) {
+    QTimer::singleShot(options.screenshotDelay(), &window, [&] {
+      QString error;
+      if (!window.saveScreenshot(options.screenshotPath(), &error)) {
+        printError(error);
+        QApplication::exit(1);
+        return;
+      }
+      std::printf("Screenshot written to %s\n",
+                  qPrintable(QFileInfo(options.screenshotPath()).absoluteFilePath()));
+      if (panel.isValid())
+        std::printf("Redraw rate read-out: %s fps\n", qPrintable(panel.rateText()));
+      QApplication::exit(0);
+    });
+  }
+  return QApplication::exec();
 }

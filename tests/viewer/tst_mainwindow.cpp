@@ -1,13 +1,26 @@
 #include <memory>
+#include <string>
 
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
 #include <QPointer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <ormel/FactoryInterface.h>
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/InteractorComposite.h>
 #include <ormel/NodeLinkDiagramComponent.h>
+#include <ormel/PluginLibraryLoader.h>
+#include <ormel/PluginLister.h>
 
 #include "MainWindow.h"
 #include "SampleGraph.h"
@@ -15,46 +28,287 @@
 
 using omx::viewer::MainWindow;
 
+namespace {
+
+constexpr const char* Animator = "NodesAndEdgesAnimatorInteractor";
+
+// What the recording interactors were asked to do, in order.
+QStringList calls;
+// The view of the window under test, to tell whether it outlives the interactors.
+QPointer<omx::View> hostView;
+
+QString describe(omx::View* view) {
+  if (!view)
+    return "null";
+  return QString("view of %1 nodes").arg(view->graph() ? view->graph()->numberOfNodes() : 0);
+}
+
+// An interactor that writes down every host call it gets, with a label as its
+// configuration widget.
+class RecordingInteractor : public omx::InteractorComposite {
+public:
+  RecordingInteractor(const QString& name, unsigned priority, bool compatible)
+      : omx::InteractorComposite(QIcon(), name), name_(name), priority_(priority),
+        compatible_(compatible) {}
+  ~RecordingInteractor() override {
+    if (constructed_)
+      calls << name_ + (hostView ? ".deleted while the view lives" : ".deleted after the view");
+  }
+
+  bool isCompatible(const std::string& viewName) const override {
+    return compatible_ && viewName == omx::NodeLinkDiagramComponent::VIEW_NAME;
+  }
+  QWidget* configurationWidget() const override { return panel_; }
+  unsigned int priority() const override { return priority_; }
+  void construct() override {
+    calls << name_ + ".construct";
+    constructed_ = true;
+    panel_ = new QLabel(name_);
+    const QString name = name_;
+    QObject::connect(panel_, &QObject::destroyed, [name] { calls << name + ".panel deleted"; });
+  }
+  void setView(omx::View* view) override {
+    calls << QString("%1.setView(%2)").arg(name_, describe(view));
+    omx::InteractorComposite::setView(view);
+  }
+  void install(QObject* target) override {
+    calls << QString("%1.install(%2)").arg(name_, target ? target->metaObject()->className() : "null");
+    omx::InteractorComposite::install(target);
+  }
+  void uninstall() override {
+    calls << name_ + ".uninstall";
+    omx::InteractorComposite::uninstall();
+  }
+
+  std::string name() const override { return name_.toStdString(); }
+  std::string author() const override { return "tests"; }
+  std::string date() const override { return "today"; }
+  std::string info() const override { return "records host calls"; }
+  std::string release() const override { return "1"; }
+
+private:
+  QString name_;
+  unsigned priority_;
+  bool compatible_;
+  bool constructed_ = false;
+  QLabel* panel_ = nullptr; // handed to the host
+};
+
+class RecordingFactory : public omx::FactoryInterface {
+public:
+  RecordingFactory(const QString& name, unsigned priority, bool compatible)
+      : name_(name), priority_(priority), compatible_(compatible) {}
+  omx::Plugin* createPluginObject(omx::PluginContext*) override {
+    return new RecordingInteractor(name_, priority_, compatible_);
+  }
+
+private:
+  QString name_;
+  unsigned priority_;
+  bool compatible_;
+};
+
+RecordingFactory betaFactory("Beta", 3, true);
+RecordingFactory alphaFactory("Alpha", 1, true);
+RecordingFactory gammaFactory("Gamma", 1, true);
+RecordingFactory elsewhereFactory("Elsewhere", 9, false);
+
+omx::Interactor* find(const MainWindow& window, const std::string& name) {
+  for (omx::Interactor* interactor : window.interactors())
+    if (interactor->name() == name)
+      return interactor;
+  return nullptr;
+}
+
+omx::GlGraphInputData* inputData(const MainWindow& window) {
+  return window.view()->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+}
+
+// True when the animator's own property is in the frame role, not the graph's.
+bool animatorInstalled(const MainWindow& window) {
+  omx::IntegerProperty* frames = inputData(window)->getElementAnimationFrame();
+  return frames && frames != window.graph()->getProperty("viewAnimationFrame") &&
+         frames->getGraph() == window.graph();
+}
+
+double zoomOfOneWheelTurn(MainWindow& window) {
+  QWidget* widget = window.view()->widget();
+  const omx::Camera& camera = window.view()->getGlMainWidget()->getScene()->getCamera();
+  const double before = camera.zoom();
+  QWheelEvent wheel(QPointF(100, 100), widget->mapToGlobal(QPoint(100, 100)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  return camera.zoom() / before;
+}
+
+} // namespace
+
 class tst_MainWindow : public QObject {
   Q_OBJECT
 
 private slots:
   void initTestCase();
-  void wheelZoomsTheView();
-  void closingDeletesTheViewAndItsWidgetOnce();
+  void init();
+  void toolbarHoldsCompatibleInteractorsByPriority();
+  void activationFollowsTheHostContract();
+  void openingAFileReinstallsTheActiveInteractor();
+  void aBadFileKeepsTheCurrentGraph();
+  void closingDeletesInteractorsThenWidgetsThenTheView();
+  void wheelZoomsOnceWithOrWithoutInteractor();
 };
 
 void tst_MainWindow::initTestCase() {
   omx::test::failOnUnexpectedMessages();
+  for (RecordingFactory* factory : {&betaFactory, &alphaFactory, &gammaFactory, &elsewhereFactory})
+    omx::PluginLister::registerPlugin(factory);
+  std::string error;
+  QVERIFY2(omx::PluginLibraryLoader::loadPluginLibrary(ANIMATOR_PLUGIN_FILE, &error), error.c_str());
+  QVERIFY(omx::PluginLister::pluginExists(Animator));
 }
 
-void tst_MainWindow::wheelZoomsTheView() {
+void tst_MainWindow::init() {
+  calls.clear();
+}
+
+void tst_MainWindow::toolbarHoldsCompatibleInteractorsByPriority() {
   MainWindow window;
   window.setGraph(omx::viewer::SampleGraph::create());
-  window.resize(400, 300);
-  QWidget* widget = window.view()->widget();
-  QCOMPARE(window.centralWidget(), widget);
-  const omx::Camera& camera = window.view()->getGlMainWidget()->getScene()->getCamera();
-  const double before = camera.zoom();
+  window.addInteractors();
+  window.addInteractors(); // a second call makes nothing more
 
-  QWheelEvent wheel(QPointF(100, 100), widget->mapToGlobal(QPoint(100, 100)), QPoint(),
-                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(widget, &wheel);
-  QVERIFY2(camera.zoom() > before, "the wheel did not zoom in");
+  QStringList names;
+  for (omx::Interactor* interactor : window.interactors())
+    names << QString::fromStdString(interactor->name());
+  QCOMPARE(names, (QStringList{"Beta", "Alpha", "Gamma", Animator}));
+  const QList<QAction*> shown = window.findChild<QToolBar*>("interactors")->actions();
+  QCOMPARE(shown.size(), 4);
+  for (int i = 0; i < 4; ++i)
+    QCOMPARE(shown[i], window.interactors()[i]->action());
+  QCOMPARE(calls.filter(".construct"), (QStringList{"Beta.construct", "Alpha.construct", "Gamma.construct"}));
+
+  // The animator is active, with its panel in the dock, although others rank higher.
+  omx::Interactor* animator = find(window, Animator);
+  QCOMPARE(window.activeInteractor(), animator);
+  QVERIFY(animator->action()->isChecked());
+  QVERIFY(animatorInstalled(window));
+  QVERIFY(animator->configurationWidget());
+  QVERIFY(window.configurationDock()->isAncestorOf(animator->configurationWidget()));
 }
 
-// The view owns a widget that sits in the window: closing the window must
-// delete both, each once, whichever way the deletion runs.
-void tst_MainWindow::closingDeletesTheViewAndItsWidgetOnce() {
+void tst_MainWindow::activationFollowsTheHostContract() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create());
+  window.addInteractors();
+  omx::Interactor* beta = find(window, "Beta");
+  omx::Interactor* alpha = find(window, "Alpha");
+  calls.clear();
+
+  beta->action()->trigger();
+  QCOMPARE(window.activeInteractor(), beta);
+  QVERIFY2(!animatorInstalled(window), "the animator was not taken off the view");
+  QCOMPARE(inputData(window)->getElementAnimationFrame(), window.graph()->getProperty("viewAnimationFrame"));
+  QCOMPARE(calls, (QStringList{"Beta.setView(view of 288 nodes)", "Beta.install(omx::GlMainWidget)"}));
+  QVERIFY(window.configurationDock()->isAncestorOf(beta->configurationWidget()));
+
+  calls.clear();
+  alpha->action()->trigger();
+  alpha->action()->trigger(); // the active one again: nothing happens
+  QCOMPARE(calls, (QStringList{"Beta.uninstall", "Alpha.setView(view of 288 nodes)",
+                               "Alpha.install(omx::GlMainWidget)"}));
+  QVERIFY(window.configurationDock()->isAncestorOf(alpha->configurationWidget()));
+  QVERIFY(!window.configurationDock()->isAncestorOf(beta->configurationWidget()));
+  QVERIFY(alpha->action()->isChecked() && !beta->action()->isChecked());
+
+  calls.clear();
+  find(window, Animator)->action()->trigger();
+  QCOMPARE(calls, QStringList{"Alpha.uninstall"});
+  QVERIFY(animatorInstalled(window));
+}
+
+// Opening another graph: uninstall on the old graph, setGraph, then setView
+// and install on the new one.
+void tst_MainWindow::openingAFileReinstallsTheActiveInteractor() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create());
+  window.addInteractors();
+  find(window, "Alpha")->action()->trigger();
+  calls.clear();
+
+  const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
+  QCOMPARE(window.openFile(valid), QString());
+  QCOMPARE(window.graph()->numberOfNodes(), 4u);
+  QCOMPARE(calls, (QStringList{"Alpha.uninstall", "Alpha.setView(view of 4 nodes)",
+                               "Alpha.install(omx::GlMainWidget)"}));
+  QVERIFY(window.windowTitle().contains("valid.graphml"));
+
+  // The animator too ends up on the new graph.
+  find(window, Animator)->action()->trigger();
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.graph()->numberOfNodes(), 288u);
+  QVERIFY(animatorInstalled(window));
+}
+
+void tst_MainWindow::aBadFileKeepsTheCurrentGraph() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create());
+  window.addInteractors();
+  omx::Graph* before = window.graph();
+  calls.clear();
+
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("unknown-node.graphml");
+  const QString error = window.openFile(path);
+  QVERIFY2(error.startsWith(path + ":7: "), qPrintable(error));
+  QCOMPARE(window.graph(), before);
+  QCOMPARE(window.view()->graph(), before);
+  QVERIFY(calls.isEmpty());
+  QVERIFY(animatorInstalled(window));
+}
+
+void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {
   auto* window = new MainWindow;
   window->setGraph(omx::viewer::SampleGraph::create());
+  window->addInteractors();
   window->show();
-  QPointer<QWidget> widget = window->view()->widget();
-  QPointer<omx::NodeLinkDiagramComponent> view = window->view();
-  QVERIFY(widget && view);
+  find(*window, "Gamma")->action()->trigger();
+  QWidget* animatorPanel = find(*window, Animator)->configurationWidget();
+  int animatorPanelDeleted = 0;
+  connect(animatorPanel, &QObject::destroyed, [&animatorPanelDeleted] { ++animatorPanelDeleted; });
+  QPointer<QWidget> viewWidget = window->view()->widget();
+  hostView = window->view();
+  calls.clear();
+
   delete window;
-  QVERIFY(!widget);
-  QVERIFY(!view);
+  QVERIFY(!hostView);
+  QVERIFY(!viewWidget);
+  QCOMPARE(animatorPanelDeleted, 1);
+  QCOMPARE(calls, (QStringList{
+                      "Gamma.uninstall",
+                      "Gamma.setView(null)",
+                      "Beta.deleted while the view lives",
+                      "Alpha.deleted while the view lives",
+                      "Gamma.deleted while the view lives",
+                      "Beta.panel deleted",
+                      "Alpha.panel deleted",
+                      "Gamma.panel deleted",
+                  }));
+}
+
+// The window navigates by itself only while no interactor is active: the
+// active one owns the view's events, navigating or not.
+void tst_MainWindow::wheelZoomsOnceWithOrWithoutInteractor() {
+  MainWindow bare;
+  bare.setGraph(omx::viewer::SampleGraph::create());
+  bare.resize(400, 300);
+  const double own = zoomOfOneWheelTurn(bare);
+  QVERIFY2(own > 1.0, "the wheel did not zoom in");
+
+  MainWindow hosting;
+  hosting.setGraph(omx::viewer::SampleGraph::create());
+  hosting.addInteractors();
+  hosting.resize(400, 300);
+  QCOMPARE(zoomOfOneWheelTurn(hosting), own);
+  find(hosting, "Alpha")->action()->trigger();
+  QCOMPARE(zoomOfOneWheelTurn(hosting), 1.0);
 }
 
 QTEST_MAIN(tst_MainWindow)

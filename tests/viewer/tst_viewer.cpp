@@ -1,8 +1,10 @@
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +63,80 @@ QVector<QRgb> signatureColours(const QImage& sheet) {
   return colours;
 }
 
+QString fixture(const QString& name) {
+  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
+}
+
+// The animation fixture's sprite sheet: 64 frames of 8 x 8 pixels, left to
+// right, frame i a solid colour whose red is 4 i, green 255 - 4 i, blue 128.
+constexpr int SheetFrames = 64;
+
+QRgb frameColour(int frame) {
+  return qRgb(4 * frame, 255 - 4 * frame, 128);
+}
+
+// The sheet frame a pixel shows; -1 for a pixel of no frame.
+int frameOf(QRgb pixel) {
+  if (qAbs(qRed(pixel) + qGreen(pixel) - 255) > 3 || qAbs(qBlue(pixel) - 128) > 3)
+    return -1;
+  const int frame = (qRed(pixel) + 2) / 4;
+  return frame < SheetFrames ? frame : -1;
+}
+
+// Three nodes in a row, left to right with the metric "speed" at 0, 5 and
+// 10, all showing the sheet; plain edges between them.
+bool writeAnimationFixture(const QDir& dir, QString* graphFile) {
+  QImage sheet(8 * SheetFrames, 8, QImage::Format_RGB32);
+  for (int frame = 0; frame < SheetFrames; ++frame)
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        sheet.setPixel(8 * frame + x, y, frameColour(frame));
+  if (!dir.mkpath("sheets") || !sheet.save(dir.filePath("sheets/frames64.png"), "PNG"))
+    return false;
+  *graphFile = dir.filePath("three.graphml");
+  QFile file(*graphFile);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  // Single-quoted attributes keep the text free of escapes.
+  file.write(
+      "<?xml version='1.0' encoding='UTF-8'?>\n"
+      "<graphml xmlns='http://graphml.graphdrawing.org/xmlns'>\n"
+      "  <key id='x' for='node' attr.name='x' attr.type='double'/>\n"
+      "  <key id='y' for='node' attr.name='y' attr.type='double'><default>0</default></key>\n"
+      "  <key id='size' for='node' attr.name='size' attr.type='double'><default>3</default></key>\n"
+      "  <key id='speed' for='node' attr.name='speed' attr.type='double'/>\n"
+      "  <key id='sheet' for='node' attr.name='viewTexture' attr.type='string'>\n"
+      "    <default>sheets/frames64.png</default>\n"
+      "  </key>\n"
+      "  <graph edgedefault='directed'>\n"
+      "    <node id='slow'><data key='x'>0</data><data key='speed'>0</data></node>\n"
+      "    <node id='mid'><data key='x'>5</data><data key='speed'>5</data></node>\n"
+      "    <node id='fast'><data key='x'>10</data><data key='speed'>10</data></node>\n"
+      "    <edge source='slow' target='mid'/>\n"
+      "    <edge source='mid' target='fast'/>\n"
+      "  </graph>\n"
+      "</graphml>\n");
+  return file.error() == QFile::NoError;
+}
+
+// The frames that the nodes show along the middle row of a recorded view,
+// left to right: the middle pixel of each run of sheet pixels.
+QVector<int> nodeFrames(const QImage& image) {
+  QVector<int> frames;
+  const int y = image.height() / 2;
+  int runStart = -1;
+  for (int x = 0; x <= image.width(); ++x) {
+    const bool inside = x < image.width() && frameOf(image.pixel(x, y)) >= 0;
+    if (inside && runStart < 0)
+      runStart = x;
+    if (!inside && runStart >= 0) {
+      frames.append(frameOf(image.pixel((runStart + x - 1) / 2, y)));
+      runStart = -1;
+    }
+  }
+  return frames;
+}
+
 } // namespace
 
 class tst_Viewer : public QObject {
@@ -73,6 +149,14 @@ private slots:
   void unwritableScreenshotPath();
   void badCommandLine_data();
   void badCommandLine();
+  void recordsTheMetricAnimation();
+  void badGraphFile_data();
+  void badGraphFile();
+  void graphFileNotes_data();
+  void graphFileNotes();
+  void pluginFolderProblemsLeaveTheRestLoaded();
+  void recordingNeedsTheAnimatorAndAFolder_data();
+  void recordingNeedsTheAnimatorAndAFolder();
 };
 
 void tst_Viewer::initTestCase() {
@@ -150,7 +234,12 @@ void tst_Viewer::badCommandLine_data() {
   QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
   QTest::newRow("size not WxH") << QStringList{"--size", "big"} << "big";
   QTest::newRow("size too small") << QStringList{"--size", "10x10"} << "10x10";
-  QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
+  QTest::newRow("two graph files") << QStringList{"a.graphml", "b.graphml"} << "b.graphml";
+  QTest::newRow("after without screenshot") << QStringList{"--after", "10"} << "--after";
+  QTest::newRow("frames without record") << QStringList{"--frames", "3"} << "--frames";
+  QTest::newRow("no frames") << QStringList{"--record", "out", "--frames", "0"} << "'0'";
+  QTest::newRow("record and screenshot")
+      << QStringList{"--record", "out", "--screenshot", "x.png"} << "--record and --screenshot";
 }
 
 void tst_Viewer::badCommandLine() {
@@ -160,6 +249,172 @@ void tst_Viewer::badCommandLine() {
   QVERIFY(runViewer(arguments, &run));
   QCOMPARE(run.exitCode, 2);
   QVERIFY2(run.err.contains(named), qPrintable(run.err));
+}
+
+// The whole way: the viewer loads the animator from the build tree's plug-in
+// folder, opens a GraphML file with textures and a metric, activates the
+// animator, switches it to metric mode, presses play and lets the real
+// timeline run while it records.
+void tst_Viewer::recordsTheMetricAnimation() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QString graphFile;
+  QVERIFY(writeAnimationFixture(QDir(dir.path()), &graphFile));
+  constexpr int frames = 30; // at 25 frames a second, 1.2 s of animation
+  const QString out = dir.filePath("frames");
+  Run run;
+  QVERIFY(runViewer({"--size", "640x400", "--metric", "speed", "--record", out, "--frames",
+                     QString::number(frames), graphFile},
+                    &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QVERIFY2(run.out.contains("Loaded 1 plug-in library"), qPrintable(run.out));
+  QVERIFY2(run.out.contains(out) && run.out.contains("frame-0029.png"), qPrintable(run.out));
+  QVERIFY(!QFile::exists(QDir(out).filePath("frame-0030.png")));
+
+  // Each redraw is one step: the fastest node (factor 1) advances one frame
+  // per recorded frame, the middle one (0.55) and the slowest (0.1) less.
+  QVector<int> last;
+  QImage first;
+  QImage final;
+  for (int i = 0; i < frames; ++i) {
+    const QString path = QDir(out).filePath(QString("frame-%1.png").arg(i, 4, 10, QChar('0')));
+    const QImage image = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    const QVector<int> shown = nodeFrames(image);
+    QVERIFY2(shown.size() == 3, qPrintable(QString("%1: %2 nodes found").arg(path).arg(shown.size())));
+    QCOMPARE(shown[2], i + 1);
+    QVERIFY2(shown[0] <= shown[1] && shown[1] <= shown[2], qPrintable(path));
+    if (i == 0)
+      first = image;
+    final = image;
+    last = shown;
+  }
+  QVERIFY2(first != final, "the recorded frames do not differ");
+  QVERIFY2(qAbs(last[1] - 16) <= 1, qPrintable(QString("middle node at frame %1").arg(last[1])));
+  QVERIFY2(qAbs(last[0] - 3) <= 1, qPrintable(QString("slow node at frame %1").arg(last[0])));
+
+  const QRegularExpressionMatch rate =
+      QRegularExpression("Redraw rate read-out: (\\d+) fps").match(run.out);
+  QVERIFY2(rate.hasMatch(), qPrintable(run.out));
+}
+
+void tst_Viewer::badGraphFile_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("says");
+  QTest::newRow("not XML") << "not-xml.graphml" << ":1: not an XML file";
+  QTest::newRow("empty") << "empty.graphml" << ":1: the file is empty";
+  QTest::newRow("malformed") << "malformed.graphml" << ":5: malformed XML";
+  QTest::newRow("truncated") << "truncated.graphml" << ":6: the file ends before";
+  QTest::newRow("not GraphML") << "not-graphml.graphml" << ":2: not a GraphML file";
+  QTest::newRow("edge to an unknown node") << "unknown-node.graphml" << ":7: edge 'b' -> 'ghost'";
+  QTest::newRow("duplicate node id") << "duplicate-id.graphml" << ":6: node id 'a' is used twice";
+  QTest::newRow("text in a double key") << "numeric-text.graphml" << ":6: key 'weight' (double) holds 'heavy'";
+  QTest::newRow("missing texture") << "missing-texture.graphml" << ":6: texture 'textures/no-such-sheet.png' does not exist";
+  QTest::newRow("texture not an image") << "texture-not-image.graphml" << ":7: texture 'textures/not-an-image.png' is not a readable image";
+  QTest::newRow("no such file") << "no-such-file.graphml" << ": cannot open the file";
+}
+
+// On the command line a bad file ends the viewer with its message.
+void tst_Viewer::badGraphFile() {
+  QFETCH(QString, file);
+  QFETCH(QString, says);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  Run run;
+  QVERIFY(runViewer({"--screenshot", dir.filePath("shot.png"), fixture(file)}, &run));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains(fixture(file) + says), qPrintable(run.err));
+  QVERIFY(!QFile::exists(dir.filePath("shot.png")));
+}
+
+void tst_Viewer::graphFileNotes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("says");
+  QTest::newRow("enormous declared count")
+      << "huge-count.graphml" << ":3: parse.nodes declares 1000000000000 nodes, the graph holds 2";
+  QTest::newRow("texture sides not multiples")
+      << "odd-texture.graphml" << ":5: texture 'textures/odd.png' is 6x4 pixels";
+}
+
+// What the reader gets past is said, and the graph is shown.
+void tst_Viewer::graphFileNotes() {
+  QFETCH(QString, file);
+  QFETCH(QString, says);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  Run run;
+  QVERIFY(runViewer({"--screenshot", dir.filePath("shot.png"), fixture(file)}, &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QVERIFY2(run.err.contains(fixture(file) + says), qPrintable(run.err));
+  QVERIFY(QFile::exists(dir.filePath("shot.png")));
+}
+
+// A text file, a library that registers nothing, and the animator found a
+// second time (a copy, and a link) are each reported by name; the animator
+// loaded first still animates.
+void tst_Viewer::pluginFolderProblemsLeaveTheRestLoaded() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QDir plugins(dir.filePath("plugins"));
+  QVERIFY(plugins.mkpath("."));
+  QFile text(plugins.filePath("a-notes.txt"));
+  QVERIFY(text.open(QIODevice::WriteOnly));
+  text.write("Not a library.\n");
+  text.close();
+  QVERIFY(QFile::copy(EMPTY_LIBRARY_FILE, plugins.filePath("b-registers-nothing.so")));
+  QVERIFY(QFile::copy(ANIMATOR_PLUGIN_FILE, plugins.filePath("c-animator.so")));
+  QVERIFY(QFile::copy(ANIMATOR_PLUGIN_FILE, plugins.filePath("d-animator-copy.so")));
+  QVERIFY(QFile::link("c-animator.so", plugins.filePath("e-animator-link.so")));
+
+  Run run;
+  QVERIFY(runViewer({"--plugins", plugins.path(), "--size", "320x240", "--record",
+                     dir.filePath("frames"), "--frames", "3"},
+                    &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QVERIFY2(run.out.contains("Loaded 1 plug-in library from " + plugins.path()), qPrintable(run.out));
+  const QStringList expected = {
+      "a-notes.txt: not a loadable library",
+      "b-registers-nothing.so: registers no plug-in",
+      "d-animator-copy.so: registers no plug-in (plug-in \"NodesAndEdgesAnimatorInteractor\" is "
+      "already registered",
+      "e-animator-link.so: already loaded",
+  };
+  for (const QString& message : expected)
+    QVERIFY2(run.err.contains(plugins.filePath(message)), qPrintable(message + "\n" + run.err));
+  QVERIFY(QFile::exists(QDir(dir.filePath("frames")).filePath("frame-0002.png")));
+}
+
+void tst_Viewer::recordingNeedsTheAnimatorAndAFolder_data() {
+  QTest::addColumn<QString>("plugins"); // relative to a scratch folder; empty: the build tree's
+  QTest::addColumn<QString>("frames");  // likewise
+  QTest::addColumn<QStringList>("says");
+  QTest::newRow("no plug-in folder")
+      << "none" << "frames"
+      << QStringList{"none: not a readable directory",
+                     "--record: the animator plug-in (NodesAndEdgesAnimatorInteractor) is not loaded"};
+  QTest::newRow("frames folder below a file")
+      << "" << "file/frames" << QStringList{"Cannot make the folder '%1'"};
+}
+
+void tst_Viewer::recordingNeedsTheAnimatorAndAFolder() {
+  QFETCH(QString, plugins);
+  QFETCH(QString, frames);
+  QFETCH(QStringList, says);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QFile file(dir.filePath("file"));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.close();
+  QStringList arguments = {"--size", "320x240", "--record", dir.filePath(frames), "--frames", "2"};
+  if (!plugins.isEmpty())
+    arguments << "--plugins" << dir.filePath(plugins);
+  Run run;
+  QVERIFY(runViewer(arguments, &run));
+  QCOMPARE(run.exitCode, 1);
+  for (const QString& message : says) {
+    const QString text = message.contains("%1") ? message.arg(dir.filePath(frames)) : message;
+    QVERIFY2(run.err.contains(text), qPrintable(text + "\n" + run.err));
+  }
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)

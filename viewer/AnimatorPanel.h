@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+
+namespace omx::viewer {
+
+// The animator plug-in's configuration panel as the viewer works it from its
+// command line, the way a user would: the viewer does not link the plug-in,
+// so it finds the panel's controls by their object names. The panel is
+// borrowed.
+class AnimatorPanel {
+public:
+  // The name the animator interactor is registered under.
+  static constexpr const char* PluginName = "NodesAndEdgesAnimatorInteractor";
+
+  explicit AnimatorPanel(QWidget* panel);
+
+  // False when the widget is gone or lacks one of the controls used here.
+  bool isValid() const;
+
+  // Clicks the play button, unless it is checked already.
+  void pressPlay();
+  // Clicks "Metric auto speed", then chooses name in the node metric list and
+  // in the edge metric list when that holds it too. False, with the reason in
+  // *error, when the node list does not hold name; nothing changes then.
+  bool chooseMetric(const QString& name, QString* error);
+  // What the redraw rate read-out shows.
+  QString rateText() const;
+
+private:
+  QPointer<QWidget> panel_;
+  QAbstractButton* play_ = nullptr;
+  QAbstractButton* metricMode_ = nullptr;
+  QComboBox* nodeMetrics_ = nullptr;
+  QComboBox* edgeMetrics_ = nullptr;
+  QLabel* rate_ = nullptr;
+};
+
+} // namespace omx::viewer
