@@ -2,6 +2,8 @@
 # Makes sure the Debian packages that building and testing need are installed.
 # As root it installs the missing ones; otherwise it prints the command to run
 # and fails, since nothing can be built without them.
+#   ensure-deps.sh        what building and testing need
+#   ensure-deps.sh plot   that, and what bench.sh's plot needs
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,16 @@ packages=(
   # when it finds no font at all.
   fonts-dejavu-core
 )
+
+for group in "$@"; do
+  case "$group" in
+    plot) packages+=(python3-matplotlib) ;;
+    *)
+      echo "error: unknown package group '$group' (known: plot)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 if ! command -v dpkg >/dev/null 2>&1; then
   echo "error: dpkg not found; this project's scripts expect a Debian system." >&2

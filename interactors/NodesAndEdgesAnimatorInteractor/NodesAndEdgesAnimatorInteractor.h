@@ -11,6 +11,8 @@
 #include <ormel/GLInteractorComposite.h>
 #include <ormel/Node.h>
 
+#include "MetricSpeeds.h"
+
 class QAbstractButton;
 class QTimeLine;
 
@@ -75,12 +77,6 @@ public:
 extern "C" {
 extern NodesAndEdgesAnimatorInteractorFactory NodesAndEdgesAnimatorInteractorFactoryInitializer;
 }
-
-// Per element of one kind, in ascending id order: the element and its
-// (speed factor, running frame position). Contiguous, so that a frame step is
-// one linear walk.
-template <typename Element>
-using MetricSpeeds = std::vector<std::pair<Element, std::pair<float, float>>>;
 
 // Plays animated textures on a node-link diagram view: installs an animation-
 // frame property of its own in the view's rendering data and advances its

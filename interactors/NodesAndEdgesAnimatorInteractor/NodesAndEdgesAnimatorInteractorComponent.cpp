@@ -4,7 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cfloat>
+#include <cstddef>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,6 +45,38 @@ int frameValue(float position) {
   return static_cast<int>(position);
 }
 
+// One step of count entries: each running position falls by its factor
+// times step, and values gets its frameValue. Four at a time with SSE2, in
+// the same single-precision operations (a product, then a difference) and
+// with the same results, the out-of-range cases included.
+void stepPositions(const float* factors, float* positions, int* values, std::size_t count,
+                   float step) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 steps = _mm_set1_ps(step);
+  const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 largestFinite = _mm_set1_ps(FLT_MAX);
+  const __m128 intLimit = _mm_set1_ps(2147483648.0f);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 position =
+        _mm_sub_ps(_mm_loadu_ps(positions + i), _mm_mul_ps(_mm_loadu_ps(factors + i), steps));
+    _mm_storeu_ps(positions + i, position);
+    // NaN and infinities become 0; the conversion gives INT_MIN for every
+    // value out of the int range, which the flip turns into INT_MAX for
+    // those at 2^31 or above.
+    const __m128 finite =
+        _mm_and_ps(position, _mm_cmple_ps(_mm_and_ps(position, magnitudeMask), largestFinite));
+    const __m128i truncated = _mm_cvttps_epi32(finite);
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(finite, intLimit));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), _mm_xor_si128(truncated, high));
+  }
+#endif
+  for (; i < count; ++i) {
+    positions[i] -= factors[i] * step;
+    values[i] = frameValue(positions[i]);
+  }
+}
+
 // A double rounded to the nearest float; beyond the float range it becomes
 // the infinity of its sign rather than an undefined conversion.
 float toFloat(double v) {
@@ -58,6 +95,42 @@ float speedFactor(double v, double lo, double hi) {
 
 // Negation without the overflow of -INT_MIN.
 int negated(int v) { return static_cast<int>(0u - static_cast<unsigned>(v)); }
+
+void setValue(omx::IntegerProperty& property, omx::node n, int v) { property.setNodeValue(n, v); }
+void setValue(omx::IntegerProperty& property, omx::edge e, int v) { property.setEdgeValue(e, v); }
+
+template <typename Fill>
+void setConsecutiveValues(omx::IntegerProperty& property, omx::node first, std::size_t count,
+                          Fill&& fill) {
+  property.setConsecutiveNodeValues(first, count, fill);
+}
+template <typename Fill>
+void setConsecutiveValues(omx::IntegerProperty& property, omx::edge first, std::size_t count,
+                          Fill&& fill) {
+  property.setConsecutiveEdgeValues(first, count, fill);
+}
+
+// One step of every entry, in ascending id order. Consecutive ids (the usual
+// case) go to the property in one bulk call, so that the step is a plain
+// walk over three arrays; others are set one by one.
+template <typename Element>
+void advance(MetricSpeeds<Element>& speeds, float step, omx::IntegerProperty& property) {
+  const std::size_t count = speeds.size();
+  if (count == 0)
+    return;
+  const float* factors = speeds.factors();
+  float* positions = speeds.positions();
+  if (speeds.consecutive()) {
+    setConsecutiveValues(property, speeds.first(), count, [&](int* values, std::size_t run) {
+      stepPositions(factors, positions, values, run, step);
+    });
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    positions[i] -= factors[i] * step;
+    setValue(property, speeds.element(i), frameValue(positions[i]));
+  }
+}
 
 } // namespace
 
@@ -171,16 +244,8 @@ void NodesAndEdgesAnimatorInteractorComponent::nextFrame(int frame) {
 
   if (metricSpeed) {
     const float step = static_cast<float>(add);
-    for (auto& entry : metricSpeedForNodes) {
-      std::pair<float, float>& speed = entry.second;
-      speed.second -= speed.first * step;
-      newViewSpriteId->setNodeValue(entry.first, frameValue(speed.second));
-    }
-    for (auto& entry : metricSpeedForEdges) {
-      std::pair<float, float>& speed = entry.second;
-      speed.second -= speed.first * step;
-      newViewSpriteId->setEdgeValue(entry.first, frameValue(speed.second));
-    }
+    advance(metricSpeedForNodes, step, *newViewSpriteId);
+    advance(metricSpeedForEdges, step, *newViewSpriteId);
   } else {
     // Wraps around instead of overflowing after a very long run.
     currentTextureFrame = static_cast<int>(static_cast<unsigned>(currentTextureFrame) +
@@ -262,7 +327,7 @@ void NodesAndEdgesAnimatorInteractorComponent::changeSpeedProperty() {
     float factor = 1.0f;
     if (viewNodesMetric && nodesMinMetric != nodesMaxMetric)
       factor = speedFactor(viewNodesMetric->getNodeValue(n), nodesMinMetric, nodesMaxMetric);
-    metricSpeedForNodes.emplace_back(n, std::make_pair(factor, 0.0f));
+    metricSpeedForNodes.append(n, factor);
   }
   delete nodes;
 
@@ -283,7 +348,7 @@ void NodesAndEdgesAnimatorInteractorComponent::changeSpeedProperty() {
       }
       factor = speedFactor(metric, edgesMinMetric, edgesMaxMetric);
     }
-    metricSpeedForEdges.emplace_back(e, std::make_pair(factor, 0.0f));
+    metricSpeedForEdges.append(e, factor);
   }
   delete edges;
 }

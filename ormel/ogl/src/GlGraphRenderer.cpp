@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QColor>
@@ -63,18 +67,142 @@ QColor toQColor(const Color& c) {
   return QColor(c.r, c.g, c.b, c.a);
 }
 
+// Frames already scaled, and turned by quarter turns, to the whole pixels
+// they are drawn at: drawing one again is a plain blit instead of a filtered,
+// transformed draw, the bulk of a redraw's cost. Keyed by the frame image's
+// cache key, which no other image ever gets, so that textures loaded again
+// after TextureManager::clear() never meet stale entries. Bounded: emptied
+// when it outgrows its budget; shared by every view and used under its lock.
+class ScaledFrames {
+public:
+  // Larger draws are dominated by their pixels, not by the call: they are
+  // drawn directly, and never fill the cache.
+  static constexpr int MaxSide = 256;
+
+  static ScaledFrames& instance() {
+    static ScaledFrames frames;
+    return frames;
+  }
+
+  std::mutex& mutex() { return mutex_; }
+
+  // The frame turned clockwise by quarterTurns quarters, then scaled to size.
+  const QImage& get(const QImage& frame, int quarterTurns, const QSize& size) {
+    const Key key{frame.cacheKey(), quarterTurns, size.width(), size.height()};
+    const auto found = frames_.find(key);
+    if (found != frames_.end())
+      return found->second;
+    if (bytes_ > Budget) {
+      frames_.clear();
+      bytes_ = 0;
+    }
+    QImage turned = frame;
+    if (quarterTurns != 0) {
+      static const QTransform turns[] = {QTransform(), QTransform(0, 1, -1, 0, 0, 0),
+                                         QTransform(-1, 0, 0, -1, 0, 0), QTransform(0, -1, 1, 0, 0, 0)};
+      turned = frame.transformed(turns[quarterTurns & 3]);
+    }
+    QImage scaled = turned.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bytes_ += static_cast<std::size_t>(scaled.sizeInBytes());
+    return frames_.emplace(key, std::move(scaled)).first->second;
+  }
+
+private:
+  static constexpr std::size_t Budget = 32u << 20;
+
+  struct Key {
+    qint64 image;
+    int turns;
+    int width;
+    int height;
+    bool operator==(const Key& o) const {
+      return image == o.image && turns == o.turns && width == o.width && height == o.height;
+    }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      const std::uint64_t size = static_cast<std::uint64_t>(k.width) << 20 ^
+                                 static_cast<std::uint64_t>(k.height) << 2 ^
+                                 static_cast<std::uint64_t>(k.turns);
+      return static_cast<std::size_t>((static_cast<std::uint64_t>(k.image) ^ size * 0xC2B2AE3D27D4EB4Full) *
+                                      0x9E3779B97F4A7C15ull);
+    }
+  };
+
+  std::mutex mutex_;
+  std::unordered_map<Key, QImage, KeyHash> frames_;
+  std::size_t bytes_ = 0;
+};
+
+// The painter's filtering, switched only when it changes: blits of
+// pre-scaled frames go fastest without it, lines, shapes and turned bands
+// need it.
+class Filtering {
+public:
+  explicit Filtering(QPainter& painter) : painter_(painter) { set(true); }
+  void set(bool on) {
+    if (known_ && on == on_)
+      return;
+    painter_.setRenderHint(QPainter::Antialiasing, on);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, on);
+    on_ = on;
+    known_ = true;
+  }
+
+private:
+  QPainter& painter_;
+  bool on_ = false;
+  bool known_ = false;
+};
+
+// The whole-pixel rectangle that a drawing of r covers, at least one pixel
+// each way.
+QRect pixelRect(const QRectF& r) {
+  const int left = static_cast<int>(std::lround(r.left()));
+  const int top = static_cast<int>(std::lround(r.top()));
+  const int right = static_cast<int>(std::lround(r.right()));
+  const int bottom = static_cast<int>(std::lround(r.bottom()));
+  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+bool cacheable(const QRect& r) {
+  return r.width() <= ScaledFrames::MaxSide && r.height() <= ScaledFrames::MaxSide;
+}
+
 // Everything one pass needs, computed once.
 struct Pass {
   const Graph* graph;
   RenderRoles roles;
-  QTransform toScreen;
-  double scale;
+  double scale;       // world to screen: scale, then shift
+  QPointF shift;
   QRectF visible;
-  QTransform base; // the painter's transform when the pass began
+  QTransform base;    // the painter's transform when the pass began
+  bool blits;         // whether pre-scaled frames can be blitted 1:1
+  ScaledFrames* frames;
+  Filtering* filtering;
 };
 
 QPointF screenPoint(const Pass& pass, const Coord& c) {
-  return pass.toScreen.map(QPointF(c.x, c.y));
+  return QPointF(pass.scale * c.x + pass.shift.x(), pass.scale * c.y + pass.shift.y());
+}
+
+// Draws the frame into the pixels of rect, turned by quarterTurns; false
+// when that draw has to be made otherwise: an empty rectangle, one too large
+// for pre-scaling, or one far outside the int range of pixels.
+bool blitFrame(QPainter& painter, const Pass& pass, const QRectF& rect, int quarterTurns,
+               const QImage& frame) {
+  const double limit = ScaledFrames::MaxSide;
+  if (!pass.blits || !(rect.width() > 0.0 && rect.width() <= limit) ||
+      !(rect.height() > 0.0 && rect.height() <= limit) || !(std::abs(rect.left()) < 1e9) ||
+      !(std::abs(rect.top()) < 1e9))
+    return false;
+  const QRect pixels = pixelRect(rect);
+  if (!cacheable(pixels))
+    return false;
+  pass.filtering->set(false);
+  painter.drawImage(pixels.topLeft(), pass.frames->get(frame, quarterTurns, pixels.size()));
+  return true;
 }
 
 // Draws the frame along the polyline, as a band of that thickness: the frame's
@@ -86,6 +214,35 @@ void drawTexturedBand(QPainter& painter, const Pass& pass, const std::vector<QPo
     total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
   if (!(total > 0.0))
     return;
+  // A straight band along an axis is the frame turned by quarter turns and
+  // scaled into a rectangle: blitted from the cache.
+  if (points.size() == 2) {
+    const double dx = points[1].x() - points[0].x();
+    const double dy = points[1].y() - points[0].y();
+    if (dx == 0.0 || dy == 0.0) {
+      const double half = thickness / 2.0;
+      const QPointF& from = points[0];
+      int turns;
+      QRectF rect;
+      if (dy == 0.0 && dx > 0.0) {
+        turns = 0;
+        rect = QRectF(from.x(), from.y() - half, dx, thickness);
+      } else if (dx == 0.0 && dy > 0.0) {
+        turns = 1;
+        rect = QRectF(from.x() - half, from.y(), thickness, dy);
+      } else if (dy == 0.0) {
+        turns = 2;
+        rect = QRectF(from.x() + dx, from.y() - half, -dx, thickness);
+      } else {
+        turns = 3;
+        rect = QRectF(from.x() - half, from.y() + dy, thickness, -dy);
+      }
+      if (blitFrame(painter, pass, rect, turns, frame))
+        return;
+    }
+  }
+
+  pass.filtering->set(true);
   const double frameWidth = frame.width();
   const double frameHeight = frame.height();
   double covered = 0.0;
@@ -149,6 +306,7 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
       drawTexturedBand(painter, pass, points, thickness, texture->frameFor(value));
       continue;
     }
+    pass.filtering->set(true);
     const Color& color = roles.color->getEdgeValue(e);
     // A new pen only when it changes: most edges share colour and width.
     if (!penSet || color != penColor || thickness != penWidth) {
@@ -183,9 +341,14 @@ void drawNodes(QPainter& painter, const Pass& pass, TextureLookup& textures) {
         roles.texture ? textures.find(roles.texture->getNodeValue(n)) : nullptr;
     if (texture) {
       const int value = roles.frame ? roles.frame->getNodeValue(n) : 0;
-      painter.drawImage(rect, texture->frameFor(value));
+      const QImage& frame = texture->frameFor(value);
+      if (!blitFrame(painter, pass, rect, 0, frame)) {
+        pass.filtering->set(true);
+        painter.drawImage(rect, frame);
+      }
       continue;
     }
+    pass.filtering->set(true);
     const Color& color = roles.color->getNodeValue(n);
     if (!brushSet || color != brushColor) {
       painter.setBrush(toQColor(color));
@@ -206,14 +369,21 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     return;
 
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  Filtering filtering(painter);
+  const QTransform toScreen = camera.worldToScreen(viewport);
+  ScaledFrames& frames = ScaledFrames::instance();
+  const std::lock_guard<std::mutex> lock(frames.mutex());
   const Pass pass{graph,
                   resolveRenderRoles(data),
-                  camera.worldToScreen(viewport),
                   scale,
+                  QPointF(toScreen.dx(), toScreen.dy()),
                   QRectF(QPointF(0.0, 0.0), viewport),
-                  painter.worldTransform()};
+                  painter.worldTransform(),
+                  // Whole pixels of the rectangles are whole pixels of the
+                  // device only under a shift.
+                  painter.worldTransform().type() <= QTransform::TxTranslate,
+                  &frames,
+                  &filtering};
   TextureLookup textures;
   drawEdges(painter, pass, textures);
   drawNodes(painter, pass, textures);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,21 @@ public:
   }
   void setEdgeValue(edge e, const EdgeValue& v) {
     edges_.set(e.id, v);
+    ++edgeChanges_;
+  }
+
+  // Sets the nodes (edges) of ids first.id, first.id + 1, ..., count of them,
+  // in one call: fill(values, count) gets their values as one array and must
+  // write all count of them. The bulk path of a frame step, one call instead
+  // of one per element.
+  template <typename Fill>
+  void setConsecutiveNodeValues(node first, std::size_t count, Fill&& fill) {
+    nodes_.setRun(first.id, count, fill);
+    ++nodeChanges_;
+  }
+  template <typename Fill>
+  void setConsecutiveEdgeValues(edge first, std::size_t count, Fill&& fill) {
+    edges_.setRun(first.id, count, fill);
     ++edgeChanges_;
   }
 

@@ -1,0 +1,24 @@
+// The benchmark program: a widget application on the off-screen platform
+// (the view and the panel are widgets) that runs the registered cases with
+// Google Benchmark's usual command line.
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
+
+void registerAnimationBenchmarks();
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  registerAnimationBenchmarks();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Reads the JSON output of ormel-bench (run with repetitions) and writes:
+
+- a plot of the median time per element against graph size, log-log, for the
+  step, rebuild and baseline cases, beside the median redraw time per frame;
+- a Markdown table of the medians, with the run's core count and date;
+- the check of every target, one line each.
+
+Usage: plot_results.py RESULTS.json PLOT.png [TABLE.md]
+Exits with 1 when a target is missed, 2 on a bad input.
+"""
+
+import json
+import sys
+from collections import defaultdict
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402  (the back end comes first)
+import matplotlib.ticker  # noqa: E402
+
+PER_ELEMENT_CASES = [
+    # (name in the JSON, label, style)
+    ("ManualStep", "ManualStep (one step, manual speed)", "o-"),
+    ("MetricStep", "MetricStep (one step, metric speeds)", "s-"),
+    ("MetricRebuild", "MetricRebuild (edge metric)", "^-"),
+    ("MetricRebuild/diff", "MetricRebuild (difference of node metric)", "v-"),
+    ("BaselineTreeMapStep", "BaselineTreeMapStep (tree map, virtual setter)", "x--"),
+    ("BaselineWrite", "BaselineWrite (one int per element)", "+--"),
+]
+
+
+def case_and_size(run_name):
+    """'MetricRebuild/1000/diff' -> ('MetricRebuild/diff', 1000)."""
+    parts = run_name.split("/")
+    size = next(int(p) for p in parts if p.isdigit())
+    case = "/".join(p for p in parts if not p.isdigit())
+    return case, size
+
+
+def load_medians(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    medians = defaultdict(dict)  # case -> size -> benchmark entry
+    for entry in data.get("benchmarks", []):
+        if entry.get("run_type") != "aggregate" or entry.get("aggregate_name") != "median":
+            continue
+        case, size = case_and_size(entry["run_name"])
+        medians[case][size] = entry
+    if not medians:
+        raise ValueError(f"{path} holds no median: run ormel-bench with --benchmark_repetitions")
+    return data.get("context", {}), medians
+
+
+def ns_per_element(entry):
+    # The counter is an inverted rate: seconds per element.
+    return entry["per_element"] * 1e9
+
+
+def ms_per_iteration(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+def fmt(value):
+    if value >= 100:
+        return f"{value:.0f}"
+    if value >= 10:
+        return f"{value:.1f}"
+    if value >= 0.01:
+        return f"{value:.2f}"
+    return f"{value:.4f}"
+
+
+def duration(ms):
+    """A time in ms, written in the unit that suits it."""
+    if ms < 1.0:
+        return f"{fmt(ms * 1000.0)} µs"
+    return f"{fmt(ms)} ms"
+
+
+def table(context, medians):
+    sizes = sorted({s for case in medians.values() for s in case})
+    head = "| Case | " + " | ".join(f"{s // 1000}k nodes" if s < 1000000 else f"{s // 1000000}M nodes" for s in sizes) + " |"
+    repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
+    lines = [
+        f"Medians of {repetitions} repetitions, one run on {context.get('num_cpus', '?')} cores, "
+        f"{context.get('date', '?')[:10]}; every graph has twice as many edges as nodes.",
+        "",
+        head,
+        "|" + " --- |" * (len(sizes) + 1),
+    ]
+    for name, label, _ in PER_ELEMENT_CASES:
+        if name in medians:
+            cells = [fmt(ns_per_element(medians[name][s])) if s in medians[name] else "" for s in sizes]
+            lines.append(f"| {name}, ns per element | " + " | ".join(cells) + " |")
+    for name in ("ManualStep", "MetricStep", "MetricRebuild", "MetricRebuild/diff", "Redraw"):
+        if name in medians:
+            cells = [duration(ms_per_iteration(medians[name][s])) if s in medians[name] else "" for s in sizes]
+            lines.append(f"| {name}, time per call | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
+def checks(medians):
+    """(passed, text) for every target."""
+    results = []
+
+    def get(case, size):
+        return medians.get(case, {}).get(size)
+
+    step = get("MetricStep", 1000000)
+    tree = get("BaselineTreeMapStep", 1000000)
+    if step:
+        v = ns_per_element(step)
+        results.append((v <= 2.0, f"MetricStep/1000000: {v:.2f} ns per element (at most 2)"))
+        if tree:
+            ratio = ns_per_element(tree) / v
+            results.append((ratio >= 8.0, f"BaselineTreeMapStep/1000000 / MetricStep/1000000: {ratio:.1f}x (at least 8x)"))
+    small, large = get("ManualStep", 1000), get("ManualStep", 1000000)
+    if small and large:
+        ratio = ms_per_iteration(large) / ms_per_iteration(small)
+        results.append((ratio <= 2.0, f"ManualStep/1000000 / ManualStep/1000: {ratio:.2f} (at most 2)"))
+    for case in ("MetricRebuild", "MetricRebuild/diff"):
+        entry = get(case, 1000000)
+        if entry:
+            v = ns_per_element(entry)
+            results.append((v <= 20.0, f"{case} at 1000000: {v:.1f} ns per element (at most 20)"))
+    redraw = get("Redraw", 10000)
+    if redraw:
+        ms = ms_per_iteration(redraw)
+        results.append((ms <= 40.0, f"Redraw/10000: {ms:.1f} ms (at most 40)"))
+        larger = get("Redraw", 100000)
+        if larger:
+            growth = ns_per_element(larger) / ns_per_element(redraw)
+            results.append((growth <= 1.25, f"Redraw per element, 100000 vs 10000: {growth:.2f}x (linear: at most 1.25x)"))
+    return results
+
+
+def plot(context, medians, path):
+    fig, (left, right) = plt.subplots(1, 2, figsize=(12, 5), gridspec_kw={"width_ratios": [3, 2]})
+    for name, label, style in PER_ELEMENT_CASES:
+        if name not in medians:
+            continue
+        sizes = sorted(medians[name])
+        left.plot(sizes, [ns_per_element(medians[name][s]) for s in sizes], style, label=label)
+    left.axhline(2.0, color="grey", linestyle=":", linewidth=1)
+    left.text(1000, 2.0 * 1.08, "2 ns: MetricStep target at 1M", color="grey", fontsize=8)
+    left.set_xscale("log")
+    left.set_yscale("log")
+    left.set_xlabel("nodes (edges: twice as many)")
+    left.set_ylabel("median time per element (ns)")
+    left.set_title("Frame step, metric rebuild and baselines")
+    left.grid(True, which="both", alpha=0.3)
+    left.legend(fontsize=8)
+
+    if "Redraw" in medians:
+        sizes = sorted(medians["Redraw"])
+        right.plot(sizes, [ms_per_iteration(medians["Redraw"][s]) for s in sizes], "o-", color="tab:purple",
+                   label="Redraw, 1280 x 800, every element textured")
+        right.axhline(40.0, color="grey", linestyle=":", linewidth=1)
+        right.text(sizes[0], 40.0 * 1.08, "40 ms: 25 redraws a second", color="grey", fontsize=8)
+        right.set_xscale("log")
+        right.set_yscale("log")
+        right.yaxis.set_major_formatter(matplotlib.ticker.FormatStrFormatter("%g"))
+        right.yaxis.set_minor_formatter(matplotlib.ticker.FormatStrFormatter("%g"))
+        right.tick_params(axis="y", which="minor", labelsize=7)
+        right.set_xlabel("nodes (edges: twice as many)")
+        right.set_ylabel("median time per redraw (ms)")
+        right.set_title("Redraw of the node-link view")
+        right.grid(True, which="both", alpha=0.3)
+        right.legend(fontsize=8, loc="lower right")
+
+    fig.suptitle(f"ormel-bench, {context.get('num_cpus', '?')} cores, {context.get('date', '?')[:10]}", fontsize=10)
+    fig.tight_layout()
+    fig.savefig(path, dpi=100)
+
+
+def main(argv):
+    if len(argv) not in (3, 4):
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        context, medians = load_medians(argv[1])
+    except (OSError, ValueError, KeyError, StopIteration, json.JSONDecodeError) as error:
+        print(f"error: cannot read {argv[1]}: {error}", file=sys.stderr)
+        return 2
+    plot(context, medians, argv[2])
+    text = table(context, medians)
+    if len(argv) == 4:
+        with open(argv[3], "w", encoding="utf-8") as f:
+            f.write(text)
+    print(text)
+    results = checks(medians)
+    for passed, line in results:
+        print(("met:    " if passed else "MISSED: ") + line)
+    print(f"plot: {argv[2]}")
+    return 0 if all(passed for passed, _ in results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
