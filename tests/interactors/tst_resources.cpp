@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -93,8 +94,12 @@ void TestResources::initTestCase() {
 }
 
 void TestResources::cleanupTestCase() {
+#ifndef ORMEL_SANITIZE
+  // Under the sanitizers the library stays loaded, so that a leak found at
+  // exit still has a readable stack.
   if (library != nullptr)
     dlclose(library);
+#endif
 }
 
 void TestResources::iconsOpenAndDecode_data() {
@@ -158,6 +163,11 @@ void TestResources::resourceRegistrationRunsFirst() {
   // static of the library's own objects.
   QStringList own = initialisers;
   own.removeAll(QStringLiteral("frame_dummy"));
+  // In a sanitizer build, the instrumentation's own constructors (priority
+  // 99, they register the library's globals) come first of all.
+  own.erase(std::remove_if(own.begin(), own.end(),
+                           [](const QString& name) { return name.startsWith(QLatin1String("_sub_I_00099_")); }),
+            own.end());
   QVERIFY2(!own.isEmpty() &&
                own.first().startsWith(QLatin1String("_GLOBAL__sub_I_qrc_NodesAndEdgesAnimatorInteractorResource")),
            qPrintable(initialisers.join(QLatin1String(", "))));
@@ -171,6 +181,9 @@ void TestResources::resourceRegistrationRunsFirst() {
 }
 
 void TestResources::unloadingTakesTheIconsAway() {
+#ifdef ORMEL_SANITIZE
+  QSKIP("The sanitizer build keeps the library loaded");
+#endif
   QCOMPARE(dlclose(library), 0);
   library = nullptr;
   QVERIFY2(dlopen(ANIMATOR_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD) == nullptr,
