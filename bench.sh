@@ -28,23 +28,15 @@ done
 
 bash "$root/scripts/ensure-deps.sh" plot
 
-# The same configuration as scripts/build.sh, which run.sh and test.sh use;
-# only the benchmark program is built.
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-elif ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
-  echo "error: $build was configured with another generator than Ninja;" \
-       "remove that folder and run this command again." >&2
-  exit 1
+# A folder configured with the benchmarks switched off gets them back.
+if [[ -f "$build/CMakeCache.txt" ]] && grep -qx 'ORMEL_BUILD_BENCHMARKS:BOOL=OFF' "$build/CMakeCache.txt"; then
+  cmake -S "$root" -B "$build" -DORMEL_BUILD_BENCHMARKS=ON
 fi
+# The same configuration as run.sh and test.sh; only the benchmark program is built.
+ORMEL_BUILD_DIR="$build" ORMEL_JOBS="$jobs" bash "$root/scripts/build.sh" --target ormel-bench
 if ! grep -qE '^CMAKE_BUILD_TYPE:STRING=(RelWithDebInfo|Release)$' "$build/CMakeCache.txt"; then
   echo "warning: $build is not an optimised build: the figures will not be representative." >&2
 fi
-# A folder configured with the benchmarks switched off gets them back.
-if grep -qx 'ORMEL_BUILD_BENCHMARKS:BOOL=OFF' "$build/CMakeCache.txt"; then
-  cmake -S "$root" -B "$build" -DORMEL_BUILD_BENCHMARKS=ON
-fi
-cmake --build "$build" --parallel "$jobs" --target ormel-bench
 
 out="$build/bench"
 mkdir -p "$out"

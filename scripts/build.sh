@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/ with Ninja, RelWithDebInfo.
+# Configures (once) and builds the project into build/ with Ninja, RelWithDebInfo;
+# arguments go to `cmake --build` (for example --target NAME).
+# ORMEL_BUILD_DIR overrides the build folder.
 # ORMEL_JOBS overrides the number of parallel jobs (default: every processor).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build"
+build="${ORMEL_BUILD_DIR:-$root/build}"
 jobs="${ORMEL_JOBS:-$(nproc)}"
 
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
@@ -15,4 +17,4 @@ elif ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
   exit 1
 fi
 
-cmake --build "$build" --parallel "$jobs"
+cmake --build "$build" --parallel "$jobs" "$@"

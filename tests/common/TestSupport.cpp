@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
@@ -41,6 +44,30 @@ void expectMessage(QtMsgType type, const QString& message) {
     expected[type].append(message);
   }
   QTest::ignoreMessage(type, message.toLocal8Bit().constData());
+}
+
+int SliderGeometry::pixelOf(int value) const {
+  return QStyle::sliderPositionFromValue(minimum, maximum, value, span);
+}
+
+SliderGeometry sliderGeometry(const QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = slider->orientation();
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = slider->sliderPosition();
+  option.sliderValue = slider->value();
+  option.upsideDown = slider->invertedAppearance();
+  option.subControls = QStyle::SC_All;
+  const QStyle* style = slider->style();
+  SliderGeometry geometry;
+  geometry.handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  geometry.minimum = slider->minimum();
+  geometry.maximum = slider->maximum();
+  geometry.span = groove.width() - geometry.handle.width();
+  return geometry;
 }
 
 } // namespace omx::test

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
+
+class QSlider;
 
 namespace omx::test {
 
@@ -13,5 +16,17 @@ void failOnUnexpectedMessages();
 // Announces a message that the next code is expected to emit: it is passed to
 // QTest::ignoreMessage as well, so QtTest fails the test if it never comes.
 void expectMessage(QtMsgType type, const QString& message);
+
+// Where a horizontal slider's handle is, and where along its groove each value
+// puts the handle, in the slider's own coordinates: for real mouse drags.
+struct SliderGeometry {
+  QRect handle;
+  int minimum = 0;
+  int maximum = 0;
+  int span = 0; // pixels between the handle's two extreme positions
+  // The handle's offset for a value, from its position at the minimum.
+  int pixelOf(int value) const;
+};
+SliderGeometry sliderGeometry(const QSlider* slider);
 
 } // namespace omx::test

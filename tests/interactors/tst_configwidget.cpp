@@ -12,7 +12,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionSlider>
 #include <QTranslator>
 #include <QWindow>
 #include <QtTest>
@@ -531,22 +530,10 @@ void TestConfigWidget::draggingTheHandleEmitsEachPosition() {
   QWindow* window = panel->windowHandle();
   QVERIFY(window != nullptr);
 
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = slider->sliderPosition();
-  option.sliderValue = slider->value();
-  option.upsideDown = slider->invertedAppearance();
-  option.subControls = QStyle::SC_All;
-  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  const omx::test::SliderGeometry geometry = omx::test::sliderGeometry(slider);
+  const QRect handle = geometry.handle;
   QVERIFY(!handle.isEmpty());
-  const int span = groove.width() - handle.width();
-  const auto pixelOf = [&](int value) {
-    return QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
-  };
+  const auto pixelOf = [&](int value) { return geometry.pixelOf(value); };
 
   QSignalSpy moves(panel.get(), SIGNAL(speedChanges(int)));
   QVERIFY(moves.isValid());

@@ -41,7 +41,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTimeLine>
 #include <QtTest>
@@ -459,21 +458,9 @@ double Sequence::anyValue() {
 
 void Sequence::dragSlider(int target) {
   QSlider* slider = w.panel->speedSlider;
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = slider->sliderPosition();
-  option.sliderValue = slider->value();
-  option.upsideDown = slider->invertedAppearance();
-  option.subControls = QStyle::SC_All;
-  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-  const int span = groove.width() - handle.width();
-  const auto pixelOf = [&](int value) {
-    return QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
-  };
+  const omx::test::SliderGeometry geometry = omx::test::sliderGeometry(slider);
+  const QRect handle = geometry.handle;
+  const auto pixelOf = [&](int value) { return geometry.pixelOf(value); };
   const QPoint start = handle.center();
   const int distance = pixelOf(target) - pixelOf(slider->value());
   QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, start);
