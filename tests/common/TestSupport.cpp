@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
 #include <QByteArray>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStyleOptionButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QMutex>
@@ -44,6 +47,17 @@ void expectMessage(QtMsgType type, const QString& message) {
     expected[type].append(message);
   }
   QTest::ignoreMessage(type, message.toLocal8Bit().constData());
+}
+
+QPoint clickPoint(QAbstractButton* button) {
+  if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
+    return button->rect().center();
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QStyle::SubElement element = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator
+                                                                          : QStyle::SE_CheckBoxIndicator;
+  return button->style()->subElementRect(element, &option, button).center();
 }
 
 int SliderGeometry::pixelOf(int value) const {

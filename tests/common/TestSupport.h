@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QAbstractButton;
+class QPoint;
 class QSlider;
 
 namespace omx::test {
@@ -16,6 +18,11 @@ void failOnUnexpectedMessages();
 // Announces a message that the next code is expected to emit: it is passed to
 // QTest::ignoreMessage as well, so QtTest fails the test if it never comes.
 void expectMessage(QtMsgType type, const QString& message);
+
+// A point that a click on the button hits: its indicator for a radio button
+// or a check box (they take clicks on the indicator and the text only, not on
+// the rest of their row), the centre for any other button.
+QPoint clickPoint(QAbstractButton* button);
 
 // Where a horizontal slider's handle is, and where along its groove each value
 // puts the handle, in the slider's own coordinates: for real mouse drags.

@@ -76,17 +76,7 @@ bool showPanel(QWidget* panel) {
   return QTest::qWaitForWindowExposed(panel);
 }
 
-// A point that a click on the button hits: on its indicator, since a radio
-// button or check box takes clicks on its indicator and text only, not on the
-// rest of its row.
-QPoint clickPoint(QAbstractButton* button) {
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  const QStyle::SubElement element = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator
-                                                                          : QStyle::SE_CheckBoxIndicator;
-  return button->style()->subElementRect(element, &option, button).center();
-}
+using omx::test::clickPoint;
 
 // Records every lookup and answers with a marked text, so that a test sees
 // which texts go through translation, with which context.

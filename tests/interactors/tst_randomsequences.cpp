@@ -209,18 +209,7 @@ std::vector<edge> elementsOf<edge>(const omx::Graph* graph) {
   return result;
 }
 
-// A point that a click on the button hits: its indicator for a radio button
-// or a check box, which take clicks on the indicator and the text only.
-QPoint clickPoint(QAbstractButton* button) {
-  if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
-    return button->rect().center();
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.text = button->text();
-  const QStyle::SubElement element = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator
-                                                                          : QStyle::SE_CheckBoxIndicator;
-  return button->style()->subElementRect(element, &option, button).center();
-}
+using omx::test::clickPoint;
 
 void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons) {
   QMouseEvent event(type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,

@@ -13,6 +13,7 @@
 #include <ormel/StringProperty.h>
 
 #include "GraphMLReader.h"
+#include "IteratorItems.h"
 #include "TestSupport.h"
 
 using omx::viewer::GraphMLReader;
@@ -23,14 +24,7 @@ QString fixture(const QString& name) {
   return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
 }
 
-template <typename T>
-std::vector<T> items(omx::Iterator<T>* it) {
-  std::unique_ptr<omx::Iterator<T>> owned(it);
-  std::vector<T> result;
-  while (owned->hasNext())
-    result.push_back(owned->next());
-  return result;
-}
+using omx::test::items;
 
 double distance(const omx::Coord& a, const omx::Coord& b) {
   return std::hypot(a.x - b.x, a.y - b.y);

@@ -18,6 +18,7 @@
 #include <ormel/TextureManager.h>
 
 #include "SampleGraph.h"
+#include "IteratorItems.h"
 #include "TestSupport.h"
 
 using omx::viewer::SampleGraph;
@@ -26,14 +27,7 @@ namespace {
 
 // The items of an iterator, which is deleted; plain loops over them let a
 // failing check end the test function.
-template <typename T>
-std::vector<T> items(omx::Iterator<T>* it) {
-  std::unique_ptr<omx::Iterator<T>> owned(it);
-  std::vector<T> result;
-  while (owned->hasNext())
-    result.push_back(owned->next());
-  return result;
-}
+using omx::test::items;
 
 std::vector<omx::node> nodes(const omx::Graph& g) {
   return items(g.getNodeIterator());
