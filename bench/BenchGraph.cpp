@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -146,10 +147,13 @@ void BenchGraph::makeDrawable() {
     return;
   drawable_ = true;
   const SpriteSheets& sheets = SpriteSheets::instance();
-  auto* layout = graph_->getLocalProperty<omx::LayoutProperty>("viewLayout");
-  auto* size = graph_->getLocalProperty<omx::SizeProperty>("viewSize");
-  auto* texture = graph_->getLocalProperty<omx::StringProperty>("viewTexture");
-  auto* frame = graph_->getLocalProperty<omx::IntegerProperty>("viewAnimationFrame");
+  auto* layout =
+      graph_->getLocalProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  auto* size = graph_->getLocalProperty<omx::SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
+  auto* texture =
+      graph_->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  auto* frame = graph_->getLocalProperty<omx::IntegerProperty>(
+      omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY);
 
   // Sheets in blocks of the lattice, as real graphs tend to share a texture
   // among neighbours; frames vary per element.

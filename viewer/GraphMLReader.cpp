@@ -19,6 +19,7 @@
 #include <QXmlStreamReader>
 
 #include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -104,8 +105,10 @@ bool parseType(const QString& text, KeyType* type) {
 
 // Names of the drawing properties that hold other types than the file's keys can.
 bool isDrawingProperty(const QString& name) {
-  return name == "viewLayout" || name == "viewSize" || name == "viewColor" ||
-         name == "viewAnimationFrame";
+  using omx::GlGraphInputData;
+  return name == GlGraphInputData::LAYOUT_PROPERTY || name == GlGraphInputData::SIZE_PROPERTY ||
+         name == GlGraphInputData::COLOR_PROPERTY ||
+         name == GlGraphInputData::ANIMATION_FRAME_PROPERTY;
 }
 
 // Force-directed placement (Fruchterman and Reingold) of one connected
@@ -467,7 +470,7 @@ bool Parser::readKey() {
     if (!isNumeric(key.type))
       return fail(keyLine, QString("key '%1' must be numeric, not %2").arg(key.name, typeName(key.type)));
     key.role = key.name == "x" ? Role::X : key.name == "y" ? Role::Y : Role::Size;
-  } else if (key.name == "viewTexture") {
+  } else if (key.name == omx::GlGraphInputData::TEXTURE_PROPERTY) {
     if (key.type != KeyType::String)
       return fail(keyLine, QString("key 'viewTexture' must be a string, not %1").arg(typeName(key.type)));
     key.role = Role::Texture;
@@ -721,7 +724,7 @@ std::unique_ptr<Graph> Parser::build() {
   } else {
     positions = autoLayout(nodeCount, links);
   }
-  auto* layout = g->getLocalProperty<LayoutProperty>("viewLayout");
+  auto* layout = g->getLocalProperty<LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   for (int i = 0; i < nodeCount; ++i)
     layout->setNodeValue(nodes[i], Coord{static_cast<float>(positions[i].x()),
                                          static_cast<float>(positions[i].y()), 0.0f});
@@ -749,13 +752,13 @@ std::unique_ptr<Graph> Parser::build() {
     const float f = static_cast<float>(s);
     return Size{f, f, f};
   };
-  auto* size = g->getLocalProperty<SizeProperty>("viewSize");
+  auto* size = g->getLocalProperty<SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
   size->setAllNodeValue(sizeOf(side));
   size->setAllEdgeValue(sizeOf(width));
 
   StringProperty* texture = nullptr;
   if (haveTextures) {
-    texture = g->getLocalProperty<StringProperty>("viewTexture");
+    texture = g->getLocalProperty<StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
     for (const Key& key : keys_) {
       if (key.role != Role::Texture || !key.hasDefault)
         continue;

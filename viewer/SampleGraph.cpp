@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
@@ -144,10 +145,11 @@ std::unique_ptr<Graph> SampleGraph::create() {
   const std::vector<int> hops = hopsFrom(centre, count, links);
 
   std::unique_ptr<Graph> graph(newGraph());
-  auto* layout = graph->getLocalProperty<LayoutProperty>("viewLayout");
-  auto* size = graph->getLocalProperty<SizeProperty>("viewSize");
-  auto* texture = graph->getLocalProperty<StringProperty>("viewTexture");
-  auto* frame = graph->getLocalProperty<IntegerProperty>("viewAnimationFrame");
+  auto* layout = graph->getLocalProperty<LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  auto* size = graph->getLocalProperty<SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
+  auto* texture = graph->getLocalProperty<StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  auto* frame =
+      graph->getLocalProperty<IntegerProperty>(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY);
   auto* degree = graph->getLocalProperty<DoubleProperty>("degree");
   auto* distance = graph->getLocalProperty<DoubleProperty>("distance");
   auto* randomMetric = graph->getLocalProperty<DoubleProperty>("random");

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 
 #include <ormel/GLInteractorComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   // Used as a host would: on a view of a small graph, a double-click fits
   // the drawing again after the user zoomed in.
   std::unique_ptr<omx::Graph> graph(omx::newGraph());
-  auto* layout = graph->getLocalProperty<omx::LayoutProperty>("viewLayout");
+  auto* layout =
+      graph->getLocalProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   layout->setNodeValue(graph->addNode(), omx::Coord{0.0f, 0.0f, 0.0f});
   layout->setNodeValue(graph->addNode(), omx::Coord{10.0f, 5.0f, 0.0f});
   omx::NodeLinkDiagramComponent view;

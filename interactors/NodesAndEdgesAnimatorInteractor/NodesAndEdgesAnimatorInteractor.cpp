@@ -18,7 +18,7 @@ NodesAndEdgesAnimatorInteractor::NodesAndEdgesAnimatorInteractor(const omx::Plug
     : omx::GLInteractorComposite(QIcon(":/i_nodesandedgesanimator.png"), "NodesAndEdgesAnimator") {}
 
 bool NodesAndEdgesAnimatorInteractor::isCompatible(const std::string& viewName) const {
-  return viewName == "Node Link Diagram view";
+  return viewName == omx::NodeLinkDiagramComponent::VIEW_NAME;
 }
 
 QWidget* NodesAndEdgesAnimatorInteractor::configurationWidget() const { return configWidget; }

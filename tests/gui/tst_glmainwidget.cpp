@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <ormel/ColorProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -20,10 +21,10 @@ std::unique_ptr<omx::Graph> twoNodes() {
   const omx::node a = g->addNode();
   const omx::node b = g->addNode();
   g->addEdge(a, b);
-  auto* layout = g->getProperty<omx::LayoutProperty>("viewLayout");
+  auto* layout = g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   layout->setNodeValue(a, {0, 0, 0});
   layout->setNodeValue(b, {3, 1, 0});
-  auto* colour = g->getProperty<omx::ColorProperty>("viewColor");
+  auto* colour = g->getProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY);
   colour->setNodeValue(a, {0, 0, 255, 255});
   colour->setNodeValue(b, {0, 160, 0, 255});
   return g;
@@ -58,7 +59,8 @@ private slots:
              "the picture is not symmetric, so the comparison can tell pictures apart");
 
     // The buffer follows the current values.
-    g->getProperty<omx::ColorProperty>("viewColor")->setAllNodeValue({255, 0, 0, 255});
+    g->getProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY)
+        ->setAllNodeValue({255, 0, 0, 255});
     const QImage before = widget.frameBuffer().copy();
     widget.draw();
     QCOMPARE(drawn.count(), 2);
@@ -100,7 +102,8 @@ private slots:
     view.setGraph(second.get());
     QCOMPARE(view.getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData(), data);
     QCOMPARE(data->getGraph(), second.get());
-    QCOMPARE(data->getElementColor(), second->getProperty<omx::ColorProperty>("viewColor"));
+    QCOMPARE(data->getElementColor(),
+             second->getProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY));
 
     QSignalSpy drawn(view.getGlMainWidget(), &omx::GlMainWidget::drawn);
     view.draw();

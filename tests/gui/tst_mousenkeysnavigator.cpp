@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -20,7 +21,7 @@ namespace {
 // A 200 x 100 widget on a 3-node drawing, and a navigator.
 struct Fixture {
   Fixture() : graph(omx::newGraph()) {
-    auto* layout = graph->getProperty<omx::LayoutProperty>("viewLayout");
+    auto* layout = graph->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
     layout->setNodeValue(graph->addNode(), {0, 0, 0});
     layout->setNodeValue(graph->addNode(), {10, 0, 0});
     layout->setNodeValue(graph->addNode(), {5, 6, 0});

@@ -378,7 +378,8 @@ void Sequence::buildWorld() {
   for (edge e : elementsOf<edge>(w.first.get()))
     b->setEdgeValue(e, between(0, 9));
   w.first->getLocalProperty<omx::IntegerProperty>("i")->setAllNodeValue(3);
-  auto* textures = w.first->getLocalProperty<omx::StringProperty>("viewTexture");
+  auto* textures =
+      w.first->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
   textures->setAllNodeValue(texture.toStdString());
   textures->setAllEdgeValue(texture.toStdString());
 

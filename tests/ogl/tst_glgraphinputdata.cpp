@@ -30,19 +30,26 @@ private slots:
     QCOMPARE(data.getGraph(), g.get());
 
     // The properties are the graph's own, added on the way.
-    QCOMPARE(data.getElementColor(), g->getProperty<omx::ColorProperty>("viewColor"));
-    QCOMPARE(data.getElementLayout(), g->getProperty<omx::LayoutProperty>("viewLayout"));
-    QCOMPARE(data.getElementSize(), g->getProperty<omx::SizeProperty>("viewSize"));
-    QCOMPARE(data.getElementTexture(), g->getProperty<omx::StringProperty>("viewTexture"));
+    QCOMPARE(data.getElementColor(),
+             g->getProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY));
+    QCOMPARE(data.getElementLayout(),
+             g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY));
+    QCOMPARE(data.getElementSize(),
+             g->getProperty<omx::SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY));
+    QCOMPARE(data.getElementTexture(),
+             g->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY));
     QCOMPARE(data.getElementAnimationFrame(),
-             g->getProperty<omx::IntegerProperty>("viewAnimationFrame"));
+             g->getProperty<omx::IntegerProperty>(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY));
     QCOMPARE(int(GlGraphInputData::VIEW_ANIMATIONFRAME), 20);
     QCOMPARE(data.getProperty(GlGraphInputData::VIEW_ANIMATIONFRAME),
-             g->getProperty("viewAnimationFrame"));
+             g->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY));
 
     const std::set<omx::PropertyInterface*> expected{
-        g->getProperty("viewColor"), g->getProperty("viewLayout"), g->getProperty("viewSize"),
-        g->getProperty("viewTexture"), g->getProperty("viewAnimationFrame")};
+        g->getProperty(omx::GlGraphInputData::COLOR_PROPERTY),
+        g->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY),
+        g->getProperty(omx::GlGraphInputData::SIZE_PROPERTY),
+        g->getProperty(omx::GlGraphInputData::TEXTURE_PROPERTY),
+        g->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY)};
     QVERIFY(data.properties() == expected);
   }
 
@@ -105,7 +112,8 @@ private slots:
     QVERIFY(data.properties().count(former) == 0);
     QCOMPARE(data.properties().size(), std::size_t(5));
     // The former property still belongs to the graph, values and all.
-    QCOMPARE(g->getProperty("viewAnimationFrame"), static_cast<omx::PropertyInterface*>(former));
+    QCOMPARE(g->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY),
+             static_cast<omx::PropertyInterface*>(former));
     QCOMPARE(former->getNodeValue(n), 7);
 
     data.setElementAnimationFrame(former);
@@ -156,8 +164,8 @@ private slots:
 
     data.setGraph(second.get());
     QCOMPARE(data.getGraph(), second.get());
-    QCOMPARE(data.getElementAnimationFrame(),
-             second->getProperty<omx::IntegerProperty>("viewAnimationFrame"));
+    QCOMPARE(data.getElementAnimationFrame(), second->getProperty<omx::IntegerProperty>(
+                                                  omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY));
     for (omx::PropertyInterface* p : data.properties())
       QCOMPARE(p->getGraph(), second.get());
     QCOMPARE(data.properties().size(), std::size_t(5));

@@ -132,7 +132,8 @@ private slots:
     const omx::node n = scene.addNode({0, 0, 0}, 10);
     scene.data.getElementTexture()->setNodeValue(n, writeSheet(Qt::Orientation(orientation), frames));
     // The role is what counts, not the property of the conventional name.
-    scene.graph->getProperty<omx::IntegerProperty>("viewAnimationFrame")->setAllNodeValue(2);
+    scene.graph->getProperty<omx::IntegerProperty>(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY)
+        ->setAllNodeValue(2);
     omx::IntegerProperty own(scene.graph.get());
     own.setAllNodeValue(value);
     scene.data.setElementAnimationFrame(&own);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
@@ -21,8 +22,8 @@ private slots:
     const omx::node a = g->addNode();
     const omx::node b = g->addNode();
     const omx::edge e = g->addEdge(a, b);
-    auto* layout = g->getProperty<omx::LayoutProperty>("viewLayout");
-    auto* size = g->getProperty<omx::SizeProperty>("viewSize");
+    auto* layout = g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+    auto* size = g->getProperty<omx::SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
     layout->setNodeValue(a, {0, 0, 0});
     layout->setNodeValue(b, {10, 4, 0});
     size->setNodeValue(a, {2, 4, 1});
@@ -42,7 +43,8 @@ private slots:
   void setGraphCentresTheCamera() {
     std::unique_ptr<omx::Graph> g(omx::newGraph());
     const omx::node a = g->addNode();
-    g->getProperty<omx::LayoutProperty>("viewLayout")->setNodeValue(a, {20, 30, 0});
+    g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY)
+        ->setNodeValue(a, {20, 30, 0});
 
     omx::GlScene scene;
     scene.getCamera().setZoom(3.0);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -97,20 +98,23 @@ void tst_GraphMLReader::readsElementsKeysAndDefaults() {
   QVERIFY2(!g->existProperty("graphics"), "a key without attr.name is left out");
   QVERIFY2(!g->existProperty("x") && !g->existProperty("size"), "x and size are drawing data");
 
-  auto* layout = dynamic_cast<omx::LayoutProperty*>(g->getProperty("viewLayout"));
+  auto* layout =
+      dynamic_cast<omx::LayoutProperty*>(g->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
   QVERIFY(layout);
   QCOMPARE(layout->getNodeValue(n[0]), (omx::Coord{0.0f, 0.0f, 0.0f}));
   QCOMPARE(layout->getNodeValue(n[2]), (omx::Coord{4.0f, 3.5f, 0.0f}));
   QCOMPARE(layout->getNodeValue(n[3]), (omx::Coord{0.0f, 3.5f, 0.0f}));
 
-  auto* size = dynamic_cast<omx::SizeProperty*>(g->getProperty("viewSize"));
+  auto* size =
+      dynamic_cast<omx::SizeProperty*>(g->getProperty(omx::GlGraphInputData::SIZE_PROPERTY));
   QVERIFY(size);
   QCOMPARE(size->getNodeValue(n[0]).width, 1.5f);
   QCOMPARE(size->getNodeValue(n[2]).height, 2.5f);
   const float edgeWidth = size->getEdgeValue(e[0]).width;
   QVERIFY2(edgeWidth > 0.0f && edgeWidth < 1.5f, qPrintable(QString::number(edgeWidth)));
 
-  auto* texture = dynamic_cast<omx::StringProperty*>(g->getProperty("viewTexture"));
+  auto* texture =
+      dynamic_cast<omx::StringProperty*>(g->getProperty(omx::GlGraphInputData::TEXTURE_PROPERTY));
   QVERIFY(texture);
   const std::string sheet = QDir(ORMEL_VIEWER_FIXTURES).absoluteFilePath("textures/sheet4.png").toStdString();
   QCOMPARE(texture->getNodeValue(n[0]), sheet);
@@ -125,8 +129,10 @@ void tst_GraphMLReader::laysOutAGraphWithoutPositions() {
   QVERIFY2(g, qPrintable(reader.error()));
   const std::vector<omx::node> n = items(g->getNodeIterator());
   QCOMPARE(n.size(), std::size_t(13));
-  auto* layout = dynamic_cast<omx::LayoutProperty*>(g->getProperty("viewLayout"));
-  auto* size = dynamic_cast<omx::SizeProperty*>(g->getProperty("viewSize"));
+  auto* layout =
+      dynamic_cast<omx::LayoutProperty*>(g->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
+  auto* size =
+      dynamic_cast<omx::SizeProperty*>(g->getProperty(omx::GlGraphInputData::SIZE_PROPERTY));
   QVERIFY(layout && size);
 
   // No two nodes overlap, and no edge is much longer than the shortest one.
@@ -163,7 +169,8 @@ void tst_GraphMLReader::laysOutAGraphWithoutPositions() {
   GraphMLReader again(fixture("no-positions.graphml"));
   const std::unique_ptr<omx::Graph> second = again.read();
   QVERIFY(second);
-  auto* secondLayout = dynamic_cast<omx::LayoutProperty*>(second->getProperty("viewLayout"));
+  auto* secondLayout = dynamic_cast<omx::LayoutProperty*>(
+      second->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
   for (const omx::node& v : items(second->getNodeIterator()))
     QCOMPARE(secondLayout->getNodeValue(v), layout->getNodeValue(v));
 }

@@ -127,7 +127,8 @@ omx::GlGraphInputData* inputData(const MainWindow& window) {
 // True when the animator's own property is in the frame role, not the graph's.
 bool animatorInstalled(const MainWindow& window) {
   omx::IntegerProperty* frames = inputData(window)->getElementAnimationFrame();
-  return frames && frames != window.graph()->getProperty("viewAnimationFrame") &&
+  return frames &&
+         frames != window.graph()->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY) &&
          frames->getGraph() == window.graph();
 }
 
@@ -206,7 +207,8 @@ void tst_MainWindow::activationFollowsTheHostContract() {
   beta->action()->trigger();
   QCOMPARE(window.activeInteractor(), beta);
   QVERIFY2(!animatorInstalled(window), "the animator was not taken off the view");
-  QCOMPARE(inputData(window)->getElementAnimationFrame(), window.graph()->getProperty("viewAnimationFrame"));
+  QCOMPARE(inputData(window)->getElementAnimationFrame(),
+           window.graph()->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY));
   QCOMPARE(calls, (QStringList{"Beta.setView(view of 288 nodes)", "Beta.install(omx::GlMainWidget)"}));
   QVERIFY(window.configurationDock()->isAncestorOf(beta->configurationWidget()));
 

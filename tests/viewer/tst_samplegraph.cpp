@@ -10,6 +10,7 @@
 
 #include <ormel/AnimatedTexture.h>
 #include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
@@ -71,7 +72,7 @@ void tst_SampleGraph::cleanup() {
 }
 
 void tst_SampleGraph::everyElementHasALoadableSpriteSheet() {
-  auto* texture = graph_->getProperty<omx::StringProperty>("viewTexture");
+  auto* texture = graph_->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
   QVERIFY(texture);
   const std::vector<std::string>& nodeSheets = SampleGraph::nodeTextures();
   const std::vector<std::string>& edgeSheets = SampleGraph::edgeTextures();
@@ -175,8 +176,8 @@ void tst_SampleGraph::distanceCountsHopsFromTheCentre() {
 }
 
 void tst_SampleGraph::edgesAreShort() {
-  auto* layout = graph_->getProperty<omx::LayoutProperty>("viewLayout");
-  auto* size = graph_->getProperty<omx::SizeProperty>("viewSize");
+  auto* layout = graph_->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  auto* size = graph_->getProperty<omx::SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
   QRectF box;
   for (const omx::node n : nodes(*graph_)) {
     const omx::Coord& c = layout->getNodeValue(n);
@@ -200,12 +201,15 @@ void tst_SampleGraph::sameGraphEveryTime() {
   const std::unique_ptr<omx::Graph> again = SampleGraph::create();
   QCOMPARE(again->numberOfNodes(), graph_->numberOfNodes());
   QCOMPARE(again->numberOfEdges(), graph_->numberOfEdges());
-  auto* layout = graph_->getProperty<omx::LayoutProperty>("viewLayout");
-  auto* layoutAgain = again->getProperty<omx::LayoutProperty>("viewLayout");
+  auto* layout = graph_->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  auto* layoutAgain =
+      again->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   auto* random = graph_->getProperty<omx::DoubleProperty>("random");
   auto* randomAgain = again->getProperty<omx::DoubleProperty>("random");
-  auto* frame = graph_->getProperty<omx::IntegerProperty>("viewAnimationFrame");
-  auto* frameAgain = again->getProperty<omx::IntegerProperty>("viewAnimationFrame");
+  auto* frame =
+      graph_->getProperty<omx::IntegerProperty>(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY);
+  auto* frameAgain =
+      again->getProperty<omx::IntegerProperty>(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY);
   for (const omx::node n : nodes(*graph_)) {
     QVERIFY(layout->getNodeValue(n) == layoutAgain->getNodeValue(n));
     QCOMPARE(random->getNodeValue(n), randomAgain->getNodeValue(n));

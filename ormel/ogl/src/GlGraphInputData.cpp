@@ -21,11 +21,11 @@ void GlGraphInputData::setGraph(Graph* g) {
   properties_.clear();
   if (!g)
     return;
-  roles_[VIEW_COLOR] = g->getProperty<ColorProperty>("viewColor");
-  roles_[VIEW_LAYOUT] = g->getProperty<LayoutProperty>("viewLayout");
-  roles_[VIEW_SIZE] = g->getProperty<SizeProperty>("viewSize");
-  roles_[VIEW_TEXTURE] = g->getProperty<StringProperty>("viewTexture");
-  roles_[VIEW_ANIMATIONFRAME] = g->getProperty<IntegerProperty>("viewAnimationFrame");
+  roles_[VIEW_COLOR] = g->getProperty<ColorProperty>(COLOR_PROPERTY);
+  roles_[VIEW_LAYOUT] = g->getProperty<LayoutProperty>(LAYOUT_PROPERTY);
+  roles_[VIEW_SIZE] = g->getProperty<SizeProperty>(SIZE_PROPERTY);
+  roles_[VIEW_TEXTURE] = g->getProperty<StringProperty>(TEXTURE_PROPERTY);
+  roles_[VIEW_ANIMATIONFRAME] = g->getProperty<IntegerProperty>(ANIMATION_FRAME_PROPERTY);
   for (PropertyInterface* p : roles_) {
     if (p)
       properties_.insert(p);

@@ -26,6 +26,14 @@ public:
     NB_PROPS
   };
 
+  // The conventional names of the properties that hold each role; hosts,
+  // file readers and writers use them to find or create those properties.
+  static constexpr const char* COLOR_PROPERTY = "viewColor";
+  static constexpr const char* LAYOUT_PROPERTY = "viewLayout";
+  static constexpr const char* SIZE_PROPERTY = "viewSize";
+  static constexpr const char* TEXTURE_PROPERTY = "viewTexture";
+  static constexpr const char* ANIMATION_FRAME_PROPERTY = "viewAnimationFrame";
+
   // Binds to g (may be null): each role holds g's property of the
   // conventional name ("viewColor", "viewLayout", "viewSize", "viewTexture",
   // "viewAnimationFrame"), added to g when missing, or null when g has one of
