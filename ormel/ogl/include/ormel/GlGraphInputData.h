@@ -33,6 +33,11 @@ public:
   static constexpr const char* SIZE_PROPERTY = "viewSize";
   static constexpr const char* TEXTURE_PROPERTY = "viewTexture";
   static constexpr const char* ANIMATION_FRAME_PROPERTY = "viewAnimationFrame";
+  // Drawing properties beyond the roles: a StringProperty with the text drawn
+  // beside each element, and an IntegerProperty of edges saying where an edge
+  // has arrowheads (0 none, 1 at its target, 2 at its source, 3 at both).
+  static constexpr const char* LABEL_PROPERTY = "viewLabel";
+  static constexpr const char* ARROW_PROPERTY = "viewArrow";
 
   // Binds to g (may be null): each role holds g's property of the
   // conventional name ("viewColor", "viewLayout", "viewSize", "viewTexture",
