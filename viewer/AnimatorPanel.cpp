@@ -10,6 +10,7 @@ AnimatorPanel::AnimatorPanel(QWidget* panel) : panel_(panel) {
   if (!panel)
     return;
   play_ = panel->findChild<QAbstractButton*>("playButton");
+  pause_ = panel->findChild<QAbstractButton*>("pauseButton");
   metricMode_ = panel->findChild<QAbstractButton*>("metricRadioButton");
   nodeMetrics_ = panel->findChild<QComboBox*>("nodesMetricComboBox");
   edgeMetrics_ = panel->findChild<QComboBox*>("edgesMetricComboBox");
@@ -23,6 +24,13 @@ bool AnimatorPanel::isValid() const {
 void AnimatorPanel::pressPlay() {
   if (isValid() && !play_->isChecked())
     play_->click();
+}
+
+bool AnimatorPanel::togglePlay() {
+  if (!panel_ || !play_ || !pause_)
+    return false;
+  (play_->isChecked() ? pause_ : play_)->click();
+  return true;
 }
 
 bool AnimatorPanel::chooseMetric(const QString& name, QString* error) {

@@ -26,6 +26,9 @@ public:
 
   // Clicks the play button, unless it is checked already.
   void pressPlay();
+  // Clicks pause when the animation plays, else play. False when the panel
+  // has no such buttons.
+  bool togglePlay();
   // Clicks "Metric auto speed", then chooses name in the node metric list and
   // in the edge metric list when that holds it too. False, with the reason in
   // *error, when the node list does not hold name; nothing changes then.
@@ -36,6 +39,7 @@ public:
 private:
   QPointer<QWidget> panel_;
   QAbstractButton* play_ = nullptr;
+  QAbstractButton* pause_ = nullptr;
   QAbstractButton* metricMode_ = nullptr;
   QComboBox* nodeMetrics_ = nullptr;
   QComboBox* edgeMetrics_ = nullptr;

@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <ormel/GlMainWidget.h>
+#include <ormel/GlScene.h>
 #include <ormel/Graph.h>
 #include <ormel/Interactor.h>
 #include <ormel/MouseNKeysNavigator.h>
@@ -31,7 +33,9 @@
 #include <ormel/PluginDescription.h>
 #include <ormel/PluginLister.h>
 
+#include "AboutText.h"
 #include "AnimatorPanel.h"
+#include "ElidedLabel.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
 
@@ -41,7 +45,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), view_(std::make_unique<NodeLinkDiagramComponent>()),
       navigator_(new MouseNKeysNavigator), toolBar_(new QToolBar("Interactors", this)),
       actionGroup_(new QActionGroup(this)), dock_(new QDockWidget(this)),
-      dockScroller_(new QScrollArea(dock_)), summary_(new QLabel(this)) {
+      dockScroller_(new QScrollArea(dock_)), summary_(new QLabel(this)),
+      message_(new ElidedLabel(this)) {
   setWindowTitle("Ormel viewer");
   // No minimum window size from the layout: the view draws at any size, and
   // the off-screen platform warns about every size hint a window sends it.
@@ -54,10 +59,13 @@ MainWindow::MainWindow(QWidget* parent)
   QMenu* file = menuBar()->addMenu("&File");
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
+  addRecentFilesMenu(file);
   file->addAction("&Sample graph", this, &MainWindow::showSample);
   file->addSeparator();
   QAction* quit = file->addAction("&Quit", this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
+  addViewMenu();
+  addHelpMenu();
 
   toolBar_->setObjectName("interactors");
   addToolBar(Qt::TopToolBarArea, toolBar_);
@@ -68,11 +76,18 @@ MainWindow::MainWindow(QWidget* parent)
   // Scrolled, so that a panel taller or wider than the window leaves room for the view.
   dockScroller_->setWidgetResizable(true);
   dockScroller_->setFrameShape(QFrame::NoFrame);
+  // The dock is made as wide as the panel's minimum instead (fitDockToPanel).
+  dockScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   dock_->setWidget(dockScroller_);
   addDockWidget(Qt::RightDockWidgetArea, dock_);
   dock_->hide();
 
+  // Messages on the left, cut short with an ellipsis where they do not fit;
+  // the graph's counts and the last redraw's time on the right, apart.
+  statusBar()->addWidget(message_, 1);
+  summary_->setContentsMargins(12, 0, 4, 0);
   statusBar()->addPermanentWidget(summary_);
+  connect(view_->getGlMainWidget(), &GlMainWidget::drawn, this, &MainWindow::showSummary);
 }
 
 MainWindow::~MainWindow() {
@@ -103,6 +118,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // As wide as the panel needs (with its scroll bar, the dock's frame and a
   // few pixels to spare), but never most of a small window.
+  fitDockToPanel();
   if (!dockSized_ && dockScroller_->widget()) {
     dockSized_ = true;
     const int wanted = dockScroller_->widget()->minimumSizeHint().width() +
@@ -110,6 +126,13 @@ void MainWindow::showEvent(QShowEvent* event) {
                        2 * dock_->style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, dock_) + 8;
     resizeDocks({dock_}, {std::min(wanted, width() * 9 / 20)}, Qt::Horizontal);
   }
+}
+
+void MainWindow::fitDockToPanel() {
+  if (QWidget* panel = dockScroller_->widget())
+    dockScroller_->setMinimumWidth(panel->minimumSizeHint().width() +
+                                   dockScroller_->verticalScrollBar()->sizeHint().width() +
+                                   2 * dockScroller_->frameWidth());
 }
 
 void MainWindow::setNavigatorInstalled(bool installed) {
@@ -142,11 +165,21 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
 
 void MainWindow::showGraphSummary(const QString& name) {
   setWindowTitle(name.isEmpty() ? QString("Ormel viewer") : QString("%1 - Ormel viewer").arg(name));
-  if (graph_)
-    summary_->setText(
-        QString("%1 nodes, %2 edges").arg(graph_->numberOfNodes()).arg(graph_->numberOfEdges()));
-  else
+  graphCounts_ = graph_ ? QString("%1 nodes, %2 edges.")
+                              .arg(graph_->numberOfNodes())
+                              .arg(graph_->numberOfEdges())
+                        : QString();
+  showSummary();
+}
+
+void MainWindow::showSummary() {
+  if (graphCounts_.isEmpty()) {
     summary_->clear();
+    return;
+  }
+  const double milliseconds = view_->getGlMainWidget()->lastDrawMilliseconds();
+  summary_->setText(QString("%1 Last redraw %2 ms.")
+                        .arg(graphCounts_, QString::number(milliseconds, 'f', 1)));
 }
 
 QString MainWindow::openFile(const QString& path) {
@@ -160,13 +193,79 @@ QString MainWindow::openFile(const QString& path) {
 }
 
 void MainWindow::openFileFromDialog() {
-  const QString path = QFileDialog::getOpenFileName(this, "Open a graph", QString(),
-                                                    "GraphML files (*.graphml *.xml);;All files (*)");
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Open a graph", recentFiles_.lastFolder(),
+                                   "GraphML files (*.graphml *.xml);;All files (*)");
   if (path.isEmpty())
     return;
+  recentFiles_.setLastFolder(QFileInfo(path).absolutePath());
   const QString error = openFile(path);
   if (!error.isEmpty())
     QMessageBox::warning(this, "Cannot open the graph", error);
+  else
+    recentFiles_.add(path);
+}
+
+void MainWindow::addRecentFilesMenu(QMenu* file) {
+  recentMenu_ = file->addMenu("Open &Recent");
+  // Filled as it opens, so that it shows what other windows added as well.
+  connect(recentMenu_, &QMenu::aboutToShow, this, [this] {
+    recentMenu_->clear();
+    const QStringList files = recentFiles_.files();
+    // A '&' of a file name shows as itself, not as a mnemonic.
+    const auto shown = [](QString text) { return text.replace('&', "&&"); };
+    for (int i = 0; i < files.size(); ++i) {
+      const QString path = files.at(i);
+      const QFileInfo info(path);
+      QAction* action = recentMenu_->addAction(
+          QString("&%1 %2  (%3)").arg(i + 1).arg(shown(info.fileName()), shown(info.path())));
+      connect(action, &QAction::triggered, this, [this, path] { openRecentFile(path); });
+    }
+    if (files.isEmpty())
+      recentMenu_->addAction("No graph opened yet")->setEnabled(false);
+  });
+}
+
+void MainWindow::openRecentFile(const QString& path) {
+  const QString error = openFile(path);
+  if (!error.isEmpty()) {
+    // A file that is gone or broken leaves the list.
+    recentFiles_.remove(path);
+    QMessageBox::warning(this, "Cannot open the graph", error);
+    return;
+  }
+  recentFiles_.add(path);
+}
+
+void MainWindow::addViewMenu() {
+  QMenu* menu = menuBar()->addMenu("&View");
+  QAction* fit = menu->addAction("&Fit the graph", this, &MainWindow::fitGraph);
+  fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
+  QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);
+  play->setShortcut(QKeySequence(Qt::Key_Space));
+}
+
+void MainWindow::addHelpMenu() {
+  QMenu* menu = menuBar()->addMenu("&Help");
+  QAction* about = menu->addAction("&About Ormel viewer", this, &MainWindow::showAbout);
+  about->setMenuRole(QAction::AboutRole);
+}
+
+void MainWindow::togglePlay() {
+  AnimatorPanel panel(active_ && active_->name() == AnimatorPanel::PluginName
+                          ? active_->configurationWidget()
+                          : nullptr);
+  if (!panel.togglePlay())
+    statusBar()->showMessage("No animator is active: nothing to play or pause.", 4000);
+}
+
+void MainWindow::fitGraph() {
+  view_->getGlMainWidget()->getScene()->centerScene();
+  view_->draw();
+}
+
+void MainWindow::showAbout() {
+  QMessageBox::about(this, "About Ormel viewer", AboutText::html(pluginFolders_));
 }
 
 void MainWindow::showSample() {
@@ -256,6 +355,7 @@ void MainWindow::activateInteractor(Interactor* interactor) {
     dock_->setWindowTitle(active_->action()->text());
     dockScroller_->setWidget(widget);
     widget->show();
+    fitDockToPanel();
     dock_->show();
   } else {
     dock_->hide();
@@ -271,11 +371,14 @@ void MainWindow::reportProblems(const QStringList& problems) {
   if (problems.isEmpty())
     return;
   problems_ += problems;
-  const QString shown = problems.size() == 1
-                            ? problems.first()
-                            : QString("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1);
-  statusBar()->showMessage(shown);
-  statusBar()->setToolTip(problems_.join('\n'));
+  // Each message a sentence of its own, the whole list in the tool tip.
+  QString shown = problems.first();
+  if (!shown.endsWith('.'))
+    shown += '.';
+  if (problems.size() > 1)
+    shown += QString(" %1 more in the tool tip.").arg(problems.size() - 1);
+  message_->setText(shown);
+  message_->setToolTip(problems_.join('\n'));
 }
 
 QImage MainWindow::grabWindow() {

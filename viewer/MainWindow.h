@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "RecentFiles.h"
+
 class QActionGroup;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QToolBar;
 
@@ -23,6 +26,8 @@ class NodeLinkDiagramComponent;
 } // namespace omx
 
 namespace omx::viewer {
+
+class ElidedLabel;
 
 // The viewer's window: a node-link diagram view of one graph as its central
 // widget, a toolbar with the interactors that work on it, and the active
@@ -67,6 +72,9 @@ public:
   void reportProblems(const QStringList& problems);
   const QStringList& problems() const { return problems_; }
 
+  // The folders the plug-ins were loaded from, for Help > About.
+  void setPluginFolders(const QStringList& folders) { pluginFolders_ = folders; }
+
   // Redraws the view and returns what the window shows.
   QImage grabWindow();
   // Writes grabWindow() as a PNG file. False, with a message naming the file
@@ -79,11 +87,24 @@ protected:
 private slots:
   void openFileFromDialog();
   void showSample();
+  // Play or pause of the active animator's panel; a note when none is active.
+  void togglePlay();
+  // The whole graph into the view.
+  void fitGraph();
+  void showAbout();
 
 private:
   // The window's own navigation, for when no interactor is active.
   void setNavigatorInstalled(bool installed);
   void showGraphSummary(const QString& name);
+  // The counts and the last redraw's time, in the status bar.
+  void showSummary();
+  // At least as wide as the active panel needs, so that it never scrolls sideways.
+  void fitDockToPanel();
+  void addViewMenu();
+  void addHelpMenu();
+  void addRecentFilesMenu(QMenu* file);
+  void openRecentFile(const QString& path);
 
   // Declared before the view, so the view (which borrows it) goes first.
   std::unique_ptr<Graph> graph_;
@@ -106,7 +127,12 @@ private:
   QScrollArea* dockScroller_;  // child of the dock; shows the active widget, never owns it
   bool dockSized_ = false;
   QLabel* summary_;            // child of the status bar
+  ElidedLabel* message_;       // child of the status bar
+  QString graphCounts_;
   QStringList problems_;
+  QStringList pluginFolders_;
+  RecentFiles recentFiles_;
+  QMenu* recentMenu_ = nullptr; // child of the File menu
 };
 
 } // namespace omx::viewer

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 
 #include <ormel/PluginLibraryLoader.h>
 
@@ -21,10 +22,24 @@ QString PluginFolder::locate(const QString& given, const QString& programFolder,
 }
 
 unsigned PluginFolder::load(const QString& folder, QStringList* problems) {
-  std::string errors;
-  const unsigned loaded = PluginLibraryLoader::loadPlugins(QFile::encodeName(folder).toStdString(), &errors);
-  for (const QString& line : QString::fromLocal8Bit(errors.c_str()).split('\n', Qt::SkipEmptyParts))
-    problems->append(line);
+  const QDir dir(folder);
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isReadable()) {
+    problems->append(folder + ": not a readable directory");
+    return 0;
+  }
+  unsigned loaded = 0;
+  // Files and links to files, hidden ones (editor backups) left out.
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+    if (!QLibrary::isLibrary(name))
+      continue;
+    std::string error;
+    const std::string path = QFile::encodeName(dir.filePath(name)).toStdString();
+    if (PluginLibraryLoader::loadPluginLibrary(path, &error))
+      ++loaded;
+    if (!error.empty())
+      problems->append(QString::fromLocal8Bit(error.c_str()));
+  }
   return loaded;
 }
 

@@ -14,9 +14,11 @@ public:
   static QString locate(const QString& given, const QString& programFolder,
                         const QString& installRelative);
 
-  // Loads every library of the folder. Returns how many loaded; each library
-  // that did not, or a folder that cannot be read, adds a line naming the
-  // file and what is wrong to *problems.
+  // Loads every file of the folder whose name is a library's on this
+  // platform (libname.so on Linux); other files (build files, notes,
+  // programs) are passed over. Returns how many loaded; each library that did
+  // not, or a folder that cannot be read, adds a line naming the file and
+  // what is wrong to *problems.
   static unsigned load(const QString& folder, QStringList* problems);
 };
 

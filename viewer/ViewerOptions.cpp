@@ -40,6 +40,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "Load the plug-ins of <dir> (default: the build tree's plugins folder next to the "
       "program's folder, else the installed lib/ormel/plugins).",
       "dir");
+  const QCommandLineOption pluginsAlsoOption(
+      "plugins-also",
+      "Load the plug-ins of <dir> too, after those of the plug-in folder; may be given more "
+      "than once.",
+      "dir");
   const QCommandLineOption metricOption(
       "metric",
       "Animate in metric speed mode, with the numeric property <name> as the node metric (and "
@@ -58,9 +63,9 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "dir");
   const QCommandLineOption framesOption(
       "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
-  for (const QCommandLineOption& option : {sizeOption, pluginsOption, metricOption, playOption,
-                                           screenshotOption, afterOption, recordOption,
-                                           framesOption})
+  for (const QCommandLineOption& option :
+       {sizeOption, pluginsOption, pluginsAlsoOption, metricOption, playOption, screenshotOption,
+        afterOption, recordOption, framesOption})
     parser.addOption(option);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
@@ -111,6 +116,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       message_ = "The plug-in folder name is empty.";
       return Outcome::Invalid;
     }
+  }
+  extraPluginDirectories_ = parser.values(pluginsAlsoOption);
+  if (extraPluginDirectories_.contains(QString())) {
+    message_ = "A --plugins-also folder name is empty.";
+    return Outcome::Invalid;
   }
   if (parser.isSet(metricOption)) {
     metric_ = parser.value(metricOption);

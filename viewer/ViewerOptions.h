@@ -8,7 +8,7 @@ namespace omx::viewer {
 
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
-// with --size, --plugins, --metric, --play, --screenshot (and --after) and
+// with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and --after) and
 // --record (and --frames). --screenshot and --record both run the viewer
 // without a user: it does its work and exits.
 class ViewerOptions {
@@ -28,6 +28,8 @@ public:
   const QString& graphFile() const { return graphFile_; }
   // Empty when the viewer looks for its plug-in folder itself.
   const QString& pluginDirectory() const { return pluginDirectory_; }
+  // Folders loaded after the plug-in folder, in the order given.
+  const QStringList& extraPluginDirectories() const { return extraPluginDirectories_; }
   // Empty when the speed stays manual.
   const QString& metric() const { return metric_; }
   // True with --play and with --record.
@@ -44,6 +46,7 @@ public:
 private:
   QString graphFile_;
   QString pluginDirectory_;
+  QStringList extraPluginDirectories_;
   QString metric_;
   bool play_ = false;
   QString screenshotPath_;

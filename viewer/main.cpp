@@ -8,6 +8,7 @@
 #include "AnimatorPanel.h"
 #include "FrameRecorder.h"
 #include "GraphMLReader.h"
+#include "HeadlessPlatform.h"
 #include "MainWindow.h"
 #include "PluginFolder.h"
 #include "SampleGraph.h"
@@ -24,6 +25,13 @@ namespace {
 // How long a recording may go without a new frame before it gives up.
 constexpr int RecordStallMs = 15000;
 
+// Also what --version prints and where the settings (recent files) are kept.
+void setApplicationIdentity() {
+  QCoreApplication::setOrganizationName("Ormel");
+  QCoreApplication::setApplicationName("ormel-viewer");
+  QCoreApplication::setApplicationVersion(omx::ORMEL_RELEASE);
+}
+
 void printError(const QString& message) {
   std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(message));
 }
@@ -31,23 +39,32 @@ void printError(const QString& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("ormel-viewer");
-  QApplication::setApplicationVersion(omx::ORMEL_RELEASE);
-
   using omx::viewer::ViewerOptions;
   ViewerOptions options;
-  switch (options.parse(QApplication::arguments())) {
-  case ViewerOptions::Outcome::Answered:
-    std::printf("%s\n", qPrintable(options.message()));
-    return 0;
-  case ViewerOptions::Outcome::Invalid:
-    std::fprintf(stderr, "ormel-viewer: %s\nTry 'ormel-viewer --help'.\n",
-                 qPrintable(options.message()));
-    return 2;
-  case ViewerOptions::Outcome::Run:
-    break;
+  {
+    // The command line first, with no window system: --help, --version and a
+    // bad command line are answered where there is no display too.
+    QCoreApplication parsing(argc, argv);
+    setApplicationIdentity();
+    switch (options.parse(QCoreApplication::arguments())) {
+    case ViewerOptions::Outcome::Answered:
+      std::printf("%s\n", qPrintable(options.message()));
+      return 0;
+    case ViewerOptions::Outcome::Invalid:
+      std::fprintf(stderr, "ormel-viewer: %s\nTry 'ormel-viewer --help'.\n",
+                   qPrintable(options.message()));
+      return 2;
+    case ViewerOptions::Outcome::Run:
+      break;
+    }
   }
+  // Without a display the viewer draws off-screen; said when nothing it draws would be kept.
+  if (omx::viewer::HeadlessPlatform::chooseWhenNoDisplay() && options.screenshotPath().isEmpty() &&
+      options.recordDirectory().isEmpty())
+    printError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing off-screen, where "
+               "nothing shows; --screenshot FILE or --record DIR write what it draws");
+  QApplication app(argc, argv);
+  setApplicationIdentity();
 
   QStringList messages;
   std::unique_ptr<omx::Graph> graph;
@@ -65,13 +82,19 @@ int main(int argc, char** argv) {
     graphName = QFileInfo(options.graphFile()).fileName();
   }
 
-  const QString pluginFolder = omx::viewer::PluginFolder::locate(
-      options.pluginDirectory(), QApplication::applicationDirPath(), ORMEL_VIEWER_INSTALLED_PLUGINS);
-  const unsigned loaded = omx::viewer::PluginFolder::load(pluginFolder, &messages);
-  std::printf("Loaded %u plug-in %s from %s\n", loaded, loaded == 1 ? "library" : "libraries",
-              qPrintable(pluginFolder));
+  const QStringList pluginFolders =
+      QStringList{omx::viewer::PluginFolder::locate(options.pluginDirectory(),
+                                                    QApplication::applicationDirPath(),
+                                                    ORMEL_VIEWER_INSTALLED_PLUGINS)} +
+      options.extraPluginDirectories();
+  for (const QString& folder : pluginFolders) {
+    const unsigned loaded = omx::viewer::PluginFolder::load(folder, &messages);
+    std::printf("Loaded %u plug-in %s from %s\n", loaded, loaded == 1 ? "library" : "libraries",
+                qPrintable(folder));
+  }
 
   omx::viewer::MainWindow window;
+  window.setPluginFolders(pluginFolders);
   window.setGraph(std::move(graph), graphName);
   window.reportProblems(messages);
   window.addInteractors();

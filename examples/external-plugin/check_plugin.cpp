@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QMouseEvent>
 
 #include <ormel/GLInteractorComposite.h>
@@ -30,11 +31,15 @@ int fail(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s PLUGIN_LIBRARY\n", argv[0]);
     return 2;
   }
+  // The view is used, never shown: no display is needed, so none is asked
+  // for, unless the user chose a platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  QApplication app(argc, argv);
   const std::string library = argv[1];
   const std::string name = "FitOnDoubleClick";
 

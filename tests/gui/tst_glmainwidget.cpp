@@ -50,9 +50,11 @@ private slots:
     QSignalSpy drawn(&widget, &omx::GlMainWidget::drawn);
     QVERIFY(drawn.isValid());
     QVERIFY(widget.frameBuffer().isNull());
+    QCOMPARE(widget.lastDrawMilliseconds(), 0.0);
 
     widget.draw();
     QCOMPARE(drawn.count(), 1);
+    QVERIFY(widget.lastDrawMilliseconds() > 0.0);
     QCOMPARE(widget.frameBuffer().size(), QSize(60, 40));
     QVERIFY(widget.frameBuffer() == widget.renderImage(QSize(60, 40)));
     QVERIFY2(widget.frameBuffer() != widget.renderImage(QSize(60, 40)).transformed(QTransform().scale(-1, 1)),

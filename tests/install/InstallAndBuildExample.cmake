@@ -43,11 +43,28 @@ foreach(library ormel-core ormel-ogl ormel-gui)
   endif()
 endforeach()
 
+# The programs run as the README gives them, where there is no display.
+set(no_display ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM)
+
 # The installed viewer finds the installed libraries by itself.
-run(${prefix}/bin/ormel-viewer --size 320x240 --screenshot ${WORK_DIR}/installed-viewer.png)
+run(${no_display} ${prefix}/bin/ormel-viewer --size 320x240 --screenshot ${WORK_DIR}/installed-viewer.png)
 
 run(${CMAKE_COMMAND} -S ${EXAMPLE_SOURCE_DIR} -B ${example_build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
     -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${example_build})
-run(${example_build}/check-plugin ${example_build}/libfitondoubleclickinteractor.so)
+run(${no_display} ${example_build}/check-plugin ${example_build}/libfitondoubleclickinteractor.so)
+
+# The example beside the installed animator, its build folder's other files
+# passed over without a word.
+execute_process(
+  COMMAND ${no_display} ${prefix}/bin/ormel-viewer --plugins-also ${example_build} --size 320x240
+          --screenshot ${WORK_DIR}/viewer-with-example.png
+  COMMAND_ECHO STDOUT RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message(STATUS "${out}${err}")
+if(NOT result EQUAL 0
+   OR NOT out MATCHES "Loaded 1 plug-in library from [^\n]*/lib/ormel/plugins\n"
+   OR NOT out MATCHES "Loaded 1 plug-in library from ${example_build}\n"
+   OR NOT err STREQUAL "")
+  message(FATAL_ERROR "the viewer did not load the example beside the animator quietly (${result})")
+endif()

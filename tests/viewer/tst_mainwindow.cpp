@@ -1,11 +1,14 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QtTest>
@@ -156,6 +159,9 @@ private slots:
   void aBadFileKeepsTheCurrentGraph();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
+  void keysPlayPauseAndFit();
+  void dockFitsThePanel_data();
+  void dockFitsThePanel();
 };
 
 void tst_MainWindow::initTestCase() {
@@ -311,6 +317,72 @@ void tst_MainWindow::wheelZoomsOnceWithOrWithoutInteractor() {
   QCOMPARE(zoomOfOneWheelTurn(hosting), own);
   find(hosting, "Alpha")->action()->trigger();
   QCOMPARE(zoomOfOneWheelTurn(hosting), 1.0);
+}
+
+// Space clicks the active animator's play or pause button; F and Ctrl+0 fit
+// the graph into the view again.
+void tst_MainWindow::keysPlayPauseAndFit() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create());
+  window.addInteractors();
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QWidget* panel = find(window, Animator)->configurationWidget();
+  auto* play = panel->findChild<QAbstractButton*>("playButton");
+  auto* pause = panel->findChild<QAbstractButton*>("pauseButton");
+  QVERIFY(play && pause);
+  QVERIFY(pause->isChecked());
+
+  QTest::keyClick(&window, Qt::Key_Space);
+  QVERIFY(play->isChecked());
+  QVERIFY(!pause->isChecked());
+  QTest::keyClick(&window, Qt::Key_Space);
+  QVERIFY(pause->isChecked());
+
+  // Another interactor active: the animator's panel is left alone.
+  find(window, "Alpha")->action()->trigger();
+  QTest::keyClick(&window, Qt::Key_Space);
+  QVERIFY(pause->isChecked());
+
+  omx::Camera& camera = window.view()->getGlMainWidget()->getScene()->getCamera();
+  const QPointF fitted = camera.center();
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)}) {
+    camera.setZoom(6.0);
+    camera.setCenter(fitted + QPointF(25.0, -10.0));
+    QTest::keySequence(&window, keys);
+    QCOMPARE(camera.zoom(), 1.0);
+    QCOMPARE(camera.center(), fitted);
+  }
+}
+
+void tst_MainWindow::dockFitsThePanel_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("default") << QSize(960, 720);
+  QTest::newRow("small") << QSize(640, 480);
+}
+
+// The animator's panel is never narrower than its own minimum, and never
+// scrolls sideways; the view keeps the rest.
+void tst_MainWindow::dockFitsThePanel() {
+  QFETCH(QSize, size);
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create());
+  window.addInteractors();
+  window.resize(size);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QWidget* panel = find(window, Animator)->configurationWidget();
+  auto* scroller = window.configurationDock()->findChild<QScrollArea*>();
+  QVERIFY(scroller);
+  QTRY_VERIFY(panel->isVisible());
+  QVERIFY2(panel->width() >= panel->minimumSizeHint().width(),
+           qPrintable(QString("panel %1 wide, needs %2").arg(panel->width()).arg(panel->minimumSizeHint().width())));
+  QVERIFY2(scroller->viewport()->width() >= panel->width(),
+           qPrintable(QString("viewport %1 wide, panel %2").arg(scroller->viewport()->width()).arg(panel->width())));
+  QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
+  QVERIFY(window.view()->widget()->width() >= 200);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -19,11 +19,17 @@ struct Run {
   QString err;
 };
 
-// Runs the viewer off-screen; false when it did not start or end normally.
-bool runViewer(const QStringList& arguments, Run* run) {
-  QProcess process;
+QProcessEnvironment offscreen() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
+  return environment;
+}
+
+// Runs the viewer, off-screen unless told otherwise; false when it did not
+// start or end normally.
+bool runViewer(const QStringList& arguments, Run* run,
+               const QProcessEnvironment& environment = offscreen()) {
+  QProcess process;
   process.setProcessEnvironment(environment);
   process.start(ORMEL_VIEWER_PATH, arguments);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -144,6 +150,8 @@ class tst_Viewer : public QObject {
 
 private slots:
   void initTestCase();
+  void withoutADisplay_data();
+  void withoutADisplay();
   void screenshotShowsTexturedSample();
   void unwritableScreenshotPath_data();
   void unwritableScreenshotPath();
@@ -155,6 +163,7 @@ private slots:
   void graphFileNotes_data();
   void graphFileNotes();
   void pluginFolderProblemsLeaveTheRestLoaded();
+  void extraPluginFolderLoadsBesideTheDefault();
   void recordingNeedsTheAnimatorAndAFolder_data();
   void recordingNeedsTheAnimatorAndAFolder();
 };
@@ -162,6 +171,60 @@ private slots:
 void tst_Viewer::initTestCase() {
   omx::test::failOnUnexpectedMessages();
   QVERIFY2(QFileInfo(ORMEL_VIEWER_PATH).isExecutable(), ORMEL_VIEWER_PATH);
+}
+
+void tst_Viewer::withoutADisplay_data() {
+  QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+  QTest::addColumn<QStringList>("arguments"); // %1 stands for a scratch folder
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("out");
+  QTest::addColumn<QString>("err"); // empty: nothing on standard error
+
+  // A window system that cannot start without a display: a program that
+  // opened one would abort.
+  QTest::newRow("help, no window system")
+      << "xcb" << QStringList{"--help"} << 0 << "--plugins-also <dir>" << "";
+  QTest::newRow("version, no window system")
+      << "xcb" << QStringList{"--version"} << 0 << "ormel-viewer 5.2.0\n" << "";
+  QTest::newRow("bad option, no window system")
+      << "xcb" << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
+  QTest::newRow("empty extra plug-in folder")
+      << "xcb" << QStringList{"--plugins-also", ""} << 2 << "" << "--plugins-also folder name is empty";
+  QTest::newRow("help") << "" << QStringList{"-h"} << 0 << "Usage: " << "";
+  QTest::newRow("screenshot")
+      << "" << QStringList{"--size", "320x240", "--screenshot", "%1/shot.png"} << 0
+      << "Screenshot written to %1/shot.png" << "";
+  QTest::newRow("record")
+      << "" << QStringList{"--size", "320x240", "--record", "%1/frames", "--frames", "2"} << 0
+      << "Wrote 2 frames to %1/frames (frame-0000.png to frame-0001.png)" << "";
+}
+
+// What the README gives to run works where there is no display: what needs
+// no window opens none, what draws draws off-screen.
+void tst_Viewer::withoutADisplay() {
+  QFETCH(QString, platform);
+  QFETCH(QStringList, arguments);
+  QFETCH(int, exitCode);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  for (QString& argument : arguments)
+    argument.replace("%1", dir.path());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
+  if (!platform.isEmpty())
+    environment.insert("QT_QPA_PLATFORM", platform);
+
+  Run run;
+  QVERIFY(runViewer(arguments, &run, environment));
+  QVERIFY2(run.exitCode == exitCode, qPrintable(QString("exit %1\n%2").arg(run.exitCode).arg(run.err)));
+  QVERIFY2(run.out.contains(QString(out).replace("%1", dir.path())), qPrintable(run.out));
+  if (err.isEmpty())
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+  else
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
 }
 
 void tst_Viewer::screenshotShowsTexturedSample() {
@@ -349,18 +412,36 @@ void tst_Viewer::graphFileNotes() {
   QVERIFY(QFile::exists(dir.filePath("shot.png")));
 }
 
-// A text file, a library that registers nothing, and the animator found a
-// second time (a copy, and a link) are each reported by name; the animator
-// loaded first still animates.
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// What a build folder holds beside its libraries; none of it is tried.
+bool writeBuildLeftovers(const QDir& dir) {
+  QFile program(dir.filePath("check-plugin"));
+  return writeFile(dir.filePath("CMakeCache.txt"), "CMAKE_GENERATOR:INTERNAL=Ninja\n") &&
+         writeFile(dir.filePath("Makefile"), "all:\n") &&
+         writeFile(dir.filePath("a-notes.txt"), "Not a library.\n") &&
+         writeFile(program.fileName(), "#!/bin/sh\n") &&
+         program.setPermissions(program.permissions() | QFile::ExeOwner);
+}
+
+} // namespace
+
+// A file named as a library that is not one, a library that registers
+// nothing, and the animator found a second time (a copy, and a link) are each
+// reported by name; files that are no libraries by name are passed over
+// without a word; the animator loaded first still animates.
 void tst_Viewer::pluginFolderProblemsLeaveTheRestLoaded() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QDir plugins(dir.filePath("plugins"));
   QVERIFY(plugins.mkpath("."));
-  QFile text(plugins.filePath("a-notes.txt"));
-  QVERIFY(text.open(QIODevice::WriteOnly));
-  text.write("Not a library.\n");
-  text.close();
+  QVERIFY(writeBuildLeftovers(plugins));
+  QVERIFY(writeFile(plugins.filePath("a-text.so"), "Not a library either.\n"));
   QVERIFY(QFile::copy(EMPTY_LIBRARY_FILE, plugins.filePath("b-registers-nothing.so")));
   QVERIFY(QFile::copy(ANIMATOR_PLUGIN_FILE, plugins.filePath("c-animator.so")));
   QVERIFY(QFile::copy(ANIMATOR_PLUGIN_FILE, plugins.filePath("d-animator-copy.so")));
@@ -373,7 +454,7 @@ void tst_Viewer::pluginFolderProblemsLeaveTheRestLoaded() {
   QVERIFY2(run.exitCode == 0, qPrintable(run.err));
   QVERIFY2(run.out.contains("Loaded 1 plug-in library from " + plugins.path()), qPrintable(run.out));
   const QStringList expected = {
-      "a-notes.txt: not a loadable library",
+      "a-text.so: not a loadable library",
       "b-registers-nothing.so: registers no plug-in",
       "d-animator-copy.so: registers no plug-in (plug-in \"NodesAndEdgesAnimatorInteractor\" is "
       "already registered",
@@ -381,7 +462,34 @@ void tst_Viewer::pluginFolderProblemsLeaveTheRestLoaded() {
   };
   for (const QString& message : expected)
     QVERIFY2(run.err.contains(plugins.filePath(message)), qPrintable(message + "\n" + run.err));
+  QCOMPARE(run.err.count('\n'), expected.size());
+  for (const char* passedOver : {"CMakeCache.txt", "Makefile", "a-notes.txt", "check-plugin"})
+    QVERIFY2(!run.err.contains(passedOver), qPrintable(run.err));
   QVERIFY(QFile::exists(QDir(dir.filePath("frames")).filePath("frame-0002.png")));
+}
+
+// --plugins-also keeps the default folder: the animator comes from the build
+// tree, the extra folder's library loads after it, the rest of that folder is
+// passed over.
+void tst_Viewer::extraPluginFolderLoadsBesideTheDefault() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QDir extra(dir.filePath("build-example"));
+  QVERIFY(extra.mkpath("."));
+  QVERIFY(writeBuildLeftovers(extra));
+  QVERIFY(QFile::copy(GOOD_LIBRARY_FILE, extra.filePath("libgood.so")));
+
+  Run run;
+  QVERIFY(runViewer({"--plugins-also", extra.path(), "--size", "320x240", "--record",
+                     dir.filePath("frames"), "--frames", "2"},
+                    &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+  const QString defaultFolder = QDir::cleanPath(QFileInfo(ANIMATOR_PLUGIN_FILE).absolutePath());
+  QCOMPARE(run.out.section('\n', 0, 1),
+           QString("Loaded 1 plug-in library from %1\nLoaded 1 plug-in library from %2")
+               .arg(defaultFolder, extra.path()));
+  QVERIFY(QFile::exists(QDir(dir.filePath("frames")).filePath("frame-0001.png")));
 }
 
 void tst_Viewer::recordingNeedsTheAnimatorAndAFolder_data() {

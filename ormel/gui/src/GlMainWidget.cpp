@@ -1,5 +1,6 @@
 #include <ormel/GlMainWidget.h>
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,11 +20,14 @@ GlMainWidget::GlMainWidget(QWidget* parent)
 GlMainWidget::~GlMainWidget() = default;
 
 void GlMainWidget::draw() {
+  QElapsedTimer timer;
+  timer.start();
   if (frameBuffer_.size() != size())
     frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   renderInto(frameBuffer_);
   if (isVisible())
     repaint();
+  lastDrawMilliseconds_ = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   emit drawn();
 }
 

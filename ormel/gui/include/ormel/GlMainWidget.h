@@ -26,6 +26,9 @@ public:
   // Renders the current values at the widget's size into the frame buffer,
   // shows it (when visible) and returns when done; then emits drawn().
   void draw();
+  // How long the last draw() took, rendering and showing, in milliseconds;
+  // 0 before the first.
+  double lastDrawMilliseconds() const { return lastDrawMilliseconds_; }
   // What the last draw() rendered; a null image before the first.
   const QImage& frameBuffer() const { return frameBuffer_; }
   // The current scene rendered into a new image of that size.
@@ -45,6 +48,7 @@ private:
 
   std::unique_ptr<GlScene> scene_;
   QImage frameBuffer_;
+  double lastDrawMilliseconds_ = 0.0;
 };
 
 } // namespace omx
