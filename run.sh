@@ -6,8 +6,9 @@
 # ask for no output of their own (--screenshot, --record, --export, --save),
 # it then records two seconds of the animation as PNG frames under
 # build/frames/ instead of opening a window, and says where they are.
-# ORMEL_VIEWER runs another program in place of the viewer, without building
-# (the tests of this script use it).
+# ORMEL_BUILD_DIR builds into another folder than build/; ORMEL_VIEWER runs
+# another program in place of the viewer, without building (the tests of this
+# script use it).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
