@@ -116,8 +116,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  // As wide as the panel needs (with its scroll bar, the dock's frame and a
-  // few pixels to spare), but never most of a small window.
+  // Never narrower than the panel's minimum; as wide as the panel needs
+  // (with its scroll bar, the dock's frame and a few pixels to spare) when
+  // that leaves the view most of the window.
   fitDockToPanel();
   if (!dockSized_ && dockScroller_->widget()) {
     dockSized_ = true;
