@@ -50,7 +50,8 @@ QString RecentFiles::lastFolder() const {
 }
 
 void RecentFiles::setLastFolder(const QString& folder) {
-  openSettings(settingsFile_)->setValue(FolderKey, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+  const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  openSettings(settingsFile_)->setValue(FolderKey, absolute);
 }
 
 } // namespace omx::viewer

@@ -377,10 +377,12 @@ void tst_MainWindow::dockFitsThePanel() {
   auto* scroller = window.configurationDock()->findChild<QScrollArea*>();
   QVERIFY(scroller);
   QTRY_VERIFY(panel->isVisible());
-  QVERIFY2(panel->width() >= panel->minimumSizeHint().width(),
-           qPrintable(QString("panel %1 wide, needs %2").arg(panel->width()).arg(panel->minimumSizeHint().width())));
-  QVERIFY2(scroller->viewport()->width() >= panel->width(),
-           qPrintable(QString("viewport %1 wide, panel %2").arg(scroller->viewport()->width()).arg(panel->width())));
+  const int needed = panel->minimumSizeHint().width();
+  const int shown = scroller->viewport()->width();
+  QVERIFY2(panel->width() >= needed,
+           qPrintable(QString("panel %1 wide, needs %2").arg(panel->width()).arg(needed)));
+  QVERIFY2(shown >= panel->width(),
+           qPrintable(QString("viewport %1 wide, panel %2").arg(shown).arg(panel->width())));
   QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
   QVERIFY(window.view()->widget()->width() >= 200);
 }

@@ -33,9 +33,10 @@ void tst_RecentFiles::newestFirstOnceEachAtMostEight() {
 
   for (int i = 1; i <= 8; ++i)
     recent.add(QString("/graphs/%1.graphml").arg(i));
-  QCOMPARE(recent.files(), (QStringList{"/graphs/8.graphml", "/graphs/7.graphml", "/graphs/6.graphml",
-                                        "/graphs/5.graphml", "/graphs/4.graphml", "/graphs/3.graphml",
-                                        "/graphs/2.graphml", "/graphs/1.graphml"}));
+  QCOMPARE(recent.files(),
+           (QStringList{"/graphs/8.graphml", "/graphs/7.graphml", "/graphs/6.graphml",
+                        "/graphs/5.graphml", "/graphs/4.graphml", "/graphs/3.graphml",
+                        "/graphs/2.graphml", "/graphs/1.graphml"}));
 
   recent.remove("/graphs/5.graphml");
   recent.remove("/graphs/not-listed.graphml");
@@ -53,8 +54,8 @@ void tst_RecentFiles::keptFromOneRunToTheNext() {
     recent.add("/graphs/b.graphml");
   }
   RecentFiles later(settings);
-  QCOMPARE(later.files(),
-           (QStringList{"/graphs/b.graphml", QDir::current().absoluteFilePath("relative.graphml")}));
+  const QString relative = QDir::current().absoluteFilePath("relative.graphml");
+  QCOMPARE(later.files(), (QStringList{"/graphs/b.graphml", relative}));
   QCOMPARE(later.lastFolder(), QString("/graphs"));
 }
 

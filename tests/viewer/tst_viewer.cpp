@@ -189,7 +189,8 @@ void tst_Viewer::withoutADisplay_data() {
   QTest::newRow("bad option, no window system")
       << "xcb" << QStringList{"--frobnicate"} << 2 << "" << "Unknown option 'frobnicate'";
   QTest::newRow("empty extra plug-in folder")
-      << "xcb" << QStringList{"--plugins-also", ""} << 2 << "" << "--plugins-also folder name is empty";
+      << "xcb" << QStringList{"--plugins-also", ""} << 2 << ""
+      << "--plugins-also folder name is empty";
   QTest::newRow("help") << "" << QStringList{"-h"} << 0 << "Usage: " << "";
   QTest::newRow("screenshot")
       << "" << QStringList{"--size", "320x240", "--screenshot", "%1/shot.png"} << 0
@@ -219,7 +220,8 @@ void tst_Viewer::withoutADisplay() {
 
   Run run;
   QVERIFY(runViewer(arguments, &run, environment));
-  QVERIFY2(run.exitCode == exitCode, qPrintable(QString("exit %1\n%2").arg(run.exitCode).arg(run.err)));
+  QVERIFY2(run.exitCode == exitCode,
+           qPrintable(QString("exit %1\n%2").arg(run.exitCode).arg(run.err)));
   QVERIFY2(run.out.contains(QString(out).replace("%1", dir.path())), qPrintable(run.out));
   if (err.isEmpty())
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
