@@ -34,6 +34,8 @@
 #include "AnimatorPanel.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
+#include "TextureDock.h"
+#include "TextureLibrary.h"
 
 namespace omx::viewer {
 
@@ -73,6 +75,17 @@ MainWindow::MainWindow(QWidget* parent)
   dock_->hide();
 
   statusBar()->addPermanentWidget(summary_);
+
+  textureDock_ = new TextureDock(view_.get(), TextureLibrary::defaultFolder(), this);
+  addDockWidget(Qt::RightDockWidgetArea, textureDock_);
+  tabifyDockWidget(dock_, textureDock_);
+  textureDock_->hide();
+  QMenu* textures = menuBar()->addMenu("&Textures");
+  QAction* assign = textures->addAction("&Assign textures...", this, [this] {
+    textureDock_->show();
+    textureDock_->raise();
+  });
+  assign->setShortcut(Qt::CTRL | Qt::Key_T);
 }
 
 MainWindow::~MainWindow() {
@@ -138,6 +151,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
   }
   view_->draw();
   showGraphSummary(name);
+  textureDock_->graphChanged();
 }
 
 void MainWindow::showGraphSummary(const QString& name) {

@@ -24,6 +24,8 @@ class NodeLinkDiagramComponent;
 
 namespace omx::viewer {
 
+class TextureDock;
+
 // The viewer's window: a node-link diagram view of one graph as its central
 // widget, a toolbar with the interactors that work on it, and the active
 // interactor's configuration widget in a dock. Owns the graph, the view, the
@@ -61,6 +63,8 @@ public:
   // none), its configuration widget in the dock.
   void activateInteractor(Interactor* interactor);
   QDockWidget* configurationDock() const { return dock_; }
+  // Hidden until Textures > Assign textures shows it.
+  TextureDock* textureDock() const { return textureDock_; }
 
   // Adds messages for the user (a plug-in that did not load, a note on the
   // graph file) and shows them in the status bar.
@@ -106,6 +110,7 @@ private:
   QScrollArea* dockScroller_;  // child of the dock; shows the active widget, never owns it
   bool dockSized_ = false;
   QLabel* summary_;            // child of the status bar
+  TextureDock* textureDock_;   // child of this window
   QStringList problems_;
 };
 
