@@ -194,7 +194,7 @@ bool group(Graph* graph, const std::vector<E>& elements, const std::string& name
 }
 
 template <typename E>
-bool assign(Graph* graph, const std::vector<std::string>& sheets, const std::string& property,
+bool assign(Graph* graph, bool write, const std::vector<std::string>& sheets, const std::string& property,
             TextureAssignment::Mapping mapping, int binCount,
             std::vector<TextureAssignment::Group>* groups, QString* error) {
   const std::vector<E> elements = elementsOf<E>(graph);
@@ -205,29 +205,29 @@ bool assign(Graph* graph, const std::vector<std::string>& sheets, const std::str
   } else if (!group(graph, elements, property, mapping, binCount, &grouping, error)) {
     return false;
   }
-  auto* texture = graph->getProperty<StringProperty>(GlGraphInputData::TEXTURE_PROPERTY);
-  if (!texture) {
+  // Looked up, not made, so that a preview leaves the graph as it is.
+  PropertyInterface* existing = graph->getProperty(GlGraphInputData::TEXTURE_PROPERTY);
+  if (existing && !dynamic_cast<StringProperty*>(existing)) {
     *error = QString("The graph's property '%1' holds values of type %2, not the string paths of "
                      "textures.")
                  .arg(GlGraphInputData::TEXTURE_PROPERTY,
-                      QString::fromStdString(
-                          graph->getProperty(GlGraphInputData::TEXTURE_PROPERTY)->getTypename()));
+                      QString::fromStdString(existing->getTypename()));
     return false;
   }
 
   groups->clear();
   for (std::size_t k = 0; k < grouping.labels.size(); ++k)
     groups->push_back({grouping.labels[k], sheets[k % sheets.size()], 0});
+  for (const int k : grouping.groupOf)
+    if (k >= 0)
+      ++(*groups)[static_cast<std::size_t>(k)].count;
+  if (!write)
+    return true;
+  auto* texture = graph->getProperty<StringProperty>(GlGraphInputData::TEXTURE_PROPERTY);
   const std::string none;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const int k = grouping.groupOf[i];
-    if (k < 0) {
-      setTexture(*texture, elements[i], none);
-      continue;
-    }
-    TextureAssignment::Group& target = (*groups)[static_cast<std::size_t>(k)];
-    setTexture(*texture, elements[i], target.sheet);
-    ++target.count;
+    setTexture(*texture, elements[i], k < 0 ? none : (*groups)[static_cast<std::size_t>(k)].sheet);
   }
   return true;
 }
@@ -244,6 +244,14 @@ void TextureAssignment::setProperty(const std::string& name, Mapping mapping, in
 }
 
 bool TextureAssignment::apply(Graph* graph, QString* error) {
+  return run(graph, true, error);
+}
+
+bool TextureAssignment::preview(Graph* graph, QString* error) {
+  return run(graph, false, error);
+}
+
+bool TextureAssignment::run(Graph* graph, bool write, QString* error) {
   QString message;
   bool ok = false;
   std::vector<Group> groups;
@@ -252,9 +260,9 @@ bool TextureAssignment::apply(Graph* graph, QString* error) {
   else if (sheets_.empty())
     message = "No texture is chosen.";
   else if (elements_ == Elements::Nodes)
-    ok = assign<node>(graph, sheets_, property_, mapping_, binCount_, &groups, &message);
+    ok = assign<node>(graph, write, sheets_, property_, mapping_, binCount_, &groups, &message);
   else
-    ok = assign<edge>(graph, sheets_, property_, mapping_, binCount_, &groups, &message);
+    ok = assign<edge>(graph, write, sheets_, property_, mapping_, binCount_, &groups, &message);
   if (!ok) {
     if (error)
       *error = message;

@@ -53,7 +53,10 @@ public:
   // that is not a string property. An element whose number is not finite
   // gets no texture ("").
   bool apply(Graph* graph, QString* error);
-  // The groups of the last successful apply(), in ascending order.
+  // Works out the groups that apply() would make, writing nothing; false as
+  // apply() would be.
+  bool preview(Graph* graph, QString* error);
+  // The groups of the last successful apply() or preview(), in ascending order.
   const std::vector<Group>& groups() const { return groups_; }
 
   // The mapping that fits a property's values of that kind of element:
@@ -68,6 +71,8 @@ public:
   static bool canChoose(Graph* graph, const std::string& property);
 
 private:
+  bool run(Graph* graph, bool write, QString* error);
+
   Elements elements_;
   std::vector<std::string> sheets_;
   std::string property_;

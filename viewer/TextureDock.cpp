@@ -24,8 +24,6 @@
 #include <ormel/PropertyInterface.h>
 #include <ormel/View.h>
 
-#include "TextureAssignment.h"
-
 namespace omx::viewer {
 namespace {
 
@@ -54,7 +52,6 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   mapping_ = new QComboBox(content);
   bins_ = new QSpinBox(content);
   sheets_ = new QListWidget(content);
-  order_ = new QLabel(content);
   apply_ = new QPushButton("&Apply", content);
   legend_ = new QTreeWidget(content);
   status_ = new QLabel(content);
@@ -83,7 +80,6 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   sheets_->setToolTip("Click textures to choose them: values take them in the order chosen");
   for (const QString& name : library_.names())
     addSheet(name, library_.path(name));
-  order_->setWordWrap(true);
   auto* other = new QPushButton("Other &file...", content);
 
   legend_->setColumnCount(3);
@@ -100,7 +96,10 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   auto* mappingRow = new QHBoxLayout;
   mappingRow->addWidget(mapping_, 1);
   mappingRow->addWidget(bins_);
-  form->addRow("&Mapping", mappingRow);
+  // A row of two widgets gets no buddy by itself.
+  auto* mappingLabel = new QLabel("&Mapping", content);
+  mappingLabel->setBuddy(mapping_);
+  form->addRow(mappingLabel, mappingRow);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(other);
   buttons->addStretch(1);
@@ -108,7 +107,6 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   auto* layout = new QVBoxLayout(content);
   layout->addLayout(form);
   layout->addWidget(sheets_, 2);
-  layout->addWidget(order_);
   layout->addLayout(buttons);
   layout->addWidget(legend_, 1);
   layout->addWidget(status_);
@@ -120,16 +118,16 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
           &TextureDock::propertyChanged);
   connect(mapping_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &TextureDock::mappingChanged);
-  connect(sheets_, &QListWidget::itemSelectionChanged, this, &TextureDock::selectionChanged);
+  connect(bins_, QOverload<int>::of(&QSpinBox::valueChanged), this, &TextureDock::choiceChanged);
+  connect(sheets_, &QListWidget::itemSelectionChanged, this, &TextureDock::choiceChanged);
   connect(other, &QPushButton::clicked, this, &TextureDock::addFile);
   connect(apply_, &QPushButton::clicked, this, &TextureDock::apply);
 
+  elementsChanged();
   if (library_.names().isEmpty())
     showStatus(QString("The texture folder %1 holds no texture; add files with Other file.")
                    .arg(library_.folder()),
                true);
-  elementsChanged();
-  graphChanged();
 }
 
 QString TextureDock::statusText() const {
@@ -144,7 +142,6 @@ void TextureDock::addSheet(const QString& name, const QString& path) {
 
 void TextureDock::graphChanged() {
   listProperties();
-  legend_->clear();
 }
 
 void TextureDock::listProperties() {
@@ -202,15 +199,15 @@ void TextureDock::propertyChanged() {
     mapping_->setCurrentIndex(mapping_->findData(static_cast<int>(suggested)));
   }
   mappingChanged();
-  selectionChanged();
 }
 
 void TextureDock::mappingChanged() {
   bins_->setEnabled(mapping_->isEnabled() &&
                     mapping_->currentData().toInt() != static_cast<int>(Mapping::Distinct));
+  choiceChanged();
 }
 
-void TextureDock::selectionChanged() {
+void TextureDock::choiceChanged() {
   QStringList selected;
   for (QListWidgetItem* item : sheets_->selectedItems())
     selected.append(item->data(PathRole).toString());
@@ -224,17 +221,45 @@ void TextureDock::selectionChanged() {
       order.append(path);
   chosen_ = order;
 
-  QStringList names;
+  // What Apply would do, shown before it is done.
+  TextureAssignment planned = assignment();
+  QString error;
+  const bool ok = !chosen_.isEmpty() && planned.preview(view_ ? view_->graph() : nullptr, &error);
+  apply_->setEnabled(ok);
+  if (chosen_.isEmpty()) {
+    legend_->clear();
+    showStatus("Click one or more textures: the values take them in the order clicked.", false);
+  } else if (!ok) {
+    legend_->clear();
+    showStatus(error, true);
+  } else {
+    showLegend(planned);
+    showStatus("Apply gives the elements the textures of the legend.", false);
+  }
+}
+
+TextureAssignment TextureDock::assignment() const {
+  std::vector<std::string> sheets;
   for (const QString& path : chosen_)
-    names.append(QFileInfo(path).completeBaseName());
-  const bool byProperty = !property_->currentData().toString().isEmpty();
-  if (chosen_.isEmpty())
-    order_->setText("Choose a texture above.");
-  else if (byProperty)
-    order_->setText(QString("Values take, in turn: %1").arg(names.join(", ")));
-  else
-    order_->setText(QString("Every element gets %1").arg(names.first()));
-  apply_->setEnabled(!chosen_.isEmpty());
+    sheets.push_back(path.toStdString());
+  TextureAssignment result(static_cast<Elements>(elements_->currentData().toInt()), sheets);
+  const QString property = property_->currentData().toString();
+  if (!property.isEmpty())
+    result.setProperty(property.toStdString(), static_cast<Mapping>(mapping_->currentData().toInt()),
+                       bins_->value());
+  return result;
+}
+
+void TextureDock::showLegend(const TextureAssignment& assignment) {
+  legend_->clear();
+  for (const TextureAssignment::Group& group : assignment.groups()) {
+    const QString sheet = QString::fromStdString(group.sheet);
+    auto* row = new QTreeWidgetItem(legend_, {group.label.isEmpty() ? QString("(empty)") : group.label,
+                                              QFileInfo(sheet).completeBaseName(),
+                                              QString::number(group.count)});
+    row->setIcon(1, thumbnail(sheet));
+    row->setToolTip(1, sheet);
+  }
 }
 
 void TextureDock::addFile() {
@@ -251,38 +276,21 @@ void TextureDock::addFile() {
 }
 
 bool TextureDock::apply() {
-  Graph* graph = view_ ? view_->graph() : nullptr;
-  const Elements elements = static_cast<Elements>(elements_->currentData().toInt());
-  std::vector<std::string> sheets;
-  for (const QString& path : chosen_)
-    sheets.push_back(path.toStdString());
-  TextureAssignment assignment(elements, sheets);
-  const QString property = property_->currentData().toString();
-  if (!property.isEmpty())
-    assignment.setProperty(property.toStdString(), static_cast<Mapping>(mapping_->currentData().toInt()),
-                           bins_->value());
+  TextureAssignment assignment = this->assignment();
   QString error;
-  if (!assignment.apply(graph, &error)) {
+  if (!assignment.apply(view_ ? view_->graph() : nullptr, &error)) {
     showStatus(error, true);
     return false;
   }
   view_->draw();
-
-  legend_->clear();
+  showLegend(assignment);
   unsigned total = 0;
-  for (const TextureAssignment::Group& group : assignment.groups()) {
-    const QString sheet = QString::fromStdString(group.sheet);
-    auto* row = new QTreeWidgetItem(legend_, {group.label.isEmpty() ? QString("(empty)") : group.label,
-                                              QFileInfo(sheet).completeBaseName(),
-                                              QString::number(group.count)});
-    row->setIcon(1, thumbnail(sheet));
-    row->setToolTip(1, sheet);
+  for (const TextureAssignment::Group& group : assignment.groups())
     total += group.count;
-  }
-  const QString kind = elements == Elements::Nodes ? "node" : "edge";
+  const bool nodes = elements_->currentData().toInt() == static_cast<int>(Elements::Nodes);
   showStatus(QString("Textures set on %1 %2%3, in %4 %5.")
                  .arg(total)
-                 .arg(kind)
+                 .arg(nodes ? "node" : "edge")
                  .arg(total == 1 ? "" : "s")
                  .arg(assignment.groups().size())
                  .arg(assignment.groups().size() == 1 ? "group" : "groups"),

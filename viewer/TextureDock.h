@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "TextureAssignment.h"
 #include "TextureLibrary.h"
 
 class QComboBox;
@@ -22,8 +23,9 @@ namespace omx::viewer {
 // The "Textures" dock: gives the nodes or the edges of the view's graph
 // sprite sheets, all one sheet or by the values of a property, chosen among
 // the sheets of the default texture folder (shown by their first frame) and
-// files the user adds. Apply writes "viewTexture" (see TextureAssignment) and
-// redraws the view; a legend then shows which values got which sheet. The
+// files the user adds. A legend shows which values get which sheet as the
+// choice is made; Apply writes "viewTexture" (see TextureAssignment) and
+// redraws the view. The
 // view is borrowed and must outlive the dock; its graph may change, after
 // which graphChanged() must be called.
 class TextureDock : public QDockWidget {
@@ -40,7 +42,7 @@ public:
 
 public slots:
   // Lists the properties of the view's graph again, keeping the chosen one
-  // when the new graph has it too, and clears the legend.
+  // when the new graph has it too, and shows the legend for that graph.
   void graphChanged();
   // Assigns the chosen sheets as the controls say; false (the reason in the
   // status line) when it cannot.
@@ -50,12 +52,17 @@ private slots:
   void elementsChanged();
   void propertyChanged();
   void mappingChanged();
-  void selectionChanged();
+  // The chosen sheets, the mapping or the bins changed: the legend follows.
+  void choiceChanged();
   void addFile();
 
 private:
   void listProperties();
   void addSheet(const QString& name, const QString& path);
+  // The assignment the controls describe.
+  TextureAssignment assignment() const;
+  // Fills the legend with the groups of the assignment.
+  void showLegend(const TextureAssignment& assignment);
   void showStatus(const QString& text, bool error);
 
   View* view_; // borrowed
@@ -68,7 +75,6 @@ private:
   QComboBox* mapping_;
   QSpinBox* bins_;
   QListWidget* sheets_;
-  QLabel* order_;
   QPushButton* apply_;
   QTreeWidget* legend_;
   QLabel* status_;

@@ -226,6 +226,12 @@ void tst_TextureAssignment::assignsByValues() {
   if (!property.isEmpty())
     assignment.setProperty(property.toStdString(), mapping, bins);
   QString error;
+  // A preview finds the same groups and writes nothing.
+  QVERIFY2(assignment.preview(graph.get(), &error), qPrintable(error));
+  QCOMPARE(describe(assignment.groups()), groups);
+  QCOMPARE(nodeTextures(graph.get()), std::vector<std::string>(5, Before));
+  QCOMPARE(edgeTextures(graph.get()), std::vector<std::string>(4, Before));
+
   QVERIFY2(assignment.apply(graph.get(), &error), qPrintable(error));
   QCOMPARE(toStrings(nodeTextures(graph.get())), nodes);
   QCOMPARE(toStrings(edgeTextures(graph.get())), edges);
@@ -274,6 +280,9 @@ void tst_TextureAssignment::refusesAndLeavesTheGraph() {
                                                         : std::vector<std::string>{S1, S2});
   assignment.setProperty(property.toStdString(), mapping, bins);
   QString error;
+  QVERIFY(!assignment.preview(graph.get(), &error));
+  QVERIFY2(error.startsWith(says), qPrintable(error));
+  error.clear();
   QVERIFY(!assignment.apply(graph.get(), &error));
   QVERIFY2(error.startsWith(says), qPrintable(error));
   QVERIFY(assignment.groups().empty());

@@ -139,7 +139,7 @@ void tst_TextureDock::assignedTexturesPlayAtOnce() {
   TextureDock dock(window.view(), dir.path());
   window.addDockWidget(Qt::LeftDockWidgetArea, &dock);
   QCOMPARE(dock.library().names(), (QStringList{"cold_h4", "warm_h4"}));
-  window.resize(640, 300);
+  window.resize(1000, 500);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   auto* property = dock.findChild<QComboBox*>("textureProperty");
@@ -154,6 +154,13 @@ void tst_TextureDock::assignedTexturesPlayAtOnce() {
   choose(sheets, "cold_h4");
   QCOMPARE(dock.chosenSheets(), (QStringList{dir.filePath("warm_h4.png"), dir.filePath("cold_h4.png")}));
 
+  // The legend shows the plan before anything is written.
+  auto* legend = dock.findChild<QTreeWidget*>("textureLegend");
+  QCOMPARE(legend->topLevelItemCount(), 2);
+  QCOMPARE(legend->topLevelItem(0)->text(2), QString("2"));
+  auto* texture = window.graph()->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  QCOMPARE(texture->getNodeValue(omx::node(0)), std::string());
+
   omx::GlMainWidget* widget = window.view()->getGlMainWidget();
   QSignalSpy drawn(widget, &omx::GlMainWidget::drawn);
   QVERIFY(drawn.isValid());
@@ -161,7 +168,7 @@ void tst_TextureDock::assignedTexturesPlayAtOnce() {
   QTest::mouseClick(apply, Qt::LeftButton);
   QCOMPARE(drawn.count(), 1);
   QCOMPARE(dock.statusText(), QString("Textures set on 4 nodes, in 2 groups."));
-  auto* legend = dock.findChild<QTreeWidget*>("textureLegend");
+  QCOMPARE(QString::fromStdString(texture->getNodeValue(omx::node(0))), dir.filePath("cold_h4.png"));
   QCOMPARE(legend->topLevelItemCount(), 2);
   QCOMPARE(legend->topLevelItem(0)->text(0), QString("blue"));
   QCOMPARE(legend->topLevelItem(0)->text(1), QString("warm_h4"));
