@@ -27,8 +27,9 @@ namespace omx::viewer {
 class TextureDock;
 
 // The viewer's window: a node-link diagram view of one graph as its central
-// widget, a toolbar with the interactors that work on it, and the active
-// interactor's configuration widget in a dock. Owns the graph, the view, the
+// widget, a toolbar with the interactors that work on it, the active
+// interactor's configuration widget in a dock, and the Textures dock behind
+// it (Textures > Assign textures). Owns the graph, the view, the
 // interactors and their configuration widgets. At close the interactors go
 // first (taken off the view, then deleted), then their widgets, then the
 // view, then the graph.

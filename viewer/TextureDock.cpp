@@ -22,6 +22,7 @@
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/PropertyInterface.h>
+#include <ormel/StringProperty.h>
 #include <ormel/View.h>
 
 namespace omx::viewer {
@@ -190,7 +191,7 @@ void TextureDock::propertyChanged() {
   if (byProperty) {
     const Elements elements = static_cast<Elements>(elements_->currentData().toInt());
     const std::string property = name.toStdString();
-    const bool strings = graph->getProperty(property)->getTypename() == "string";
+    const bool strings = dynamic_cast<StringProperty*>(graph->getProperty(property)) != nullptr;
     // Strings have no bins.
     if (auto* model = qobject_cast<QStandardItemModel*>(mapping_->model()))
       for (int i = 1; i < model->rowCount(); ++i)
