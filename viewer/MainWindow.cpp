@@ -38,6 +38,8 @@
 #include "ElidedLabel.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
+#include "TextureDock.h"
+#include "TextureLibrary.h"
 
 namespace omx::viewer {
 
@@ -65,7 +67,6 @@ MainWindow::MainWindow(QWidget* parent)
   QAction* quit = file->addAction("&Quit", this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
   addViewMenu();
-  addHelpMenu();
 
   toolBar_->setObjectName("interactors");
   addToolBar(Qt::TopToolBarArea, toolBar_);
@@ -88,6 +89,18 @@ MainWindow::MainWindow(QWidget* parent)
   summary_->setContentsMargins(12, 0, 4, 0);
   statusBar()->addPermanentWidget(summary_);
   connect(view_->getGlMainWidget(), &GlMainWidget::drawn, this, &MainWindow::showSummary);
+
+  textureDock_ = new TextureDock(view_.get(), TextureLibrary::defaultFolder(), this);
+  addDockWidget(Qt::RightDockWidgetArea, textureDock_);
+  tabifyDockWidget(dock_, textureDock_);
+  textureDock_->hide();
+  QMenu* textures = menuBar()->addMenu("&Textures");
+  QAction* assign = textures->addAction("&Assign textures...", this, [this] {
+    textureDock_->show();
+    textureDock_->raise();
+  });
+  assign->setShortcut(Qt::CTRL | Qt::Key_T);
+  addHelpMenu();
 }
 
 MainWindow::~MainWindow() {
@@ -162,6 +175,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
   }
   view_->draw();
   showGraphSummary(name);
+  textureDock_->graphChanged();
 }
 
 void MainWindow::showGraphSummary(const QString& name) {

@@ -28,10 +28,12 @@ class NodeLinkDiagramComponent;
 namespace omx::viewer {
 
 class ElidedLabel;
+class TextureDock;
 
 // The viewer's window: a node-link diagram view of one graph as its central
-// widget, a toolbar with the interactors that work on it, and the active
-// interactor's configuration widget in a dock. Owns the graph, the view, the
+// widget, a toolbar with the interactors that work on it, the active
+// interactor's configuration widget in a dock, and the Textures dock behind
+// it (Textures > Assign textures). Owns the graph, the view, the
 // interactors and their configuration widgets. At close the interactors go
 // first (taken off the view, then deleted), then their widgets, then the
 // view, then the graph.
@@ -66,6 +68,8 @@ public:
   // none), its configuration widget in the dock.
   void activateInteractor(Interactor* interactor);
   QDockWidget* configurationDock() const { return dock_; }
+  // Hidden until Textures > Assign textures shows it.
+  TextureDock* textureDock() const { return textureDock_; }
 
   // Adds messages for the user (a plug-in that did not load, a note on the
   // graph file) and shows them in the status bar.
@@ -129,6 +133,7 @@ private:
   QLabel* summary_;            // child of the status bar
   ElidedLabel* message_;       // child of the status bar
   QString graphCounts_;
+  TextureDock* textureDock_;   // child of this window
   QStringList problems_;
   QStringList pluginFolders_;
   RecentFiles recentFiles_;

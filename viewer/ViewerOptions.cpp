@@ -1,5 +1,7 @@
 #include "ViewerOptions.h"
 
+#include <utility>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,6 +69,16 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
        {sizeOption, pluginsOption, pluginsAlsoOption, metricOption, playOption, screenshotOption,
         afterOption, recordOption, framesOption})
     parser.addOption(option);
+  const QCommandLineOption nodeTextureOption(
+      "node-texture",
+      "Give every node the texture <texture>: an image file, or the name of a sheet of the "
+      "default texture folder (for example node_pulse_blue_h10).",
+      "texture");
+  const QCommandLineOption edgeTextureOption(
+      "edge-texture", "Give every edge the texture <texture>, as --node-texture does for nodes.",
+      "texture");
+  parser.addOption(nodeTextureOption);
+  parser.addOption(edgeTextureOption);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -170,6 +182,16 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       message_ = QString("Invalid frame count '%1': expected a number from 1 to %2.")
                      .arg(parser.value(framesOption))
                      .arg(MaximumFrames);
+      return Outcome::Invalid;
+    }
+  }
+  for (const auto& [option, value] : {std::pair{&nodeTextureOption, &nodeTexture_},
+                                      std::pair{&edgeTextureOption, &edgeTexture_}}) {
+    if (!parser.isSet(*option))
+      continue;
+    *value = parser.value(*option);
+    if (value->isEmpty()) {
+      message_ = QString("The texture of --%1 is empty.").arg(option->names().first());
       return Outcome::Invalid;
     }
   }

@@ -8,9 +8,9 @@ namespace omx::viewer {
 
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
-// with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and --after) and
-// --record (and --frames). --screenshot and --record both run the viewer
-// without a user: it does its work and exits.
+// with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
+// --after) and --record (and --frames), --node-texture and --edge-texture. --screenshot
+// and --record both run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -41,6 +41,10 @@ public:
   const QString& recordDirectory() const { return recordDirectory_; }
   int recordFrames() const { return recordFrames_; }
   const QSize& windowSize() const { return windowSize_; }
+  // The texture for every node (every edge) as given: a file or the name of
+  // a sheet of the default texture folder; empty when none is given.
+  const QString& nodeTexture() const { return nodeTexture_; }
+  const QString& edgeTexture() const { return edgeTexture_; }
   const QString& message() const { return message_; }
 
 private:
@@ -54,6 +58,8 @@ private:
   QString recordDirectory_;
   int recordFrames_ = DefaultFrames;
   QSize windowSize_{960, 720};
+  QString nodeTexture_;
+  QString edgeTexture_;
   QString message_;
 };
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include "MainWindow.h"
 #include "PluginFolder.h"
 #include "SampleGraph.h"
+#include "TextureAssignment.h"
+#include "TextureLibrary.h"
 #include "ViewerOptions.h"
 
 #include <ormel/GlMainWidget.h>
@@ -80,6 +83,24 @@ int main(int argc, char** argv) {
     }
     messages += reader.notes();
     graphName = QFileInfo(options.graphFile()).fileName();
+  }
+
+  // Textures given on the command line go on before anything shows or saves the graph.
+  using Elements = omx::viewer::TextureAssignment::Elements;
+  const std::pair<const char*, Elements> textureOptions[] = {{"node-texture", Elements::Nodes},
+                                                            {"edge-texture", Elements::Edges}};
+  for (const auto& [option, elements] : textureOptions) {
+    const QString& text = elements == Elements::Nodes ? options.nodeTexture() : options.edgeTexture();
+    if (text.isEmpty())
+      continue;
+    QString error;
+    const QString path =
+        omx::viewer::TextureLibrary(omx::viewer::TextureLibrary::defaultFolder()).resolve(text, &error);
+    omx::viewer::TextureAssignment assignment(elements, {path.toStdString()});
+    if (path.isEmpty() || !assignment.apply(graph.get(), &error)) {
+      printError(QString("--%1: %2").arg(option, error));
+      return 1;
+    }
   }
 
   const QStringList pluginFolders =

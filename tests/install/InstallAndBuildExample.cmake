@@ -32,7 +32,9 @@ foreach(file
     include/ormel/PluginLister.h
     lib/cmake/Ormel/OrmelConfig.cmake
     lib/cmake/Ormel/OrmelTargets.cmake
-    bin/ormel-viewer)
+    bin/ormel-viewer
+    share/ormel/textures/node_wheel_h8.png
+    share/ormel/textures/edge_dashes_blue_h8.png)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
@@ -48,6 +50,9 @@ set(no_display ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY -
 
 # The installed viewer finds the installed libraries by itself.
 run(${no_display} ${prefix}/bin/ormel-viewer --size 320x240 --screenshot ${WORK_DIR}/installed-viewer.png)
+# And the installed texture folder, by the names of its sheets.
+run(${no_display} ${prefix}/bin/ormel-viewer --size 320x240 --node-texture node_pulse_red_h10
+    --edge-texture edge_arrows_green_v8 --screenshot ${WORK_DIR}/installed-textures.png)
 
 run(${CMAKE_COMMAND} -S ${EXAMPLE_SOURCE_DIR} -B ${example_build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}

@@ -166,6 +166,9 @@ private slots:
   void extraPluginFolderLoadsBesideTheDefault();
   void recordingNeedsTheAnimatorAndAFolder_data();
   void recordingNeedsTheAnimatorAndAFolder();
+  void textureOptions_data();
+  void textureOptions();
+  void textureOptionsReplaceTheSamplesSheets();
 };
 
 void tst_Viewer::initTestCase() {
@@ -524,6 +527,90 @@ void tst_Viewer::recordingNeedsTheAnimatorAndAFolder() {
   for (const QString& message : says) {
     const QString text = message.contains("%1") ? message.arg(dir.filePath(frames)) : message;
     QVERIFY2(run.err.contains(text), qPrintable(text + "\n" + run.err));
+  }
+}
+
+void tst_Viewer::textureOptions_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QStringList>("says"); // on standard error
+  QTest::newRow("named sheets")
+      << QStringList{"--node-texture", "node_spinner_red_v12", "--edge-texture", "edge_arrows_blue_v8"} << 0
+      << QStringList{};
+  QTest::newRow("file name of a sheet") << QStringList{"--edge-texture", "edge_dashes_v4.png"} << 0
+                                        << QStringList{};
+  QTest::newRow("image file") << QStringList{"--node-texture", fixture("textures/sheet4.png")} << 0
+                              << QStringList{};
+  QTest::newRow("unknown name")
+      << QStringList{"--node-texture", "node_whirl"} << 1
+      << QStringList{"ormel-viewer: --node-texture: 'node_whirl' is no file, nor a texture of ",
+                     "share/ormel/textures; known names: edge_arrows_blue_v8, ", ", node_wheel_h8\n"};
+  QTest::newRow("file that is no image")
+      << QStringList{"--edge-texture", fixture("textures/not-an-image.png")} << 1
+      << QStringList{"--edge-texture: '" + fixture("textures/not-an-image.png") + "' is not a readable image"};
+  QTest::newRow("empty") << QStringList{"--node-texture", ""} << 2
+                         << QStringList{"The texture of --node-texture is empty."};
+  QTest::newRow("no value") << QStringList{"--edge-texture"} << 2
+                            << QStringList{"Missing value after '--edge-texture'."};
+  // The textures go on the graph of the file too, before it shows.
+  QTest::newRow("unknown name with a graph file")
+      << QStringList{"--edge-texture", "dashes", fixture("valid.graphml")} << 1
+      << QStringList{"--edge-texture: 'dashes' is no file"};
+}
+
+void tst_Viewer::textureOptions() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, exitCode);
+  QFETCH(QStringList, says);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString shot = dir.filePath("shot.png");
+  Run run;
+  QVERIFY(runViewer(QStringList{"--size", "320x240", "--screenshot", shot} + arguments, &run));
+  QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+  for (const QString& message : says)
+    QVERIFY2(run.err.contains(message), qPrintable(message + "\n" + run.err));
+  QCOMPARE(QFile::exists(shot), exitCode == 0);
+}
+
+// Every node and edge of the sample shows the sheets given instead of its own.
+void tst_Viewer::textureOptionsReplaceTheSamplesSheets() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("shot.png");
+  Run run;
+  QVERIFY(runViewer({"--size", "640x480", "--node-texture", "node_pulse_green_h10", "--edge-texture",
+                     "edge_dashes_purple_h8", "--screenshot", path},
+                    &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  const QImage shot = QImage(path, "PNG").convertToFormat(QImage::Format_RGB32);
+  QVERIFY(!shot.isNull());
+  const QDir general(ORMEL_GENERAL_TEXTURES_DIR);
+  const QDir sample(ORMEL_SAMPLE_TEXTURES_DIR);
+  const struct {
+    QString file;
+    bool shown;
+  } sheets[] = {
+      {general.filePath("node_pulse_green_h10.png"), true},
+      {general.filePath("edge_dashes_purple_h8.png"), true},
+      {sample.filePath("node_star_v16.png"), false},
+      {sample.filePath("node_wheel_h8.png"), false},
+      {sample.filePath("edge_dashes_v4.png"), false},
+  };
+  for (const auto& sheet : sheets) {
+    const QVector<QRgb> colours =
+        signatureColours(QImage(sheet.file).convertToFormat(QImage::Format_ARGB32));
+    QVERIFY2(!colours.isEmpty(), qPrintable(sheet.file));
+    int matching = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        for (QRgb colour : colours)
+          if (near(shot.pixel(x, y), colour)) {
+            ++matching;
+            break;
+          }
+    QVERIFY2(sheet.shown ? matching >= 20 : matching == 0,
+             qPrintable(QString("%1: %2 pixels of its colours").arg(sheet.file).arg(matching)));
   }
 }
 

@@ -1,0 +1,84 @@
+#include "TextureLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <ormel/AnimatedTexture.h>
+
+namespace omx::viewer {
+namespace {
+
+const QStringList ImagePatterns = {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
+
+} // namespace
+
+TextureLibrary::TextureLibrary(const QString& folder)
+    : folder_(QDir::cleanPath(QDir(folder).absolutePath())) {
+  const QDir dir(folder_);
+  // Sorted by name, then by suffix: the first of two files with one base name wins.
+  const QFileInfoList files = dir.entryInfoList(ImagePatterns, QDir::Files | QDir::Readable, QDir::Name);
+  for (const QFileInfo& file : files) {
+    const QString name = file.completeBaseName();
+    if (names_.contains(name))
+      continue;
+    names_.append(name);
+    files_.append(file.absoluteFilePath());
+  }
+}
+
+QString TextureLibrary::locate(const QString& programFolder, const QString& installRelative) {
+  const QDir program(programFolder);
+  const QString buildTree = QDir::cleanPath(program.absoluteFilePath("../share/ormel/textures"));
+  if (QFileInfo(buildTree).isDir())
+    return buildTree;
+  return QDir::cleanPath(program.absoluteFilePath(installRelative));
+}
+
+QString TextureLibrary::defaultFolder() {
+  return locate(QCoreApplication::applicationDirPath(), ORMEL_VIEWER_INSTALLED_TEXTURES);
+}
+
+QString TextureLibrary::path(const QString& name) const {
+  const int index = names_.indexOf(name);
+  return index < 0 ? QString() : files_.at(index);
+}
+
+QString TextureLibrary::resolve(const QString& text, QString* error) const {
+  const QFileInfo file(text);
+  if (!text.isEmpty() && file.isFile()) {
+    QImageReader reader(file.absoluteFilePath());
+    if (!reader.canRead()) {
+      if (error)
+        *error = QString("'%1' is not a readable image").arg(text);
+      return QString();
+    }
+    return QDir::cleanPath(file.absoluteFilePath());
+  }
+  const QString found = path(text);
+  if (!found.isEmpty())
+    return found;
+  // A sheet's file name ("node_wheel_h8.png") means that sheet too.
+  for (const QString& sheet : files_)
+    if (!text.contains('/') && QFileInfo(sheet).fileName() == text)
+      return sheet;
+  if (error) {
+    if (names_.isEmpty())
+      *error = QString("'%1' is no file, and the texture folder %2 holds no texture")
+                   .arg(text, folder_);
+    else
+      *error = QString("'%1' is no file, nor a texture of %2; known names: %3")
+                   .arg(text, folder_, names_.join(", "));
+  }
+  return QString();
+}
+
+QImage TextureLibrary::firstFrame(const QString& path) {
+  const AnimatedTexture texture{QImage(path)};
+  if (texture.frameCount() < 1)
+    return QImage();
+  return texture.frame(0);
+}
+
+} // namespace omx::viewer

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace omx::viewer {
+
+// A folder of sprite sheets, each known by its file's base name
+// ("node_wheel_h8" for node_wheel_h8.png), and the viewer's default one: the
+// folder that the build tree and an install both put at
+// <program folder>/../share/ormel/textures.
+class TextureLibrary {
+public:
+  // Reads the names of the folder's images (PNG, JPEG, BMP, GIF), sorted.
+  // A folder that does not exist gives an empty library.
+  explicit TextureLibrary(const QString& folder);
+
+  // The build tree's folder, <program folder>/../share/ormel/textures, when
+  // it exists; else <program folder>/installRelative, existing or not.
+  static QString locate(const QString& programFolder, const QString& installRelative);
+  // locate() for this program, with the installed folder's place relative to
+  // the installed viewer.
+  static QString defaultFolder();
+
+  // The folder as given, made absolute.
+  const QString& folder() const { return folder_; }
+  const QStringList& names() const { return names_; }
+  // The absolute path of the sheet of that name; empty when there is none.
+  QString path(const QString& name) const;
+
+  // The texture a user means by text: an image file (relative to the current
+  // folder, or absolute), else the name of a sheet of this library. Returns
+  // its absolute path; empty, with a message naming the text and listing the
+  // known names in *error, when it is neither.
+  QString resolve(const QString& text, QString* error) const;
+
+  // The first frame of a sheet, for showing it; null when it cannot be read.
+  static QImage firstFrame(const QString& path);
+
+private:
+  QString folder_;
+  QStringList names_;
+  QStringList files_; // in the order of names_
+};
+
+} // namespace omx::viewer

@@ -1,0 +1,166 @@
+// Draws the general-purpose sprite sheets of the default texture folder and
+// writes them as PNG files into the folder given as the only argument
+// (viewer/textures/ in the sources). The sheets are committed; run this tool
+// only to change their drawings:
+//   cmake --build build --target ormel-make-textures
+//   build/bin/ormel-make-textures viewer/textures
+//
+// Four drawings, each in five colours, named <kind>_<colour>_<h|v><frames>:
+// flowing dashes and travelling arrowheads for edges (drawn from the edge's
+// source, on the left of a frame, to its target, on the right), a pulse and
+// a spinner for nodes. Every frame is a square of Side pixels; a horizontal
+// sheet holds its frames left to right, a vertical one top to bottom. Frame
+// k+1 is the step after frame k, since the animator writes falling values
+// and frame |v| mod N shows.
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QString>
+
+namespace {
+
+constexpr int Side = 32;
+constexpr double Pi = 3.14159265358979323846;
+const QPointF Centre(Side / 2.0, Side / 2.0);
+
+using FramePainter = std::function<void(QPainter& painter, int frame, int frameCount)>;
+
+bool writeSheet(const QDir& dir, const QString& name, Qt::Orientation orientation, int frameCount,
+                const FramePainter& paintFrame) {
+  const QSize size = orientation == Qt::Horizontal ? QSize(Side * frameCount, Side)
+                                                   : QSize(Side, Side * frameCount);
+  QImage sheet(size, QImage::Format_ARGB32);
+  sheet.fill(Qt::transparent);
+  for (int frame = 0; frame < frameCount; ++frame) {
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (orientation == Qt::Horizontal)
+      painter.translate(frame * Side, 0);
+    else
+      painter.translate(0, frame * Side);
+    painter.setClipRect(0, 0, Side, Side);
+    paintFrame(painter, frame, frameCount);
+  }
+  const QString path = dir.filePath(name + ".png");
+  if (!sheet.save(path, "PNG", 9)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s: %dx%d, %d frames\n", qPrintable(path), size.width(), size.height(), frameCount);
+  return true;
+}
+
+struct Colour {
+  const char* name;
+  QColor fill;
+};
+
+const Colour Colours[] = {
+    {"red", QColor(215, 45, 50)},    {"orange", QColor(240, 140, 20)},
+    {"green", QColor(40, 165, 75)},  {"blue", QColor(35, 105, 215)},
+    {"purple", QColor(135, 65, 195)},
+};
+
+// Dashes two to a frame, flowing from source to target on a pale band of the
+// same hue, so that the edge stays visible between the dashes.
+void paintDashes(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  p.fillRect(QRectF(0, 8, Side, Side - 16), colour.lighter(175));
+  constexpr double period = Side / 2.0;
+  const double shift = period * frame / frameCount;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  for (double x = -period + shift; x < Side; x += period)
+    p.drawRoundedRect(QRectF(x + 1, 4, period - 5, Side - 8), 4, 4);
+}
+
+// Filled arrowheads, two to a frame, travelling from source to target across
+// the band's whole height so that they read at small widths.
+void paintArrows(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  constexpr double period = Side / 2.0;
+  const double shift = period * frame / frameCount;
+  p.setPen(QPen(colour.darker(160), 1.5));
+  p.setBrush(colour);
+  for (double x = -period + shift; x < Side + period; x += period) {
+    QPolygonF arrow;
+    arrow << QPointF(x - 9, 2) << QPointF(x - 3, 2) << QPointF(x + 6, Side / 2.0)
+          << QPointF(x - 3, Side - 2) << QPointF(x - 9, Side - 2) << QPointF(x, Side / 2.0);
+    p.drawPolygon(arrow);
+  }
+}
+
+// A disc with a ring rippling out of it and fading as it goes.
+void paintPulse(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  const double phase = double(frame) / frameCount;
+  QColor ring = colour;
+  ring.setAlphaF(1.0 - phase);
+  p.setPen(QPen(ring, 3));
+  p.setBrush(Qt::NoBrush);
+  const double radius = 7.0 + 7.5 * phase;
+  p.drawEllipse(Centre, radius, radius);
+  p.setPen(QPen(colour.darker(150), 1.5));
+  p.setBrush(colour);
+  p.drawEllipse(Centre, 7.0, 7.0);
+}
+
+// A pale disc with a three-quarter arc that turns clockwise once per cycle.
+void paintSpinner(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  p.setPen(QPen(colour.darker(150), 1.5));
+  p.setBrush(colour.lighter(180));
+  p.drawEllipse(Centre, 14, 14);
+  QPen arc(colour, 5);
+  arc.setCapStyle(Qt::RoundCap);
+  p.setPen(arc);
+  p.setBrush(Qt::NoBrush);
+  // Qt counts angles anticlockwise in sixteenths of a degree.
+  const int start = 90 * 16 - frame * 360 * 16 / frameCount;
+  p.drawArc(QRectF(Centre.x() - 9, Centre.y() - 9, 18, 18), start, 270 * 16);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  const QDir dir(QString::fromLocal8Bit(argv[1]));
+  if (!dir.exists()) {
+    std::fprintf(stderr, "no such folder: %s\n", argv[1]);
+    return 1;
+  }
+  struct Kind {
+    const char* name;
+    Qt::Orientation orientation;
+    int frameCount;
+    void (*paint)(QPainter&, int, int, const QColor&);
+  };
+  const Kind kinds[] = {
+      {"edge_dashes", Qt::Horizontal, 8, paintDashes},
+      {"edge_arrows", Qt::Vertical, 8, paintArrows},
+      {"node_pulse", Qt::Horizontal, 10, paintPulse},
+      {"node_spinner", Qt::Vertical, 12, paintSpinner},
+  };
+  bool ok = true;
+  for (const Kind& kind : kinds) {
+    for (const Colour& colour : Colours) {
+      const QString name = QString("%1_%2_%3%4")
+                               .arg(kind.name, colour.name)
+                               .arg(kind.orientation == Qt::Horizontal ? 'h' : 'v')
+                               .arg(kind.frameCount);
+      const QColor fill = colour.fill;
+      auto paint = kind.paint;
+      ok &= writeSheet(dir, name, kind.orientation, kind.frameCount,
+                       [paint, fill](QPainter& p, int frame, int frameCount) {
+                         paint(p, frame, frameCount, fill);
+                       });
+    }
+  }
+  return ok ? 0 : 1;
+}
