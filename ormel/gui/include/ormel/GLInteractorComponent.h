@@ -7,7 +7,9 @@ namespace omx {
 class GlMainWidget;
 
 // An interactor component of a GL view, with hooks to draw over the scene and
-// to compute before a redraw; both do nothing and return false here.
+// to compute before a redraw; both do nothing and return false here. The
+// layer itself never calls them (its views redraw without asking their
+// interactors): they are for a host or view that composes interactors' drawing.
 class GLInteractorComponent : public InteractorComponent {
   Q_OBJECT
 
