@@ -120,10 +120,10 @@ void MetricSpeeds<Element>::append(Element e, float factor) {
   } else if (ids_.empty() && e.id != first_ + size()) {
     ids_.reserve(factors_.capacity());
     for (std::size_t i = 0; i < size(); ++i)
-      ids_.push_back(static_cast<unsigned>(first_ + i));
+      ids_.push_back(Element(static_cast<unsigned>(first_ + i)));
   }
   if (!ids_.empty())
-    ids_.push_back(e.id);
+    ids_.push_back(e);
   factors_.push_back(factor);
   positions_.push_back(0.0f);
 }

@@ -56,7 +56,7 @@ public:
   const_iterator end() const { return const_iterator(this, size()); }
 
   Element element(std::size_t i) const {
-    return Element(ids_.empty() ? static_cast<unsigned>(first_ + i) : ids_[i]);
+    return ids_.empty() ? Element(static_cast<unsigned>(first_ + i)) : ids_[i];
   }
   // True while the elements are first(), first() + 1, ... with no gap.
   bool consecutive() const { return ids_.empty(); }
@@ -81,11 +81,8 @@ public:
 private:
   std::vector<float> factors_;
   std::vector<float> positions_;
-  // Empty while the ids run consecutively from first_. Plain ids rather than
-  // elements: a vector of elements would share its out-of-line template code
-  // with the framework library, whose calls would then bind to this library
-  // and keep it from being unloaded.
-  std::vector<unsigned> ids_;
+  // Empty while the ids run consecutively from first_.
+  std::vector<Element> ids_;
   unsigned first_ = 0;
 };
 

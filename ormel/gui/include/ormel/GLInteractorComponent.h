@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <ormel/InteractorComponent.h>
 
 namespace omx {
@@ -10,7 +12,7 @@ class GlMainWidget;
 // to compute before a redraw; both do nothing and return false here. The
 // layer itself never calls them (its views redraw without asking their
 // interactors): they are for a host or view that composes interactors' drawing.
-class GLInteractorComponent : public InteractorComponent {
+class ORMEL_GUI_EXPORT GLInteractorComponent : public InteractorComponent {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -14,7 +16,7 @@ class AnimatedTexture;
 // renderer calls it only while holding the lock of its process-wide cache of
 // scaled frames, which serialises every view's drawing; any other caller uses
 // it from the thread that draws, and clear() only while nothing draws.
-class TextureManager {
+class ORMEL_OGL_EXPORT TextureManager {
 public:
   static TextureManager& instance();
 
