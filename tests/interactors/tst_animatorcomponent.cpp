@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTime>
+#include <QElapsedTimer>
 #include <QTimeLine>
 #include <QtTest>
 
@@ -45,8 +45,9 @@ public:
   void draw() override {
     ++draws;
     if (drawMillis > 0) {
-      const QTime start = QTime::currentTime();
-      while (start.msecsTo(QTime::currentTime()) < drawMillis) {
+      QElapsedTimer busy;
+      busy.start();
+      while (busy.elapsed() < drawMillis) {
       }
     }
   }
@@ -809,8 +810,8 @@ private slots:
   void rateOfAFastRedraw() {
     component->viewChanged(view.get());
     component->nextFrame(1);
-    // A redraw that does nothing takes 0 ms (1 ms when a millisecond tick
-    // falls inside it): the text is 0 then, and never a division by zero.
+    // A redraw that does nothing takes less than a millisecond (at most one
+    // on a slow machine): the text is 0 then, never a division by zero.
     const QString text = panel->fpsLabel->text();
     QVERIFY2(text == "0" || text == "1000", qPrintable(text));
   }
