@@ -42,7 +42,8 @@ public:
 
 // Five nodes holding 2, 4, 7, 10 and 4 in "m"; four edges n1-n2, n1-n4,
 // n3-n0 and n0-n3 (node-metric differences 3, 0, 8, 8) holding 1, 3, 5 and 9
-// in "w"; "flat" 3.0 everywhere; "count" an integer property.
+// in "w"; "flat" 3.0 everywhere; "count" an integer property; and a double
+// property of the empty name, 0 to 4 on the nodes.
 struct MetricGraph {
   std::unique_ptr<omx::Graph> graph{omx::newGraph()};
   MetricGraph() {
@@ -51,11 +52,13 @@ struct MetricGraph {
     graph->getLocalProperty<omx::DoubleProperty>("flat")->setAllNodeValue(3.0);
     graph->getLocalProperty<omx::DoubleProperty>("flat")->setAllEdgeValue(3.0);
     graph->getLocalProperty<omx::IntegerProperty>("count")->setAllNodeValue(5);
+    auto* blank = graph->getLocalProperty<omx::DoubleProperty>("");
     const double values[5] = {2, 4, 7, 10, 4};
     node n[5];
     for (int i = 0; i < 5; ++i) {
       n[i] = graph->addNode();
       m->setNodeValue(n[i], values[i]);
+      blank->setNodeValue(n[i], i);
     }
     const edge e[4] = {graph->addEdge(n[1], n[2]), graph->addEdge(n[1], n[4]),
                        graph->addEdge(n[3], n[0]), graph->addEdge(n[0], n[3])};
@@ -136,6 +139,7 @@ private slots:
     QTest::newRow("a missing node name, difference") << "gone" << "w" << true << full5 << full4;
     QTest::newRow("the empty edge name") << "m" << "" << false << byM << full4;
     QTest::newRow("the empty names, difference") << "" << "" << true << full5 << full4;
+    QTest::newRow("the empty name, even of a double property") << "" << "w" << false << full5 << byW;
     QTest::newRow("an integer property") << "count" << "count" << false << full5 << full4;
     QTest::newRow("an integer property, difference") << "count" << "w" << true << full5 << full4;
     QTest::newRow("equal values") << "flat" << "flat" << false << full5 << full4;
