@@ -2,14 +2,25 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
-// Per element of one kind, in ascending id order: the element and its
-// (speed factor, running frame position). The factors and the positions lie
-// in two contiguous arrays, so that a frame step is one linear walk over
-// them. While the ids run consecutively (as in any graph whose elements were
-// never deleted) they are not stored at all: the first id stands for them.
+#include <ormel/Edge.h>
+#include <ormel/Node.h>
+
+namespace omx {
+class Graph;
+class IntegerProperty;
+} // namespace omx
+
+// The animator's metric stepping for the elements of one kind, in ascending id
+// order: each element's speed factor and running frame position, and the
+// step that advances the positions and writes their frame values. The factors
+// and the positions lie in two contiguous arrays, so that a frame step is one
+// linear walk over them. While the ids run consecutively (as in any graph
+// whose elements were never deleted) they are not stored at all: the first id
+// stands for them. Filled by rebuildMetricSpeeds(), or entry by entry.
 template <typename Element>
 class MetricSpeeds {
 public:
@@ -45,7 +56,7 @@ public:
   const_iterator end() const { return const_iterator(this, size()); }
 
   Element element(std::size_t i) const {
-    return Element(ids_.empty() ? static_cast<unsigned>(first_ + i) : ids_[i]);
+    return ids_.empty() ? Element(static_cast<unsigned>(first_ + i)) : ids_[i];
   }
   // True while the elements are first(), first() + 1, ... with no gap.
   bool consecutive() const { return ids_.empty(); }
@@ -53,41 +64,39 @@ public:
   Element first() const { return element(0); }
 
   const float* factors() const { return factors_.data(); }
-  float* positions() { return positions_.data(); }
 
-  void clear() {
-    factors_.clear();
-    positions_.clear();
-    ids_.clear();
-    first_ = 0;
-  }
-  void reserve(std::size_t count) {
-    factors_.reserve(count);
-    positions_.reserve(count);
-  }
+  void clear();
+  void reserve(std::size_t count);
   // Appends an entry at running position 0. Elements come in ascending id
   // order; the first gap makes the ids explicit from then on.
-  void append(Element e, float factor) {
-    if (empty()) {
-      first_ = e.id;
-    } else if (ids_.empty() && e.id != first_ + size()) {
-      ids_.reserve(factors_.capacity());
-      for (std::size_t i = 0; i < size(); ++i)
-        ids_.push_back(static_cast<unsigned>(first_ + i));
-    }
-    if (!ids_.empty())
-      ids_.push_back(e.id);
-    factors_.push_back(factor);
-    positions_.push_back(0.0f);
-  }
+  void append(Element e, float factor);
+
+  // One frame step of every entry, in ascending id order: each running
+  // position falls by its factor times step, and the element's value in
+  // property becomes the position truncated toward zero (non-finite gives 0,
+  // beyond the int range it clamps). Consecutive ids go to the property in
+  // one bulk call; others are set one by one.
+  void advance(float step, omx::IntegerProperty& property);
 
 private:
   std::vector<float> factors_;
   std::vector<float> positions_;
-  // Empty while the ids run consecutively from first_. Plain ids rather than
-  // elements: a vector of elements would share its out-of-line template code
-  // with the framework library, whose calls would then bind to this library
-  // and keep it from being unloaded.
-  std::vector<unsigned> ids_;
+  // Empty while the ids run consecutively from first_.
+  std::vector<Element> ids_;
   unsigned first_ = 0;
 };
+
+extern template class MetricSpeeds<omx::node>;
+extern template class MetricSpeeds<omx::edge>;
+
+// Refills nodes and edges with one entry per element of graph, at running
+// position 0, whose factor places the element's metric between the metric's
+// least and greatest value on [0.1, 1.0]. The nodes' metric is the double
+// property nodesMetric; the edges' is edgesMetric, or with useDifference the
+// absolute difference of the nodes' metric at their two ends (from 0 to the
+// spread of the nodes' metric). A name that is empty, that the graph lacks or
+// that is not a double property, and a metric of equal values, give factor
+// 1.0 to every element that depends on it. Adds nothing to the graph.
+void rebuildMetricSpeeds(const omx::Graph& graph, const std::string& nodesMetric,
+                         const std::string& edgesMetric, bool useDifference,
+                         MetricSpeeds<omx::node>& nodes, MetricSpeeds<omx::edge>& edges);

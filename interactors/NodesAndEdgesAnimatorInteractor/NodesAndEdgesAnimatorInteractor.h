@@ -74,8 +74,9 @@ public:
   omx::Plugin* createPluginObject(omx::PluginContext* context) override;
 };
 
+// The one symbol of the plug-in's classes that the library exports.
 extern "C" {
-extern NodesAndEdgesAnimatorInteractorFactory NodesAndEdgesAnimatorInteractorFactoryInitializer;
+extern Q_DECL_EXPORT NodesAndEdgesAnimatorInteractorFactory NodesAndEdgesAnimatorInteractorFactoryInitializer;
 }
 
 // Plays animated textures on a node-link diagram view: installs an animation-

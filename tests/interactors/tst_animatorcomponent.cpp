@@ -2,7 +2,10 @@
 // data, frame stepping at manual and metric speeds, and the speed factors.
 // The timeline is never left to run: tests call the slots it is connected to.
 
+#include <climits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTime>
+#include <QElapsedTimer>
 #include <QTimeLine>
 #include <QtTest>
 
@@ -26,6 +29,7 @@
 
 #include "NodesAndEdgesAnimatorConfigWidget.h"
 #include "NodesAndEdgesAnimatorInteractor.h"
+#include "IteratorItems.h"
 #include "TestSupport.h"
 
 using omx::edge;
@@ -41,8 +45,9 @@ public:
   void draw() override {
     ++draws;
     if (drawMillis > 0) {
-      const QTime start = QTime::currentTime();
-      while (start.msecsTo(QTime::currentTime()) < drawMillis) {
+      QElapsedTimer busy;
+      busy.start();
+      while (busy.elapsed() < drawMillis) {
       }
     }
   }
@@ -83,6 +88,11 @@ struct MetricGraph {
       w->setEdgeValue(e[i], weights[i]);
   }
 };
+
+// Every property name of the graph, in the order the graph lists them.
+std::vector<std::string> propertyNames(const omx::Graph& graph) {
+  return omx::test::items(graph.getPropertyNames());
+}
 
 float factorOf(const MetricSpeeds<node>& speeds, node n) {
   for (const auto& entry : speeds)
@@ -419,8 +429,19 @@ private slots:
   void speedTable_data() {
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("framesPerStep");
-    for (int s = -3; s <= 5; ++s)
-      QTest::newRow(qPrintable(QString::number(s))) << s << (s > 0 ? s + 1 : s);
+    // Positive speeds wait one frame more than they say; zero and below
+    // step at every frame, doubling the step for each unit below zero.
+    QTest::newRow("INT_MIN") << INT_MIN << INT_MIN;
+    QTest::newRow("-40") << -40 << -40;
+    QTest::newRow("-3") << -3 << -3;
+    QTest::newRow("-1") << -1 << -1;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("1") << 1 << 2;
+    QTest::newRow("2") << 2 << 3;
+    QTest::newRow("5") << 5 << 6;
+    QTest::newRow("1000") << 1000 << 1001;
+    QTest::newRow("INT_MAX - 1") << INT_MAX - 1 << INT_MAX;
+    QTest::newRow("INT_MAX stays, without overflow") << INT_MAX << INT_MAX;
   }
 
   void speedTable() {
@@ -596,7 +617,7 @@ private slots:
       QCOMPARE(entry.second, std::make_pair(1.0f, 0.0f));
   }
 
-  void missingNamesAreAddedWithDefaults() {
+  void missingNamesRunAtFullSpeedAndAddNothing() {
     // The lists were filled while "m" and "w" existed; then the graph lost them.
     component->viewChanged(view.get());
     panel->edgesMetricComboBox->setCurrentText("w");
@@ -604,16 +625,15 @@ private slots:
     fixture->graph->delLocalProperty("m");
     fixture->graph->delLocalProperty("w");
     fixture->m = fixture->w = nullptr;
+    const std::vector<std::string> before = propertyNames(*fixture->graph);
     panel->metricRadioButton->setChecked(true);
     component->changeSpeedProperty();
-    auto* m = dynamic_cast<omx::DoubleProperty*>(fixture->graph->getProperty("m"));
-    QVERIFY2(m, "the lookup adds a double property of the missing name");
-    QCOMPARE(m->getNodeValue(fixture->n[3]), 0.0);
-    QVERIFY2(fixture->graph->existLocalProperty("w"),
-             "the edge list's name is looked up even in difference mode");
+    QCOMPARE(propertyNames(*fixture->graph), before);
+    QVERIFY(!fixture->graph->existProperty("m"));
     QCOMPARE(component->nodeSpeeds().size(), size_t(5));
     for (const auto& entry : component->nodeSpeeds())
       QCOMPARE(entry.second.first, 1.0f);
+    QCOMPARE(component->edgeSpeeds().size(), size_t(4));
     for (const auto& entry : component->edgeSpeeds())
       QCOMPARE(entry.second.first, 1.0f);
   }
@@ -631,20 +651,106 @@ private slots:
       QCOMPARE(entry.second.first, 1.0f);
   }
 
-  void emptyListsLookUpTheEmptyName() {
+  void emptyListsRunAtFullSpeedAndAddNothing() {
     std::unique_ptr<omx::Graph> bare(omx::newGraph());
     const node a = bare->addNode();
     CountingView bareView;
     bareView.setGraph(bare.get());
+    const std::vector<std::string> before = propertyNames(*bare);
     panel->metricRadioButton->setChecked(true);
     component->viewChanged(&bareView);
     QCOMPARE(panel->nodesMetricComboBox->count(), 0);
-    QVERIFY(bare->existLocalProperty(""));
+    QVERIFY(!bare->existLocalProperty(""));
+    QCOMPARE(propertyNames(*bare), before);
     QCOMPARE(component->nodeSpeeds().size(), size_t(1));
     QCOMPARE(component->nodeSpeeds()[0].first, a);
     QCOMPARE(component->nodeSpeeds()[0].second.first, 1.0f);
     QVERIFY(component->edgeSpeeds().empty());
     component->clear();
+  }
+
+  // --- switching graphs ---------------------------------------------------
+
+  void switchingGraphs_data() {
+    QTest::addColumn<bool>("metric");
+    QTest::addColumn<bool>("clearFirst"); // as a host does: uninstall, rebind, install
+    QTest::newRow("metric mode") << true << true;
+    QTest::newRow("metric mode, rebound while installed") << true << false;
+    QTest::newRow("manual mode") << false << true;
+  }
+
+  // The fixture ("m", "w") and a second graph whose one double property is
+  // "x": 0 and 4 on its two nodes, 1 on its edge. Switching back and forth
+  // leaves both graphs' property names exactly as they were, and each run
+  // uses the shown graph's own names.
+  void switchingGraphs() {
+    QFETCH(bool, metric);
+    QFETCH(bool, clearFirst);
+    std::unique_ptr<omx::Graph> other(omx::newGraph());
+    const node p = other->addNode();
+    const node q = other->addNode();
+    const edge pq = other->addEdge(p, q);
+    auto* x = other->getLocalProperty<omx::DoubleProperty>("x");
+    x->setNodeValue(q, 4.0);
+    x->setEdgeValue(pq, 1.0);
+    other->getLocalProperty<omx::IntegerProperty>("count");
+    // The view adds its rendering properties to a graph it is first given.
+    view->setGraph(other.get());
+    view->setGraph(fixture->graph.get());
+    const std::vector<std::string> fixtureNames = propertyNames(*fixture->graph);
+    const std::vector<std::string> otherNames = propertyNames(*other);
+
+    component->viewChanged(view.get());
+    if (metric)
+      selectMetric("w", "w", false);
+    else
+      panel->manuelRadioButton->setChecked(true);
+    for (omx::Graph* shown : {other.get(), fixture->graph.get(), other.get()}) {
+      if (clearFirst)
+        component->clear();
+      view->setGraph(shown);
+      component->viewChanged(view.get());
+      component->nextFrame(1);
+      QCOMPARE(propertyNames(*fixture->graph), fixtureNames);
+      QCOMPARE(propertyNames(*other), otherNames);
+    }
+    QCOMPARE(panel->nodesMetricComboBox->currentText(), QString("x"));
+    QCOMPARE(panel->edgesMetricComboBox->currentText(), QString("x"));
+    QCOMPARE(component->isMetricSpeed(), metric);
+    if (metric) {
+      QCOMPARE(factorOf(component->nodeSpeeds(), p), 0.1f);
+      QCOMPARE(factorOf(component->nodeSpeeds(), q), 1.0f);
+      QCOMPARE(factorOf(component->edgeSpeeds(), pq), 1.0f);
+    }
+    component->clear();
+    view->setGraph(fixture->graph.get());
+  }
+
+  // The view is given another graph while the animator is installed, and the
+  // first graph is then deleted: clear() leaves the second graph's rendering
+  // data as it is and touches nothing of the first (the sanitizer build
+  // reports any use of the deleted graph or its properties).
+  void clearAfterTheFirstGraphIsDeleted() {
+    std::unique_ptr<omx::Graph> first(omx::newGraph());
+    first->addNode();
+    CountingView v;
+    v.setGraph(first.get());
+    panel->metricRadioButton->setChecked(true);
+    component->viewChanged(&v);
+    QVERIFY(component->animationFrameProperty());
+    QCOMPARE(component->animationFrameProperty()->getGraph(), first.get());
+
+    v.setGraph(fixture->graph.get());
+    omx::IntegerProperty* secondsOwn = dataOf(&v)->getElementAnimationFrame();
+    QVERIFY(secondsOwn != component->animationFrameProperty());
+    first.reset();
+
+    component->clear();
+    QVERIFY(!component->animationFrameProperty());
+    QCOMPARE(dataOf(&v)->getElementAnimationFrame(), secondsOwn);
+    QCOMPARE(fixture->graph->getProperty(omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY), secondsOwn);
+    component->clear();
+    QCOMPARE(dataOf(&v)->getElementAnimationFrame(), secondsOwn);
   }
 
   void boundsComeFromTheMetricsOwnGraph() {
@@ -704,8 +810,8 @@ private slots:
   void rateOfAFastRedraw() {
     component->viewChanged(view.get());
     component->nextFrame(1);
-    // A redraw that does nothing takes 0 ms (1 ms when a millisecond tick
-    // falls inside it): the text is 0 then, and never a division by zero.
+    // A redraw that does nothing takes less than a millisecond (at most one
+    // on a slow machine): the text is 0 then, never a division by zero.
     const QString text = panel->fpsLabel->text();
     QVERIFY2(text == "0" || text == "1000", qPrintable(text));
   }

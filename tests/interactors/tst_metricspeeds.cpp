@@ -1,8 +1,12 @@
 // The animator's metric-speed entries, kept as parallel arrays whose ids are
-// implicit while they run consecutively, and the frame steps that write them
-// to the elements, whatever the drawn graph's ids look like.
+// implicit while they run consecutively; their rebuild from a graph's metrics,
+// with no panel; and the frame steps that write them to the elements,
+// whatever the drawn graph's ids look like.
 
+#include <climits>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QCheckBox>
@@ -22,6 +26,8 @@
 
 #include "NodesAndEdgesAnimatorConfigWidget.h"
 #include "NodesAndEdgesAnimatorInteractor.h"
+#include "IteratorItems.h"
+#include "MetricSpeeds.h"
 #include "TestSupport.h"
 
 using omx::edge;
@@ -33,6 +39,42 @@ class SilentView : public omx::NodeLinkDiagramComponent {
 public:
   void draw() override {}
 };
+
+// Five nodes holding 2, 4, 7, 10 and 4 in "m"; four edges n1-n2, n1-n4,
+// n3-n0 and n0-n3 (node-metric differences 3, 0, 8, 8) holding 1, 3, 5 and 9
+// in "w"; "flat" 3.0 everywhere; "count" an integer property; and a double
+// property of the empty name, 0 to 4 on the nodes.
+struct MetricGraph {
+  std::unique_ptr<omx::Graph> graph{omx::newGraph()};
+  MetricGraph() {
+    auto* m = graph->getLocalProperty<omx::DoubleProperty>("m");
+    auto* w = graph->getLocalProperty<omx::DoubleProperty>("w");
+    graph->getLocalProperty<omx::DoubleProperty>("flat")->setAllNodeValue(3.0);
+    graph->getLocalProperty<omx::DoubleProperty>("flat")->setAllEdgeValue(3.0);
+    graph->getLocalProperty<omx::IntegerProperty>("count")->setAllNodeValue(5);
+    auto* blank = graph->getLocalProperty<omx::DoubleProperty>("");
+    const double values[5] = {2, 4, 7, 10, 4};
+    node n[5];
+    for (int i = 0; i < 5; ++i) {
+      n[i] = graph->addNode();
+      m->setNodeValue(n[i], values[i]);
+      blank->setNodeValue(n[i], i);
+    }
+    const edge e[4] = {graph->addEdge(n[1], n[2]), graph->addEdge(n[1], n[4]),
+                       graph->addEdge(n[3], n[0]), graph->addEdge(n[0], n[3])};
+    const double weights[4] = {1, 3, 5, 9};
+    for (int i = 0; i < 4; ++i)
+      w->setEdgeValue(e[i], weights[i]);
+  }
+};
+
+template <typename Element>
+QList<float> factorsOf(const MetricSpeeds<Element>& speeds) {
+  QList<float> factors;
+  for (const auto& entry : speeds)
+    factors << entry.second.first;
+  return factors;
+}
 
 } // namespace
 
@@ -76,6 +118,115 @@ private slots:
       ++i;
     }
     QCOMPARE(i, speeds.size());
+  }
+
+  void rebuild_data() {
+    QTest::addColumn<QString>("nodesMetric");
+    QTest::addColumn<QString>("edgesMetric");
+    QTest::addColumn<bool>("useDifference");
+    QTest::addColumn<QList<float>>("nodeFactors");
+    QTest::addColumn<QList<float>>("edgeFactors");
+    const QList<float> full5{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const QList<float> full4{1.0f, 1.0f, 1.0f, 1.0f};
+    const QList<float> byM{0.1f, 0.325f, 0.6625f, 1.0f, 0.325f};  // bounds 2 and 10
+    const QList<float> byW{0.1f, 0.325f, 0.55f, 1.0f};            // bounds 1 and 9
+    const QList<float> byDiff{0.4375f, 0.1f, 1.0f, 1.0f};         // bounds 0 and 8
+    QTest::newRow("own metrics") << "m" << "w" << false << byM << byW;
+    QTest::newRow("difference") << "m" << "w" << true << byM << byDiff;
+    QTest::newRow("difference ignores the edge name") << "m" << "gone" << true << byM << byDiff;
+    QTest::newRow("one metric for both") << "w" << "w" << false << full5 << byW;
+    QTest::newRow("a missing node name") << "gone" << "w" << false << full5 << byW;
+    QTest::newRow("a missing node name, difference") << "gone" << "w" << true << full5 << full4;
+    QTest::newRow("the empty edge name") << "m" << "" << false << byM << full4;
+    QTest::newRow("the empty names, difference") << "" << "" << true << full5 << full4;
+    QTest::newRow("the empty name, even of a double property") << "" << "w" << false << full5 << byW;
+    QTest::newRow("an integer property") << "count" << "count" << false << full5 << full4;
+    QTest::newRow("an integer property, difference") << "count" << "w" << true << full5 << full4;
+    QTest::newRow("equal values") << "flat" << "flat" << false << full5 << full4;
+    QTest::newRow("equal values, difference") << "flat" << "flat" << true << full5 << full4;
+  }
+
+  // Straight from a graph and the names, as the panel would give them: the
+  // factors, positions at 0, and a graph whose property names are untouched.
+  void rebuild() {
+    QFETCH(QString, nodesMetric);
+    QFETCH(QString, edgesMetric);
+    QFETCH(bool, useDifference);
+    QFETCH(QList<float>, nodeFactors);
+    QFETCH(QList<float>, edgeFactors);
+    MetricGraph fixture;
+    const std::vector<std::string> names = omx::test::items(fixture.graph->getPropertyNames());
+    MetricSpeeds<node> nodes;
+    MetricSpeeds<edge> edges;
+    // Refilled over an earlier filling, with positions that had moved.
+    rebuildMetricSpeeds(*fixture.graph, "m", "w", false, nodes, edges);
+    omx::IntegerProperty frames(fixture.graph.get(), "");
+    nodes.advance(1.0f, frames);
+    edges.advance(1.0f, frames);
+
+    rebuildMetricSpeeds(*fixture.graph, nodesMetric.toStdString(), edgesMetric.toStdString(),
+                        useDifference, nodes, edges);
+    QCOMPARE(factorsOf(nodes), nodeFactors);
+    QCOMPARE(factorsOf(edges), edgeFactors);
+    for (const auto& entry : nodes)
+      QCOMPARE(entry.second.second, 0.0f);
+    for (const auto& entry : edges)
+      QCOMPARE(entry.second.second, 0.0f);
+    QVERIFY(nodes.consecutive());
+    QCOMPARE(nodes.first(), node(0));
+    QCOMPARE(edges.first(), edge(0));
+    QCOMPARE(omx::test::items(fixture.graph->getPropertyNames()), names);
+  }
+
+  void rebuildOfAnEmptyGraph() {
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    MetricSpeeds<node> nodes;
+    MetricSpeeds<edge> edges;
+    nodes.append(node(3), 0.5f);
+    edges.append(edge(1), 0.5f);
+    rebuildMetricSpeeds(*graph, "m", "w", true, nodes, edges);
+    QVERIFY(nodes.empty());
+    QVERIFY(edges.empty());
+    QVERIFY(omx::test::items(graph->getPropertyNames()).empty());
+  }
+
+  void advance_data() {
+    QTest::addColumn<bool>("gaps"); // ids 0, 2, 4, ... instead of 0, 1, 2, ...
+    // Nine entries: two blocks of four and one more, so that both the
+    // four-at-a-time and the one-by-one paths run.
+    QTest::newRow("consecutive ids") << false;
+    QTest::newRow("ids with gaps") << true;
+  }
+
+  // Three steps of 1: positions fall by factor each; the values are the
+  // positions truncated toward zero, non-finite ones give 0, and those beyond
+  // the int range clamp.
+  void advance() {
+    QFETCH(bool, gaps);
+    const float factors[9] = {0.5f, 1.0f, NAN, INFINITY, 3e9f, -3e9f, 0.25f, 2.0f, -1.0f};
+    const float positions[9] = {-1.5f, -3.0f, NAN, -INFINITY, -9e9f, 9e9f, -0.75f, -6.0f, 3.0f};
+    const int values[9] = {-1, -3, 0, 0, INT_MIN, INT_MAX, 0, -6, 3};
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    MetricSpeeds<node> speeds;
+    for (unsigned i = 0; i < 9; ++i)
+      speeds.append(node(gaps ? 2 * i : i), factors[i]);
+    QCOMPARE(speeds.consecutive(), !gaps);
+    omx::IntegerProperty frames(graph.get(), "");
+    frames.setAllNodeValue(77);
+    for (int step = 0; step < 3; ++step)
+      speeds.advance(1.0f, frames);
+    for (unsigned i = 0; i < 9; ++i) {
+      const node n(gaps ? 2 * i : i);
+      const float position = speeds[i].second.second;
+      if (std::isnan(positions[i]))
+        QVERIFY2(std::isnan(position), qPrintable(QString("entry %1").arg(i)));
+      else
+        QVERIFY2(position == positions[i], qPrintable(QString("entry %1 at %2").arg(i).arg(position)));
+      QVERIFY2(frames.getNodeValue(n) == values[i],
+               qPrintable(QString("entry %1 reads %2").arg(i).arg(frames.getNodeValue(n))));
+      if (gaps)
+        QCOMPARE(frames.getNodeValue(node(2 * i + 1)), 77);
+    }
   }
 
   void stepsWriteTheRightElements_data() {

@@ -60,6 +60,7 @@
 
 #include "NodesAndEdgesAnimatorConfigWidget.h"
 #include "NodesAndEdgesAnimatorInteractor.h"
+#include "IteratorItems.h"
 #include "TestSupport.h"
 
 #ifdef ORMEL_SANITIZE
@@ -147,20 +148,27 @@ omx::GlGraphInputData* dataOf(omx::NodeLinkDiagramComponent* view) {
   return view->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
 }
 
-// The frame value that a running position must give: truncation toward zero
-// where an int holds the result, 0 for what is not a number, the nearest
-// bound beyond the int range.
-int expectedFrame(float position) {
-  if (std::isnan(position))
-    return 0;
-  if (position >= 2147483648.0f)
-    return INT_MAX;
-  if (position <= -2147483648.0f)
-    return INT_MIN;
-  return static_cast<int>(position);
+// Whether value is a defined frame value of a running position: 0 where the
+// position is not finite; the int bound of the position's sign beyond the int
+// range; otherwise the position less its fraction: of the same sign (or 0),
+// no larger in magnitude, and less than one below it.
+bool isFrameValueOf(int value, float position) {
+  if (!std::isfinite(position))
+    return value == 0;
+  const double p = position;
+  const double v = value;
+  if (p >= 2147483648.0)
+    return value == INT_MAX;
+  if (p <= -2147483648.0)
+    return value == INT_MIN;
+  return (value == 0 || (v < 0.0) == (p < 0.0)) && std::fabs(v) <= std::fabs(p) &&
+         std::fabs(p) < std::fabs(v) + 1.0;
 }
 
-int negated(int v) { return static_cast<int>(0u - static_cast<unsigned>(v)); }
+// Whether value is the counter's negation, modulo 2^32 as an int wraps.
+bool isNegationOf(int value, int counter) {
+  return static_cast<unsigned>(value) + static_cast<unsigned>(counter) == 0u;
+}
 
 bool sameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
@@ -175,12 +183,20 @@ bool sameSpeeds(const MetricSpeeds<Element>& a, const MetricSpeeds<Element>& b) 
   return true;
 }
 
-// The size of one step for a speed setting.
+// The size of one step for a speed setting, by hand: 1 from 0 frames per
+// step up; below 0 it doubles for each unit, up to 2^30 from -30 down.
 int stepSize(int framesPerStep) {
-  if (framesPerStep >= 1)
+  static const int doubled[31] = {1,        2,        4,         8,         16,        32,
+                                  64,       128,      256,       512,       1024,      2048,
+                                  4096,     8192,     16384,     32768,     65536,     131072,
+                                  262144,   524288,   1048576,   2097152,   4194304,   8388608,
+                                  16777216, 33554432, 67108864,  134217728, 268435456, 536870912,
+                                  1073741824};
+  if (framesPerStep >= 0)
     return 1;
-  const long long doublings = std::min(-static_cast<long long>(framesPerStep), 30LL);
-  return 1 << doublings;
+  if (framesPerStep <= -30)
+    return doubled[30];
+  return doubled[-framesPerStep];
 }
 
 // Metric names the sequences use. The empty name and a non-ASCII one are
@@ -350,6 +366,11 @@ private:
   bool checkStep(const StepState& before, int frame, QString* failure) const;
   bool checkInstalledFresh(bool timelineFollowsPlay, QString* failure) const;
   int lastFrameArgument = 0;
+  // Set by the actions that add or delete a property themselves.
+  bool propertiesEdited = false;
+  // Every graph's property names, first, its subgraph, second.
+  std::vector<std::vector<std::string>> propertyNames() const;
+  bool checkPropertyNames(const std::vector<std::vector<std::string>>& before, QString* failure) const;
 
   // User actions on the panel.
   void click(QAbstractButton* button) {
@@ -717,6 +738,7 @@ Sequence::Kind Sequence::act() {
   case 83: {
     omx::Graph* g = anyGraph();
     const std::string name = metricNames[pick(5)];
+    propertiesEdited = true;
     if (g->existLocalProperty(name) && dynamic_cast<omx::DoubleProperty*>(g->getProperty(name))) {
       note(QStringLiteral("delete double property \"%1\" of %2").arg(QString::fromStdString(name), graphName(g)));
       g->delLocalProperty(name);
@@ -875,13 +897,13 @@ bool Sequence::checkStep(const StepState& before, int frame, QString* failure) c
       return false;
     }
     for (node n : elementsOf<node>(drawn))
-      if (shown->getNodeValue(n) != negated(counter)) {
-        *failure = QStringLiteral("manual mode: node %1 reads %2, not %3").arg(n.id).arg(shown->getNodeValue(n)).arg(negated(counter));
+      if (!isNegationOf(shown->getNodeValue(n), counter)) {
+        *failure = QStringLiteral("manual mode: node %1 reads %2 with the counter at %3").arg(n.id).arg(shown->getNodeValue(n)).arg(counter);
         return false;
       }
     for (edge e : elementsOf<edge>(drawn))
-      if (shown->getEdgeValue(e) != negated(counter)) {
-        *failure = QStringLiteral("manual mode: edge %1 reads %2, not %3").arg(e.id).arg(shown->getEdgeValue(e)).arg(negated(counter));
+      if (!isNegationOf(shown->getEdgeValue(e), counter)) {
+        *failure = QStringLiteral("manual mode: edge %1 reads %2 with the counter at %3").arg(e.id).arg(shown->getEdgeValue(e)).arg(counter);
         return false;
       }
     return true;
@@ -916,13 +938,12 @@ bool Sequence::checkStep(const StepState& before, int frame, QString* failure) c
       }
       reached.notANumberPositions += std::isnan(position) ? 1 : 0;
       reached.clampedValues += std::fabs(position) >= 2147483648.0f ? 1 : 0;
-      if (inGraph(now[i].first) && valueOf(now[i].first) != expectedFrame(position)) {
-        *failure = QStringLiteral("%1 %2 reads %3 at position %4, expected %5")
+      if (inGraph(now[i].first) && !isFrameValueOf(valueOf(now[i].first), position)) {
+        *failure = QStringLiteral("%1 %2 reads %3 at position %4")
                        .arg(kind)
                        .arg(now[i].first.id)
                        .arg(valueOf(now[i].first))
-                       .arg(double(position))
-                       .arg(expectedFrame(position));
+                       .arg(double(position));
         return false;
       }
     }
@@ -1084,6 +1105,46 @@ bool Sequence::check(Kind kind, const StepState& before, QString* failure) const
   return true;
 }
 
+std::vector<std::vector<std::string>> Sequence::propertyNames() const {
+  std::vector<std::vector<std::string>> names;
+  for (const omx::Graph* g : {static_cast<const omx::Graph*>(w.first.get()),
+                              static_cast<const omx::Graph*>(w.sub),
+                              static_cast<const omx::Graph*>(w.second.get())})
+    names.push_back(omx::test::items(g->getPropertyNames()));
+  return names;
+}
+
+// Nothing but the sequence's own property actions changes the graphs'
+// property names: no name goes, and the only names that come are the
+// rendering properties that a view adds to a graph it is first given.
+bool Sequence::checkPropertyNames(const std::vector<std::vector<std::string>>& before,
+                                  QString* failure) const {
+  static const char* const rendering[] = {
+      omx::GlGraphInputData::LAYOUT_PROPERTY,  omx::GlGraphInputData::SIZE_PROPERTY,
+      omx::GlGraphInputData::COLOR_PROPERTY,   omx::GlGraphInputData::TEXTURE_PROPERTY,
+      omx::GlGraphInputData::ANIMATION_FRAME_PROPERTY, omx::GlGraphInputData::LABEL_PROPERTY,
+      omx::GlGraphInputData::ARROW_PROPERTY};
+  const std::vector<std::vector<std::string>> after = propertyNames();
+  const QString graphs[] = {QStringLiteral("graph1"), QStringLiteral("graph1's subgraph"),
+                            QStringLiteral("graph2")};
+  for (std::size_t g = 0; g < after.size(); ++g) {
+    for (const std::string& name : before[g])
+      if (std::find(after[g].begin(), after[g].end(), name) == after[g].end()) {
+        *failure = QStringLiteral("property \"%1\" of %2 is gone")
+                       .arg(QString::fromStdString(name), graphs[g]);
+        return false;
+      }
+    for (const std::string& name : after[g])
+      if (std::find(before[g].begin(), before[g].end(), name) == before[g].end() &&
+          std::find(std::begin(rendering), std::end(rendering), name) == std::end(rendering)) {
+        *failure = QStringLiteral("property \"%1\" was added to %2")
+                       .arg(QString::fromStdString(name), graphs[g]);
+        return false;
+      }
+  }
+  return true;
+}
+
 void Sequence::tearDown(QString* failure) {
   // The host closes: the interactor comes off its view, every view has its
   // own property back, and the interactor goes before the panel it lent out.
@@ -1121,12 +1182,16 @@ bool Sequence::run(QStringList* sequenceLog, QString* failure) {
   const int length = between(5, 40);
   for (int i = 0; i < length; ++i) {
     const StepState before = StepState::of(w);
+    const std::vector<std::vector<std::string>> namesBefore = propertyNames();
+    propertiesEdited = false;
     const Kind kind = act();
     if (QTest::currentTestFailed()) {
       *failure = QStringLiteral("the action made an unexpected Qt message");
       break;
     }
     if (!check(kind, before, failure))
+      break;
+    if (!propertiesEdited && !checkPropertyNames(namesBefore, failure))
       break;
   }
   QString teardownFailure;

@@ -243,15 +243,6 @@ std::vector<Graph*> Graph::subGraphs() const {
 
 // --- properties ----------------------------------------------------------
 
-PropertyInterface* Graph::localProperty(const std::string& name) const {
-  auto it = properties_.find(name);
-  return it == properties_.end() ? nullptr : it->second.get();
-}
-
-void Graph::addLocalProperty(const std::string& name, PropertyInterface* property) {
-  properties_[name].reset(property);
-}
-
 bool Graph::existLocalProperty(const std::string& name) const {
   return properties_.find(name) != properties_.end();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 #include <ormel/AbstractProperty.h>
@@ -9,7 +11,7 @@ namespace omx {
 
 // Node and edge colours, used where an element has no texture.
 // Defaults: nodes a mid red, edges a dark grey, both opaque.
-class ColorProperty : public AbstractProperty<Color> {
+class ORMEL_CORE_EXPORT ColorProperty : public AbstractProperty<Color> {
 public:
   explicit ColorProperty(Graph* g, const std::string& name = "");
 

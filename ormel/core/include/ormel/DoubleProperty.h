@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,7 +13,7 @@ namespace omx {
 // A double per node and per edge (defaults 0.0), with minima and maxima over a
 // graph's elements. The bounds are cached per graph and recomputed only when a
 // value of the property or the graph's elements changed since.
-class DoubleProperty : public AbstractProperty<double> {
+class ORMEL_CORE_EXPORT DoubleProperty : public AbstractProperty<double> {
 public:
   explicit DoubleProperty(Graph* g, const std::string& name = "");
 

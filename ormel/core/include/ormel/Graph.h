@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,7 +19,7 @@ namespace omx {
 class Graph;
 
 // A new, empty root graph, owned by the caller (delete it).
-Graph* newGraph();
+ORMEL_CORE_EXPORT Graph* newGraph();
 
 // A directed multigraph with subgraphs and named properties.
 //
@@ -26,7 +28,7 @@ Graph* newGraph();
 // owned by it. A graph sees its own (local) properties and those of its
 // ancestors (inherited); a local property hides an inherited one of the same
 // name. Properties added to a graph belong to it.
-class Graph {
+class ORMEL_CORE_EXPORT Graph {
 public:
   ~Graph();
   Graph(const Graph&) = delete;
@@ -98,10 +100,11 @@ public:
   // defaults), added to this graph, which owns it.
   template <typename P>
   P* getLocalProperty(const std::string& name) {
-    if (PropertyInterface* existing = localProperty(name))
-      return dynamic_cast<P*>(existing);
+    const auto existing = properties_.find(name);
+    if (existing != properties_.end())
+      return dynamic_cast<P*>(existing->second.get());
     P* p = new P(this, name);
-    addLocalProperty(name, p);
+    properties_.emplace(name, std::unique_ptr<PropertyInterface>(p));
     return p;
   }
 
@@ -118,11 +121,6 @@ private:
   friend Graph* newGraph();
 
   Graph(Graph* super, std::shared_ptr<Storage> storage, const std::string& name);
-
-  // Out of line, so that code using the templates above instantiates none of
-  // the container code (a plug-in would otherwise export its own copy).
-  PropertyInterface* localProperty(const std::string& name) const;
-  void addLocalProperty(const std::string& name, PropertyInterface* property);
 
   bool nodeIn(unsigned id) const { return id < nodeIn_.size() && nodeIn_[id] != 0; }
   bool edgeIn(unsigned id) const { return id < edgeIn_.size() && edgeIn_[id] != 0; }

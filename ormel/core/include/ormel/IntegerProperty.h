@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 #include <ormel/AbstractProperty.h>
@@ -7,7 +9,7 @@
 namespace omx {
 
 // An int per node and per edge (defaults 0).
-class IntegerProperty : public AbstractProperty<int> {
+class ORMEL_CORE_EXPORT IntegerProperty : public AbstractProperty<int> {
 public:
   explicit IntegerProperty(Graph* g, const std::string& name = "");
 

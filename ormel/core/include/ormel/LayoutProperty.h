@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@ namespace omx {
 
 // Node positions, and per edge the bends its line passes through between its
 // ends (none by default). Default node position (0, 0, 0).
-class LayoutProperty : public AbstractProperty<Coord, std::vector<Coord>> {
+class ORMEL_CORE_EXPORT LayoutProperty : public AbstractProperty<Coord, std::vector<Coord>> {
 public:
   explicit LayoutProperty(Graph* g, const std::string& name = "");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 #include <ormel/WithDependency.h>
@@ -12,7 +14,7 @@ inline constexpr const char* ORMEL_RELEASE = "5.2.0";
 
 // Base of every plug-in object: its metadata. Objects are made by a factory
 // registered with the PluginLister.
-class Plugin : public WithParameter, public WithDependency {
+class ORMEL_CORE_EXPORT Plugin : public WithParameter, public WithDependency {
 public:
   ~Plugin() override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 namespace omx {
@@ -7,7 +9,7 @@ namespace omx {
 // Loads plug-in libraries; their static factories register with the
 // PluginLister while they load. Loaded libraries stay loaded for the life of
 // the process, since their factories must stay valid.
-class PluginLibraryLoader {
+class ORMEL_CORE_EXPORT PluginLibraryLoader {
 public:
   // Loads one shared library. False, with a message naming the file in
   // *error (when error is not null), when the file is not a loadable library,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ class PluginContext;
 
 // The process-wide registry of plug-in factories, shared by the host and
 // every plug-in library (it lives in the core shared library).
-class PluginLister {
+class ORMEL_CORE_EXPORT PluginLister {
 public:
   // Keeps the factory (not owned) under the name of the objects it makes.
   // Safe to call from a library's static initialisation, before any

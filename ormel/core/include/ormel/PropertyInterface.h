@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 namespace omx {
@@ -9,7 +11,7 @@ class Graph;
 // Base of every property: a named value per node and per edge, bound to a
 // graph. A property added to a graph belongs to it; one constructed on its own
 // belongs to whoever constructed it.
-class PropertyInterface {
+class ORMEL_CORE_EXPORT PropertyInterface {
 public:
   virtual ~PropertyInterface();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 #include <ormel/AbstractProperty.h>
@@ -9,7 +11,7 @@ namespace omx {
 
 // Node sizes (default 1 x 1 x 1) and edge sizes, whose width is the drawn
 // thickness of the edge (default 0.125 wide).
-class SizeProperty : public AbstractProperty<Size> {
+class ORMEL_CORE_EXPORT SizeProperty : public AbstractProperty<Size> {
 public:
   explicit SizeProperty(Graph* g, const std::string& name = "");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 
 #include <ormel/AbstractProperty.h>
@@ -7,7 +9,7 @@
 namespace omx {
 
 // A UTF-8 string per node and per edge (defaults "").
-class StringProperty : public AbstractProperty<std::string> {
+class ORMEL_CORE_EXPORT StringProperty : public AbstractProperty<std::string> {
 public:
   explicit StringProperty(Graph* g, const std::string& name = "");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 namespace omx {
 
 // The other plug-ins a plug-in declares it needs, in declaration order.
-class WithDependency {
+class ORMEL_CORE_EXPORT WithDependency {
 public:
   virtual ~WithDependency();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/CoreExport.h>
+
 #include <string>
 #include <vector>
 
@@ -8,7 +10,7 @@
 namespace omx {
 
 // The parameters a plug-in declares, in declaration order.
-class WithParameter {
+class ORMEL_CORE_EXPORT WithParameter {
 public:
   virtual ~WithParameter();
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <ormel/InteractorComposite.h>
 
 namespace omx {
 
 // The composite base of interactors of GL views.
-class GLInteractorComposite : public InteractorComposite {
+class ORMEL_GUI_EXPORT GLInteractorComposite : public InteractorComposite {
   Q_OBJECT
 
 public:

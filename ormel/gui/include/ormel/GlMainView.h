@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <QPointer>
 
 #include <ormel/GlMainWidget.h>
@@ -10,7 +12,7 @@ namespace omx {
 // A view drawn by a GlMainWidget, which it creates and owns. A host that puts
 // the widget into a window either deletes the view first or takes the widget
 // back out; a widget deleted by its window is not deleted again.
-class GlMainView : public View {
+class ORMEL_GUI_EXPORT GlMainView : public View {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <memory>
 
 #include <QImage>
@@ -12,7 +14,7 @@ class GlScene;
 // The widget of a GL view: owns the scene and draws it. Every draw renders
 // into the widget's frame buffer first, so a hidden or off-screen widget does
 // the same work and holds the same picture as one on screen.
-class GlMainWidget : public QWidget {
+class ORMEL_GUI_EXPORT GlMainWidget : public QWidget {
   Q_OBJECT
 
 public:

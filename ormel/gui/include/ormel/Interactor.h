@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <string>
 
 #include <QObject>
@@ -18,7 +20,7 @@ class View;
 // in a toolbar and configurationWidget() beside the view, and on activation
 // calls setView(view) then install(view's widget); on deactivation
 // uninstall(), and setView(nullptr) when the view goes away.
-class Interactor : public QObject, public Plugin {
+class ORMEL_GUI_EXPORT Interactor : public QObject, public Plugin {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <QObject>
 
 namespace omx {
@@ -8,7 +10,7 @@ class View;
 
 // One part of an interactor; installed as an event filter on the view's
 // widget. The host calls init, clear and viewChanged; all do nothing here.
-class InteractorComponent : public QObject {
+class ORMEL_GUI_EXPORT InteractorComponent : public QObject {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <vector>
 
 #include <QIcon>
@@ -13,7 +15,7 @@ namespace omx {
 class InteractorComponent;
 
 // An interactor made of components, which it owns and drives in order.
-class InteractorComposite : public Interactor {
+class ORMEL_GUI_EXPORT InteractorComposite : public Interactor {
   Q_OBJECT
 
 public:

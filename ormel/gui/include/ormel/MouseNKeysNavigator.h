@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <QPoint>
 #include <QPointer>
 
@@ -12,7 +14,7 @@ class GlMainWidget;
 // The stock navigation component of GL views: drag with the left button to
 // pan, the wheel to zoom around the cursor; arrow keys pan, + and - zoom.
 // Each move redraws the widget.
-class MouseNKeysNavigator : public InteractorComponent {
+class ORMEL_GUI_EXPORT MouseNKeysNavigator : public InteractorComponent {
   Q_OBJECT
 
 public:

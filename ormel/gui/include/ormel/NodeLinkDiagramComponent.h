@@ -1,12 +1,14 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <ormel/GlMainView.h>
 
 namespace omx {
 
 // The node-link diagram view, "Node Link Diagram view". Works without a
 // window being shown.
-class NodeLinkDiagramComponent : public GlMainView {
+class ORMEL_GUI_EXPORT NodeLinkDiagramComponent : public GlMainView {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/GuiExport.h>
+
 #include <string>
 
 #include <QObject>
@@ -14,7 +16,7 @@ class Graph;
 class PluginContext;
 
 // A view of a graph (category "View"). The graph is borrowed.
-class View : public QObject, public Plugin {
+class ORMEL_GUI_EXPORT View : public QObject, public Plugin {
   Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <vector>
 
 #include <QImage>
@@ -9,7 +11,7 @@ namespace omx {
 // A sprite sheet cut into its frames. An image whose width is N times its
 // height holds N frames left to right; one whose height is N times its width
 // holds N frames top to bottom; any other image is a single frame.
-class AnimatedTexture {
+class ORMEL_OGL_EXPORT AnimatedTexture {
 public:
   // Cuts the sheet; a null image gives a texture with no frame.
   explicit AnimatedTexture(const QImage& sheet);

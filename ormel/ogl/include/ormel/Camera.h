@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -11,7 +13,7 @@ namespace omx {
 // the viewport and a zoom factor relative to "the scene box fits the
 // viewport". Independent of the viewport's size, so a resized window or an
 // image of another size shows the same region.
-class Camera {
+class ORMEL_OGL_EXPORT Camera {
 public:
   QPointF center() const { return center_; }
   void setCenter(const QPointF& c) { center_ = c; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <memory>
 
 #include <ormel/GlGraphInputData.h>
@@ -10,7 +12,7 @@ class Graph;
 
 // The drawn graph of a scene: owns the rendering data, one object for the
 // composite's whole life, rebound when the graph changes.
-class GlGraphComposite {
+class ORMEL_OGL_EXPORT GlGraphComposite {
 public:
   explicit GlGraphComposite(Graph* g);
   ~GlGraphComposite();

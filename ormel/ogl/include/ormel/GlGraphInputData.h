@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <array>
 #include <set>
 
@@ -15,7 +17,7 @@ class StringProperty;
 
 // The rendering data of one view: its graph and, for each rendering role,
 // the property the renderer reads. Properties are borrowed, never deleted.
-class GlGraphInputData {
+class ORMEL_OGL_EXPORT GlGraphInputData {
 public:
   enum PropertyName {
     VIEW_COLOR = 0,

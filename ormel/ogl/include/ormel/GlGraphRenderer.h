@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 class QPainter;
 class QSizeF;
 
@@ -12,7 +14,7 @@ class GlGraphInputData;
 // line, or a band along the line showing the edge's texture frame), then
 // every node (its texture frame, or an ellipse of its colour). A widget and an
 // off-screen image drawn with the same data and camera show the same picture.
-class GlGraphRenderer {
+class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
   static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                      const QSizeF& viewport);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <QColor>
 #include <QRectF>
 
@@ -15,7 +17,7 @@ class Graph;
 
 // What a view draws: one graph composite and a camera, with a background
 // colour. Owns the composite for its whole life.
-class GlScene {
+class ORMEL_OGL_EXPORT GlScene {
 public:
   explicit GlScene(Graph* g = nullptr);
 

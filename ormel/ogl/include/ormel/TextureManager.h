@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/OglExport.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -10,8 +12,11 @@ namespace omx {
 class AnimatedTexture;
 
 // Loads textures once and keeps them for the life of the process (or until
-// clear()). Paths are files or ":/" resources.
-class TextureManager {
+// clear()). Paths are files or ":/" resources. It has no lock of its own: the
+// renderer calls it only while holding the lock of its process-wide cache of
+// scaled frames, which serialises every view's drawing; any other caller uses
+// it from the thread that draws, and clear() only while nothing draws.
+class ORMEL_OGL_EXPORT TextureManager {
 public:
   static TextureManager& instance();
 
