@@ -32,6 +32,8 @@
 #include <ormel/PluginLister.h>
 
 #include "AnimatorPanel.h"
+#include "BackgroundLayout.h"
+#include "DrawingSizes.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
 
@@ -154,7 +156,14 @@ QString MainWindow::openFile(const QString& path) {
   std::unique_ptr<Graph> graph = reader.read();
   if (!graph)
     return reader.error();
-  setGraph(std::move(graph), QFileInfo(path).fileName());
+  const QString name = QFileInfo(path).fileName();
+  if (!reader.positionsRead() && !BackgroundLayout::run(graph.get(), this, name)) {
+    statusBar()->showMessage(QString("Opening %1 cancelled").arg(name));
+    return QString();
+  }
+  if (!reader.sizesRead())
+    DrawingSizes::apply(graph.get());
+  setGraph(std::move(graph), name);
   reportProblems(reader.notes());
   return QString();
 }
