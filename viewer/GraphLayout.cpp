@@ -23,19 +23,23 @@ using Links = std::vector<std::pair<int, int>>;
 // between nearby nodes, about linear per step) from this many nodes on.
 constexpr int GridFrom = 300;
 constexpr int Rounds = 500;
-constexpr int Stages = 10;
+// Progress is told every this many rounds.
+constexpr int ProgressEvery = 25;
 // Space left around each part when packing, in edge lengths.
 constexpr double PartMargin = 1.0;
 constexpr unsigned long LayoutSeed = 20211;
 
-// igraph asks whether to stop through a process-wide handler; the layout
-// that runs says here whether it is cancelled. One layout runs at a time (the
-// mutex), igraph not being thread-safe in Debian's build.
+// igraph asks whether to stop through a process-wide handler, once per round
+// of the grid variant: the layout that runs says here how far it is and
+// whether it is cancelled. One layout runs at a time (the mutex), igraph not
+// being thread-safe in Debian's build.
 std::mutex running;
 struct Report {
   const GraphLayout::Progress* progress = nullptr;
   double before = 0.0; // share of the nodes in the parts already done
   double share = 0.0;  // share of the nodes in the part being done
+  int rounds = 0;      // rounds of the part being done, 0 when not counted
+  int checks = 0;
   bool cancelled = false;
 
   // Tells the progress that done of the current part is done.
@@ -47,7 +51,11 @@ struct Report {
 Report* current = nullptr;
 
 igraph_error_t onInterruptionCheck(void*) {
-  return current && current->cancelled ? IGRAPH_INTERRUPTED : IGRAPH_SUCCESS;
+  if (!current)
+    return IGRAPH_SUCCESS;
+  if (current->rounds > 0 && ++current->checks % ProgressEvery == 0)
+    current->tell(std::min(1.0, static_cast<double>(current->checks) / current->rounds));
+  return current->cancelled ? IGRAPH_INTERRUPTED : IGRAPH_SUCCESS;
 }
 
 void installHandlers() {
@@ -77,22 +85,14 @@ std::vector<QPointF> placePart(int count, const Links& links) {
   igraph_matrix_t m;
   igraph_matrix_init(&m, 0, 0);
   igraph_rng_seed(igraph_rng_default(), LayoutSeed);
-  // In stages, each going on from where the last stopped, to tell progress
-  // and check for a cancel in between (the library reports neither); each
-  // stage cools from where the one before started to cool.
-  const double startTemperature = std::sqrt(static_cast<double>(count)) / 10.0;
-  igraph_error_t status = IGRAPH_SUCCESS;
-  for (int stage = 0; stage < Stages && status == IGRAPH_SUCCESS; ++stage) {
-    status = igraph_layout_fruchterman_reingold(
-        &g, &m, stage > 0, Rounds / Stages, startTemperature * (Stages - stage) / Stages,
-        count < GridFrom ? IGRAPH_LAYOUT_NOGRID : IGRAPH_LAYOUT_GRID, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
-    if (current && count >= GridFrom) {
-      current->tell(static_cast<double>(stage + 1) / Stages);
-      if (current->cancelled)
-        break;
-    }
+  const bool grid = count >= GridFrom;
+  if (current) {
+    current->rounds = grid ? Rounds : 0;
+    current->checks = 0;
   }
+  const igraph_error_t status = igraph_layout_fruchterman_reingold(
+      &g, &m, false, Rounds, std::sqrt(static_cast<double>(count)) / 10.0,
+      grid ? IGRAPH_LAYOUT_GRID : IGRAPH_LAYOUT_NOGRID, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::vector<QPointF> positions;
   if (status == IGRAPH_SUCCESS && !(current && current->cancelled)) {
     positions.resize(static_cast<std::size_t>(count));
