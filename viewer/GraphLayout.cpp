@@ -93,6 +93,10 @@ std::vector<QPointF> placePart(int count, const Links& links) {
   const igraph_error_t status = igraph_layout_fruchterman_reingold(
       &g, &m, false, Rounds, std::sqrt(static_cast<double>(count)) / 10.0,
       grid ? IGRAPH_LAYOUT_GRID : IGRAPH_LAYOUT_NOGRID, nullptr, nullptr, nullptr, nullptr, nullptr);
+  // An interrupted function returns without freeing what it had allocated;
+  // that is left on igraph's clean-up stack.
+  if (status == IGRAPH_INTERRUPTED)
+    IGRAPH_FINALLY_FREE();
   std::vector<QPointF> positions;
   if (status == IGRAPH_SUCCESS && !(current && current->cancelled)) {
     positions.resize(static_cast<std::size_t>(count));
