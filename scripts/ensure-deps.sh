@@ -14,6 +14,11 @@ packages=(
   qtbase5-dev-tools
   libbenchmark-dev
   libgtest-dev
+  pkg-config
+  # The viewer lays out graphs without positions with igraph; the layout
+  # comparison in bench/ also runs Graphviz's sfdp.
+  libigraph-dev
+  libgraphviz-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core

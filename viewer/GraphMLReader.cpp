@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -14,8 +13,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPointF>
-#include <QRectF>
-#include <QSizeF>
 #include <QXmlStreamReader>
 
 #include <ormel/DoubleProperty.h>
@@ -35,12 +32,6 @@ enum class Role { Metric, Text, X, Y, Size, Texture, Ignored };
 
 constexpr unsigned ForNodes = 1;
 constexpr unsigned ForEdges = 2;
-
-// Distance between neighbours in the automatic layout, in world units.
-constexpr double LayoutSpacing = 3.0;
-// Node side as a share of the typical edge length, when the file gives none.
-constexpr double NodeSideShare = 0.45;
-constexpr double EdgeWidthShare = 0.2;
 
 struct Key {
   QString id;
@@ -111,136 +102,6 @@ bool isDrawingProperty(const QString& name) {
          name == GlGraphInputData::ANIMATION_FRAME_PROPERTY;
 }
 
-// Force-directed placement (Fruchterman and Reingold) of one connected
-// component, from a grid filled in breadth-first order so that neighbours
-// start close. Links join indices of the component's own nodes.
-std::vector<QPointF> placeComponent(int count, const std::vector<std::pair<int, int>>& links) {
-  std::vector<QPointF> positions(count);
-  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-  for (int i = 0; i < count; ++i)
-    positions[i] = QPointF((i % columns) * LayoutSpacing, (i / columns) * LayoutSpacing);
-
-  // Larger components get fewer rounds, the largest only the grid.
-  const int rounds = count <= 1000 ? 150 : count <= 4000 ? 40 : 0;
-  const double k = LayoutSpacing;
-  const double startTemperature = k * std::sqrt(static_cast<double>(count)) / 4.0;
-  std::vector<QPointF> shift(count);
-  for (int round = 0; round < rounds; ++round) {
-    std::fill(shift.begin(), shift.end(), QPointF());
-    for (int i = 0; i < count; ++i) {
-      for (int j = i + 1; j < count; ++j) {
-        const QPointF d = positions[i] - positions[j];
-        const double distance = std::max(std::hypot(d.x(), d.y()), 0.01);
-        const QPointF push = d * (k * k / (distance * distance));
-        shift[i] += push;
-        shift[j] -= push;
-      }
-    }
-    for (const auto& link : links) {
-      const QPointF d = positions[link.first] - positions[link.second];
-      const QPointF pull = d * (std::hypot(d.x(), d.y()) / k);
-      shift[link.first] -= pull;
-      shift[link.second] += pull;
-    }
-    const double temperature = startTemperature * (1.0 - static_cast<double>(round) / rounds);
-    for (int i = 0; i < count; ++i) {
-      const double length = std::hypot(shift[i].x(), shift[i].y());
-      if (length > temperature)
-        shift[i] *= temperature / length;
-      positions[i] += shift[i];
-    }
-  }
-  return positions;
-}
-
-// Lays out each connected component on its own, then packs the components
-// in rows, largest first. Plain arithmetic in a fixed order: the same graph
-// gives the same picture on every run.
-std::vector<QPointF> autoLayout(int count, const std::vector<std::pair<int, int>>& links) {
-  std::vector<std::vector<int>> neighbours(count);
-  for (const auto& link : links) {
-    if (link.first == link.second)
-      continue;
-    neighbours[link.first].push_back(link.second);
-    neighbours[link.second].push_back(link.first);
-  }
-  // Components in breadth-first order, and each node's place in its component.
-  std::vector<std::vector<int>> components;
-  std::vector<int> component(count, -1);
-  std::vector<int> local(count, 0);
-  for (int start = 0; start < count; ++start) {
-    if (component[start] >= 0)
-      continue;
-    const int id = static_cast<int>(components.size());
-    components.emplace_back();
-    std::vector<int>& members = components.back();
-    component[start] = id;
-    std::queue<int> pending;
-    pending.push(start);
-    while (!pending.empty()) {
-      const int here = pending.front();
-      pending.pop();
-      local[here] = static_cast<int>(members.size());
-      members.push_back(here);
-      for (int other : neighbours[here]) {
-        if (component[other] < 0) {
-          component[other] = id;
-          pending.push(other);
-        }
-      }
-    }
-  }
-  std::vector<std::vector<std::pair<int, int>>> componentLinks(components.size());
-  for (const auto& link : links)
-    if (link.first != link.second)
-      componentLinks[component[link.first]].emplace_back(local[link.first], local[link.second]);
-
-  struct Placed {
-    std::vector<QPointF> positions;
-    QRectF box;
-  };
-  std::vector<Placed> placed(components.size());
-  double area = 0.0;
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    placed[c].positions = placeComponent(static_cast<int>(components[c].size()), componentLinks[c]);
-    QRectF box(placed[c].positions.front(), QSizeF(0.0, 0.0));
-    for (const QPointF& p : placed[c].positions)
-      box |= QRectF(p, QSizeF(0.0, 0.0));
-    placed[c].box = box.adjusted(-LayoutSpacing / 2, -LayoutSpacing / 2, LayoutSpacing / 2,
-                                 LayoutSpacing / 2);
-    area += placed[c].box.width() * placed[c].box.height();
-  }
-
-  std::vector<std::size_t> bySize(components.size());
-  for (std::size_t c = 0; c < bySize.size(); ++c)
-    bySize[c] = c;
-  std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
-    return components[a].size() > components[b].size();
-  });
-  double rowWidth = std::sqrt(area) * 1.3;
-  for (const Placed& p : placed)
-    rowWidth = std::max(rowWidth, p.box.width());
-
-  std::vector<QPointF> positions(count);
-  double x = 0.0;
-  double y = 0.0;
-  double rowHeight = 0.0;
-  for (std::size_t c : bySize) {
-    const QRectF& box = placed[c].box;
-    if (x > 0.0 && x + box.width() > rowWidth) {
-      x = 0.0;
-      y += rowHeight;
-      rowHeight = 0.0;
-    }
-    const QPointF offset = QPointF(x, y) - box.topLeft();
-    for (std::size_t i = 0; i < components[c].size(); ++i)
-      positions[components[c][i]] = placed[c].positions[i] + offset;
-    x += box.width();
-    rowHeight = std::max(rowHeight, box.height());
-  }
-  return positions;
-}
-
 // Reads the file into records; the graph is built from them afterwards, when
 // every node is known (an edge may name a node declared after it).
 class Parser {
@@ -250,6 +111,8 @@ public:
   bool parse(QIODevice* device);
   std::unique_ptr<Graph> build();
   const QString& error() const { return error_; }
+  bool positionsRead() const { return positionsRead_; }
+  bool sizesRead() const { return sizesRead_; }
 
 private:
   enum class Kind { Graph, Node, Edge, Other };
@@ -289,6 +152,8 @@ private:
   QString path_;
   QStringList* notes_;
   QString error_;
+  bool positionsRead_ = false;
+  bool sizesRead_ = false;
   QXmlStreamReader xml_;
   bool sawRoot_ = false;
   bool notedHyperedge_ = false;
@@ -622,8 +487,6 @@ std::unique_ptr<Graph> Parser::build() {
 
   std::vector<edge> edges;
   edges.reserve(edges_.size());
-  std::vector<std::pair<int, int>> links;
-  links.reserve(edges_.size());
   for (const EdgeRecord& record : edges_) {
     const auto source = nodeIndex_.constFind(record.source);
     const auto target = nodeIndex_.constFind(record.target);
@@ -634,7 +497,6 @@ std::unique_ptr<Graph> Parser::build() {
       return nullptr;
     }
     edges.push_back(g->addEdge(nodes[source.value()], nodes[target.value()]));
-    links.emplace_back(source.value(), target.value());
   }
 
   // One property per name; a name may have a key for nodes and one for edges.
@@ -722,39 +584,24 @@ std::unique_ptr<Graph> Parser::build() {
                               .arg(unplaced)
                               .arg(nodeCount));
   } else {
-    positions = autoLayout(nodeCount, links);
+    positions.assign(nodes_.size(), QPointF());
   }
+  positionsRead_ = havePositions;
   auto* layout = g->getLocalProperty<LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   for (int i = 0; i < nodeCount; ++i)
     layout->setNodeValue(nodes[i], Coord{static_cast<float>(positions[i].x()),
                                          static_cast<float>(positions[i].y()), 0.0f});
 
-  // Without sizes in the file, the drawing scales with the layout: nodes
-  // take a share of the typical edge length.
-  std::vector<double> lengths;
-  lengths.reserve(links.size());
-  for (const auto& link : links) {
-    const QPointF d = positions[link.first] - positions[link.second];
-    const double length = std::hypot(d.x(), d.y());
-    if (length > 0.0)
-      lengths.push_back(length);
-  }
-  double typical = LayoutSpacing;
-  if (!lengths.empty()) {
-    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
-    typical = lengths[lengths.size() / 2];
-  }
-  const double side = nodeSizeKey && nodeSizeKey->hasDefault ? nodeSizeKey->defaultNumber
-                                                            : typical * NodeSideShare;
-  const double width = edgeSizeKey && edgeSizeKey->hasDefault ? edgeSizeKey->defaultNumber
-                                                             : typical * EdgeWidthShare * NodeSideShare;
+  sizesRead_ = nodeSizeKey != nullptr;
   const auto sizeOf = [](double s) {
     const float f = static_cast<float>(s);
     return Size{f, f, f};
   };
   auto* size = g->getLocalProperty<SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
-  size->setAllNodeValue(sizeOf(side));
-  size->setAllEdgeValue(sizeOf(width));
+  if (nodeSizeKey && nodeSizeKey->hasDefault)
+    size->setAllNodeValue(sizeOf(nodeSizeKey->defaultNumber));
+  if (edgeSizeKey && edgeSizeKey->hasDefault)
+    size->setAllEdgeValue(sizeOf(edgeSizeKey->defaultNumber));
 
   StringProperty* texture = nullptr;
   if (haveTextures) {
@@ -831,6 +678,8 @@ std::unique_ptr<Graph> Parser::build() {
 GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
 
 std::unique_ptr<Graph> GraphMLReader::read() {
+  positionsRead_ = false;
+  sizesRead_ = false;
   error_.clear();
   notes_.clear();
   QFile file(path_);
@@ -846,6 +695,8 @@ std::unique_ptr<Graph> GraphMLReader::read() {
   std::unique_ptr<Graph> graph;
   if (parser.parse(&file))
     graph = parser.build();
+  positionsRead_ = graph && parser.positionsRead();
+  sizesRead_ = graph && parser.sizesRead();
   if (!graph) {
     error_ = parser.error();
     notes_.clear();

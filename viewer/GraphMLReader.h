@@ -18,7 +18,7 @@ namespace omx::viewer {
 //     metrics), string and boolean keys StringProperty (booleans keep their
 //     text, "true" or "false");
 //   - numeric keys named "x" and "y" are the node positions ("viewLayout");
-//     without them the nodes get a deterministic automatic layout;
+//     without them every node is at the origin, for a layout to place;
 //   - a numeric key named "size" gives node sides and edge widths ("viewSize");
 //   - a string key named "viewTexture" names sprite-sheet files, relative to
 //     the GraphML file (stored as absolute paths) or absolute, or ":/"
@@ -42,10 +42,17 @@ public:
   // only, a key that is ignored.
   const QStringList& notes() const { return notes_; }
 
+  // Whether the last read() took node positions (x and y keys) or node sizes
+  // from the file; a graph without them wants a layout or drawing sizes.
+  bool positionsRead() const { return positionsRead_; }
+  bool sizesRead() const { return sizesRead_; }
+
 private:
   QString path_;
   QString error_;
   QStringList notes_;
+  bool positionsRead_ = false;
+  bool sizesRead_ = false;
 };
 
 } // namespace omx::viewer

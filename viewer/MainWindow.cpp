@@ -35,6 +35,8 @@
 
 #include "AboutText.h"
 #include "AnimatorPanel.h"
+#include "BackgroundLayout.h"
+#include "DrawingSizes.h"
 #include "ElidedLabel.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
@@ -202,7 +204,14 @@ QString MainWindow::openFile(const QString& path) {
   std::unique_ptr<Graph> graph = reader.read();
   if (!graph)
     return reader.error();
-  setGraph(std::move(graph), QFileInfo(path).fileName());
+  const QString name = QFileInfo(path).fileName();
+  if (!reader.positionsRead() && !BackgroundLayout::run(graph.get(), this, name)) {
+    statusBar()->showMessage(QString("Opening %1 cancelled.").arg(name));
+    return QString();
+  }
+  if (!reader.sizesRead())
+    DrawingSizes::apply(graph.get());
+  setGraph(std::move(graph), name);
   reportProblems(reader.notes());
   return QString();
 }

@@ -52,8 +52,10 @@ public:
   // name says in the title where the graph comes from.
   void setGraph(std::unique_ptr<Graph> graph, const QString& name = QString());
 
-  // Reads a GraphML file and shows its graph. The error text when it cannot
-  // ("FILE:LINE: what is wrong"), the current graph staying; empty otherwise.
+  // Reads a GraphML file and shows its graph, laid out first (with progress
+  // and Cancel) when the file has no positions. The error text when it cannot
+  // ("FILE:LINE: what is wrong"), the current graph staying; empty otherwise,
+  // a cancelled layout included (the current graph stays then too).
   QString openFile(const QString& path);
 
   // Creates every registered interactor that works on the view, once, and

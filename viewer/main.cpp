@@ -3,11 +3,14 @@
 #include <utility>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 
 #include "AnimatorPanel.h"
+#include "DrawingSizes.h"
 #include "FrameRecorder.h"
+#include "GraphLayout.h"
 #include "GraphMLReader.h"
 #include "HeadlessPlatform.h"
 #include "MainWindow.h"
@@ -37,6 +40,22 @@ void setApplicationIdentity() {
 
 void printError(const QString& message) {
   std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(message));
+}
+
+// Lays out a graph read without positions, telling on stderr how far it is
+// when that takes a while.
+void layOut(omx::Graph* graph, const QString& name) {
+  QElapsedTimer clock;
+  clock.start();
+  int told = 0;
+  omx::viewer::GraphLayout::apply(graph, [&](double done) {
+    const int tenth = static_cast<int>(done * 10);
+    if (clock.elapsed() > 1000 && tenth > told) {
+      told = tenth;
+      std::fprintf(stderr, "ormel-viewer: laying out %s: %d %%\n", qPrintable(name), 10 * tenth);
+    }
+    return true;
+  });
 }
 
 } // namespace
@@ -83,6 +102,10 @@ int main(int argc, char** argv) {
     }
     messages += reader.notes();
     graphName = QFileInfo(options.graphFile()).fileName();
+    if (!reader.positionsRead())
+      layOut(graph.get(), graphName);
+    if (!reader.sizesRead())
+      omx::viewer::DrawingSizes::apply(graph.get());
   }
 
   // Textures given on the command line go on before anything shows or saves the graph.

@@ -27,10 +27,6 @@ QString fixture(const QString& name) {
 
 using omx::test::items;
 
-double distance(const omx::Coord& a, const omx::Coord& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
 } // namespace
 
 class tst_GraphMLReader : public QObject {
@@ -39,7 +35,8 @@ class tst_GraphMLReader : public QObject {
 private slots:
   void initTestCase();
   void readsElementsKeysAndDefaults();
-  void laysOutAGraphWithoutPositions();
+  void saysWhetherTheFileGavePositionsAndSizes_data();
+  void saysWhetherTheFileGavePositionsAndSizes();
   void refusesABadFile_data();
   void refusesABadFile();
   void notesWhatItGetsPast_data();
@@ -123,56 +120,31 @@ void tst_GraphMLReader::readsElementsKeysAndDefaults() {
   QCOMPARE(texture->getEdgeValue(e[1]), std::string());
 }
 
-void tst_GraphMLReader::laysOutAGraphWithoutPositions() {
-  GraphMLReader reader(fixture("no-positions.graphml"));
+void tst_GraphMLReader::saysWhetherTheFileGavePositionsAndSizes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<bool>("positions");
+  QTest::addColumn<bool>("sizes");
+  QTest::newRow("x, y and size keys") << "valid.graphml" << true << true;
+  QTest::newRow("none of them") << "no-positions.graphml" << false << false;
+}
+
+void tst_GraphMLReader::saysWhetherTheFileGavePositionsAndSizes() {
+  QFETCH(QString, file);
+  QFETCH(bool, positions);
+  QFETCH(bool, sizes);
+  GraphMLReader reader(fixture(file));
   const std::unique_ptr<omx::Graph> g = reader.read();
   QVERIFY2(g, qPrintable(reader.error()));
-  const std::vector<omx::node> n = items(g->getNodeIterator());
-  QCOMPARE(n.size(), std::size_t(13));
-  auto* layout =
-      dynamic_cast<omx::LayoutProperty*>(g->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
-  auto* size =
-      dynamic_cast<omx::SizeProperty*>(g->getProperty(omx::GlGraphInputData::SIZE_PROPERTY));
-  QVERIFY(layout && size);
-
-  // No two nodes overlap, and no edge is much longer than the shortest one.
-  const float side = size->getNodeValue(n[0]).width;
-  for (std::size_t i = 0; i < n.size(); ++i) {
-    const omx::Coord& p = layout->getNodeValue(n[i]);
-    QVERIFY(std::isfinite(p.x) && std::isfinite(p.y));
-    for (std::size_t j = i + 1; j < n.size(); ++j) {
-      const double d = distance(p, layout->getNodeValue(n[j]));
-      QVERIFY2(d > side, qPrintable(QString("nodes %1 and %2 are %3 apart").arg(i).arg(j).arg(d)));
-    }
+  QCOMPARE(reader.positionsRead(), positions);
+  QCOMPARE(reader.sizesRead(), sizes);
+  if (!positions) {
+    // Left for a layout: every node at the origin.
+    auto* layout =
+        dynamic_cast<omx::LayoutProperty*>(g->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
+    QVERIFY(layout);
+    for (const omx::node& v : items(g->getNodeIterator()))
+      QCOMPARE(layout->getNodeValue(v), omx::Coord());
   }
-  double shortest = INFINITY;
-  double longest = 0.0;
-  for (const omx::edge& e : items(g->getEdgeIterator())) {
-    const double d = distance(layout->getNodeValue(g->source(e)), layout->getNodeValue(g->target(e)));
-    shortest = std::min(shortest, d);
-    longest = std::max(longest, d);
-  }
-  QVERIFY2(longest < 2.0 * shortest, qPrintable(QString("edges from %1 to %2").arg(shortest).arg(longest)));
-  // The lone node stays near the rest: the drawing is about as wide as high.
-  double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-  for (const omx::node& v : n) {
-    const omx::Coord& p = layout->getNodeValue(v);
-    left = std::min<double>(left, p.x);
-    right = std::max<double>(right, p.x);
-    top = std::min<double>(top, p.y);
-    bottom = std::max<double>(bottom, p.y);
-  }
-  QVERIFY2(right - left < 6.0 * longest && bottom - top < 6.0 * longest,
-           qPrintable(QString("%1 x %2").arg(right - left).arg(bottom - top)));
-
-  // The same file gives the same drawing.
-  GraphMLReader again(fixture("no-positions.graphml"));
-  const std::unique_ptr<omx::Graph> second = again.read();
-  QVERIFY(second);
-  auto* secondLayout = dynamic_cast<omx::LayoutProperty*>(
-      second->getProperty(omx::GlGraphInputData::LAYOUT_PROPERTY));
-  for (const omx::node& v : items(second->getNodeIterator()))
-    QCOMPARE(secondLayout->getNodeValue(v), layout->getNodeValue(v));
 }
 
 void tst_GraphMLReader::refusesABadFile_data() {

@@ -1,14 +1,22 @@
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <QtTest>
@@ -20,12 +28,15 @@
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
 #include <ormel/InteractorComposite.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginLibraryLoader.h>
 #include <ormel/PluginLister.h>
 
 #include "MainWindow.h"
+#include "IteratorItems.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
 
@@ -157,6 +168,8 @@ private slots:
   void activationFollowsTheHostContract();
   void openingAFileReinstallsTheActiveInteractor();
   void aBadFileKeepsTheCurrentGraph();
+  void aFileWithoutPositionsIsLaidOutAndSized();
+  void cancellingTheLayoutKeepsTheCurrentGraph();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
   void keysPlayPauseAndFit();
@@ -270,6 +283,72 @@ void tst_MainWindow::aBadFileKeepsTheCurrentGraph() {
   QCOMPARE(window.view()->graph(), before);
   QVERIFY(calls.isEmpty());
   QVERIFY(animatorInstalled(window));
+}
+
+void tst_MainWindow::aFileWithoutPositionsIsLaidOutAndSized() {
+  MainWindow window;
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("no-positions.graphml");
+  QCOMPARE(window.openFile(path), QString());
+  omx::Graph* g = window.graph();
+  QVERIFY(g);
+  auto* layout = g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  auto* size = g->getProperty<omx::SizeProperty>(omx::GlGraphInputData::SIZE_PROPERTY);
+  // Two rings and a lone node: no two nodes at one place, none as large as
+  // the space between them.
+  const std::vector<omx::node> n = omx::test::items(g->getNodeIterator());
+  QCOMPARE(n.size(), std::size_t(13));
+  const float side = size->getNodeValue(n[0]).width;
+  QVERIFY(side > 0.0f);
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    QCOMPARE(size->getNodeValue(n[i]).width, side);
+    for (std::size_t j = i + 1; j < n.size(); ++j) {
+      const omx::Coord a = layout->getNodeValue(n[i]);
+      const omx::Coord b = layout->getNodeValue(n[j]);
+      QVERIFY2(std::hypot(a.x - b.x, a.y - b.y) > side, qPrintable(QString("%1 and %2").arg(i).arg(j)));
+    }
+  }
+}
+
+void tst_MainWindow::cancellingTheLayoutKeepsTheCurrentGraph() {
+  // A grid of 20,000 nodes without positions: its layout takes long enough
+  // to be cancelled from the first turn of the event loop.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("grid.graphml");
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QTextStream out(&file);
+    out << "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph edgedefault=\"undirected\">\n";
+    constexpr int side = 141;
+    for (int i = 0; i < side * side; ++i)
+      out << "<node id=\"n" << i << "\"/>\n";
+    for (int i = 0; i < side * side; ++i) {
+      if (i % side + 1 < side)
+        out << "<edge source=\"n" << i << "\" target=\"n" << i + 1 << "\"/>\n";
+      if (i + side < side * side)
+        out << "<edge source=\"n" << i << "\" target=\"n" << i + side << "\"/>\n";
+    }
+    out << "</graph></graphml>\n";
+  }
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  window.show();
+  omx::Graph* before = window.graph();
+  bool clicked = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog);
+    auto* cancel = dialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    clicked = true;
+  });
+  QCOMPARE(window.openFile(path), QString());
+  QVERIFY(clicked);
+  QCOMPARE(window.graph(), before);
+  QCOMPARE(window.view()->graph(), before);
+  QVERIFY(window.windowTitle().contains("sample"));
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -30,6 +32,8 @@
 #include <ormel/StringProperty.h>
 #include <ormel/TextureManager.h>
 
+#include "EdgeShapes.h"
+#include "LabelPlacer.h"
 #include "RenderRoles.h"
 
 namespace omx {
@@ -170,6 +174,24 @@ bool cacheable(const QRect& r) {
   return r.width() <= ScaledFrames::MaxSide && r.height() <= ScaledFrames::MaxSide;
 }
 
+// Self-loops: diameter as a share of the node's side, and at least this many pixels.
+constexpr double LoopShare = 0.8;
+constexpr double LoopMinPixels = 6.0;
+// Parallel edges: offset of each curve's middle from the next, as a share of the edge's length.
+constexpr double ParallelSpread = 0.15;
+// Arrowheads: as long as this many edge widths or this share of the node's
+// side (the larger), at most this share of the edge, hidden below the minimum.
+constexpr double ArrowThicknessShare = 4.0;
+constexpr double ArrowNodeShare = 0.4;
+constexpr double ArrowEdgeShare = 0.35;
+constexpr double ArrowMinPixels = 3.0;
+// Labels: font height as a share of the node's side, at most MaxLabelPixels,
+// hidden below MinLabelPixels.
+constexpr double LabelShare = 0.7;
+constexpr double MaxLabelPixels = 14.0;
+constexpr double MinLabelPixels = 6.0;
+const QColor LabelColour(20, 20, 20);
+
 // Everything one pass needs, computed once.
 struct Pass {
   const Graph* graph;
@@ -181,6 +203,7 @@ struct Pass {
   bool blits;         // whether pre-scaled frames can be blitted 1:1
   ScaledFrames* frames;
   Filtering* filtering;
+  const ParallelEdges* parallel;
 };
 
 QPointF screenPoint(const Pass& pass, const Coord& c) {
@@ -266,6 +289,60 @@ void drawTexturedBand(QPainter& painter, const Pass& pass, const std::vector<QPo
   painter.setWorldTransform(pass.base);
 }
 
+// Half the drawn side of a node, in pixels: where an edge meets its rim.
+double nodeRadius(const Pass& pass, node n) {
+  const Size& size = pass.roles.size->getNodeValue(n);
+  return std::min(std::abs(size.width), std::abs(size.height)) * pass.scale / 2.0;
+}
+
+// A loop from a node to itself: a small circle at the node's upper right.
+void shapeLoop(const Pass& pass, node n, std::vector<QPointF>& points) {
+  const double radius = nodeRadius(pass, n);
+  loopPoints(points, points.front(), radius, std::max(LoopMinPixels, LoopShare * 2.0 * radius));
+}
+
+// Edges between the same two nodes fan out as gentle curves, symmetric about
+// the straight line; an odd one out in the middle stays straight.
+void spreadParallel(const Pass& pass, edge e, std::vector<QPointF>& points) {
+  const ParallelEdges::Place place = pass.parallel->find(e);
+  if (place.count < 2)
+    return;
+  const QPointF d = points.back() - points.front();
+  const double length = std::hypot(d.x(), d.y());
+  double offset = (place.rank - (place.count - 1) / 2.0) * ParallelSpread * length;
+  // The same side for both directions of a pair.
+  if (place.reversed)
+    offset = -offset;
+  bendLine(points, offset);
+}
+
+// Arrowheads at the ends that arrow names (1 target, 2 source, 3 both),
+// their tips on the nodes' rims; none where they would be too small to see.
+void drawArrowheads(QPainter& painter, const Pass& pass, const std::pair<node, node>& ends,
+                    const std::vector<QPointF>& points, int arrow, double thickness, const Color& color) {
+  if ((arrow & 3) == 0 || points.size() < 2 || ends.first == ends.second)
+    return;
+  const QPointF span = points.back() - points.front();
+  const double length = std::hypot(span.x(), span.y());
+  const auto at = [&](node n, const QPointF& end, const QPointF& before) {
+    const double radius = nodeRadius(pass, n);
+    const double size = std::min(std::max(ArrowThicknessShare * thickness, ArrowNodeShare * 2.0 * radius),
+                                 ArrowEdgeShare * length);
+    if (size < ArrowMinPixels)
+      return;
+    const QPointF d = end - before;
+    const double norm = std::hypot(d.x(), d.y());
+    if (!(norm > 0.0))
+      return;
+    pass.filtering->set(true);
+    drawArrowhead(painter, end - d * (radius / norm), before, size, toQColor(color));
+  };
+  if (arrow & 1)
+    at(ends.second, points.back(), points[points.size() - 2]);
+  if (arrow & 2)
+    at(ends.first, points.front(), points[1]);
+}
+
 void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
   const RenderRoles& roles = pass.roles;
   std::vector<QPointF> points; // reused by every edge
@@ -284,6 +361,12 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
     for (const Coord& bend : bends)
       points.push_back(screenPoint(pass, bend));
     points.push_back(screenPoint(pass, roles.layout->getNodeValue(ends.second)));
+    if (bends.empty()) {
+      if (ends.first == ends.second)
+        shapeLoop(pass, ends.first, points);
+      else if (pass.parallel->any())
+        spreadParallel(pass, e, points);
+    }
 
     const double thickness = std::max(1.0, std::abs(roles.size->getEdgeValue(e).width) * pass.scale);
     double left = points.front().x(), right = left;
@@ -304,6 +387,9 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
     if (texture) {
       const int value = roles.frame ? roles.frame->getEdgeValue(e) : 0;
       drawTexturedBand(painter, pass, points, thickness, texture->frameFor(value));
+      if (roles.arrow)
+        drawArrowheads(painter, pass, ends, points, roles.arrow->getEdgeValue(e), thickness,
+                       roles.color->getEdgeValue(e));
       continue;
     }
     pass.filtering->set(true);
@@ -317,6 +403,8 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
       penWidth = thickness;
     }
     painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    if (roles.arrow)
+      drawArrowheads(painter, pass, ends, points, roles.arrow->getEdgeValue(e), thickness, color);
   }
 }
 
@@ -359,6 +447,58 @@ void drawNodes(QPainter& painter, const Pass& pass, TextureLookup& textures) {
   }
 }
 
+// Node labels, centred below their nodes, in a font that scales with the
+// node; a label too small to read, or that would overlap one placed before
+// (larger nodes first), is left out.
+void drawLabels(QPainter& painter, const Pass& pass) {
+  struct Candidate {
+    double font;
+    QPointF anchor; // middle of the label's top edge
+    const std::string* text;
+  };
+  std::vector<Candidate> candidates;
+  std::unique_ptr<Iterator<node>> it(pass.graph->getNodeIterator());
+  while (it->hasNext()) {
+    const node n = it->next();
+    const std::string& text = pass.roles.label->getNodeValue(n);
+    if (text.empty())
+      continue;
+    const Size& size = pass.roles.size->getNodeValue(n);
+    const double side = std::max(std::abs(size.width), std::abs(size.height)) * pass.scale;
+    const double font = std::min(MaxLabelPixels, LabelShare * side);
+    if (font < MinLabelPixels)
+      continue;
+    const QPointF centre = screenPoint(pass, pass.roles.layout->getNodeValue(n));
+    const QPointF anchor(centre.x(), centre.y() + std::abs(size.height) * pass.scale / 2.0 + 1.0);
+    if (!pass.visible.contains(anchor))
+      continue;
+    candidates.push_back({font, anchor, &text});
+  }
+  if (candidates.empty())
+    return;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.font > b.font; });
+  LabelPlacer placer(pass.visible.size());
+  QFont font = painter.font();
+  int fontPixels = -1;
+  painter.setPen(LabelColour);
+  pass.filtering->set(true);
+  for (const Candidate& c : candidates) {
+    const int pixels = static_cast<int>(std::lround(c.font));
+    if (pixels != fontPixels) {
+      font.setPixelSize(pixels);
+      painter.setFont(font);
+      fontPixels = pixels;
+    }
+    const QString text = QString::fromStdString(*c.text);
+    const QFontMetricsF metrics(font);
+    const QRectF rect(c.anchor.x() - metrics.horizontalAdvance(text) / 2.0, c.anchor.y(),
+                      metrics.horizontalAdvance(text), metrics.height());
+    if (placer.place(rect))
+      painter.drawText(rect, Qt::AlignCenter, text);
+  }
+}
+
 } // namespace
 
 void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
@@ -373,6 +513,13 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   const QTransform toScreen = camera.worldToScreen(viewport);
   ScaledFrames& frames = ScaledFrames::instance();
   const std::lock_guard<std::mutex> lock(frames.mutex());
+  // Which edges are parallel, per graph, kept from pass to pass under the
+  // same lock; a few graphs at a time.
+  static std::map<std::uint64_t, ParallelEdges> parallelByGraph;
+  if (parallelByGraph.size() > 8 && !parallelByGraph.count(graph->uniqueId()))
+    parallelByGraph.clear();
+  ParallelEdges& parallel = parallelByGraph[graph->uniqueId()];
+  parallel.update(graph);
   const Pass pass{graph,
                   resolveRenderRoles(data),
                   scale,
@@ -383,10 +530,13 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
                   // device only under a shift.
                   painter.worldTransform().type() <= QTransform::TxTranslate,
                   &frames,
-                  &filtering};
+                  &filtering,
+                  &parallel};
   TextureLookup textures;
   drawEdges(painter, pass, textures);
   drawNodes(painter, pass, textures);
+  if (pass.roles.label)
+    drawLabels(painter, pass);
   painter.restore();
 }
 

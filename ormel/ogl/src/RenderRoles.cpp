@@ -2,6 +2,7 @@
 
 #include <ormel/ColorProperty.h>
 #include <ormel/GlGraphInputData.h>
+#include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -27,6 +28,10 @@ RenderRoles resolveRenderRoles(const GlGraphInputData& data) {
     roles.color = &defaultColor;
   roles.texture = data.getElementTexture();
   roles.frame = data.getElementAnimationFrame();
+  if (const Graph* graph = data.getGraph()) {
+    roles.label = dynamic_cast<const StringProperty*>(graph->getProperty(GlGraphInputData::LABEL_PROPERTY));
+    roles.arrow = dynamic_cast<const IntegerProperty*>(graph->getProperty(GlGraphInputData::ARROW_PROPERTY));
+  }
   return roles;
 }
 

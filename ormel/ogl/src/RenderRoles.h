@@ -19,6 +19,9 @@ struct RenderRoles {
   const ColorProperty* color = nullptr;   // never null
   const StringProperty* texture = nullptr;
   const IntegerProperty* frame = nullptr;
+  // The graph's "viewLabel" and "viewArrow", when it has them with their types.
+  const StringProperty* label = nullptr;
+  const IntegerProperty* arrow = nullptr;
 };
 
 RenderRoles resolveRenderRoles(const GlGraphInputData& data);

@@ -1,0 +1,112 @@
+#include "EdgeShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QColor>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <ormel/Graph.h>
+
+namespace omx {
+namespace {
+
+constexpr int CurveSegments = 12;
+constexpr int LoopSegments = 16;
+
+} // namespace
+
+void ParallelEdges::update(const Graph* graph) {
+  if (graph->uniqueId() == graphId_ && graph->edgeChanges() == edgeChanges_)
+    return;
+  graphId_ = graph->uniqueId();
+  edgeChanges_ = graph->edgeChanges();
+  places_.clear();
+  // Edges per unordered pair of ends, loops left out (they get a loop each).
+  std::unordered_map<std::uint64_t, std::vector<edge>> pairs;
+  std::unordered_map<std::uint64_t, edge> first;
+  std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
+  while (it->hasNext()) {
+    const edge e = it->next();
+    const auto& ends = graph->getEnds(e);
+    if (ends.first == ends.second)
+      continue;
+    const unsigned low = std::min(ends.first.id, ends.second.id);
+    const unsigned high = std::max(ends.first.id, ends.second.id);
+    const std::uint64_t key = static_cast<std::uint64_t>(low) << 32 | high;
+    const auto [at, fresh] = first.emplace(key, e);
+    if (fresh)
+      continue;
+    std::vector<edge>& group = pairs[key];
+    if (group.empty())
+      group.push_back(at->second);
+    group.push_back(e);
+  }
+  for (const auto& [key, group] : pairs) {
+    const unsigned low = static_cast<unsigned>(key >> 32);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Place place;
+      place.rank = static_cast<int>(i);
+      place.count = static_cast<int>(group.size());
+      place.reversed = graph->getEnds(group[i]).first.id != low;
+      places_.emplace(group[i].id, place);
+    }
+  }
+}
+
+ParallelEdges::Place ParallelEdges::find(edge e) const {
+  const auto it = places_.find(e.id);
+  return it == places_.end() ? Place() : it->second;
+}
+
+void bendLine(std::vector<QPointF>& points, double offset) {
+  const QPointF from = points.front();
+  const QPointF to = points.back();
+  const QPointF d = to - from;
+  const double length = std::hypot(d.x(), d.y());
+  if (!(length > 0.0) || offset == 0.0)
+    return;
+  // Left of the direction, in screen coordinates (y down).
+  const QPointF normal(d.y() / length, -d.x() / length);
+  // A quadratic curve through the offset middle: its control point lies
+  // twice as far out.
+  const QPointF control = (from + to) / 2.0 + normal * (2.0 * offset);
+  points.clear();
+  for (int i = 0; i <= CurveSegments; ++i) {
+    const double t = static_cast<double>(i) / CurveSegments;
+    points.push_back((1 - t) * (1 - t) * from + 2 * (1 - t) * t * control + t * t * to);
+  }
+}
+
+void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter) {
+  // The loop's centre on the node's diagonal to the upper right, close enough
+  // that the node (drawn after the edges) hides where the loop meets it.
+  const double r = diameter / 2.0;
+  const QPointF middle = centre + QPointF(M_SQRT1_2, -M_SQRT1_2) * (nodeRadius + 0.6 * r);
+  points.clear();
+  for (int i = 0; i <= LoopSegments; ++i) {
+    const double angle = 2.0 * M_PI * i / LoopSegments + 0.75 * M_PI;
+    points.push_back(middle + QPointF(r * std::cos(angle), r * std::sin(angle)));
+  }
+}
+
+void drawArrowhead(QPainter& painter, const QPointF& tip, const QPointF& from, double length,
+                   const QColor& colour) {
+  const QPointF d = tip - from;
+  const double norm = std::hypot(d.x(), d.y());
+  if (!(norm > 0.0))
+    return;
+  const QPointF along = d / norm;
+  const QPointF across(-along.y(), along.x());
+  const QPointF base = tip - along * length;
+  const QPointF corners[] = {tip, base + across * (length * 0.45), base - across * (length * 0.45)};
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawPolygon(corners, 3);
+  painter.restore();
+}
+
+} // namespace omx

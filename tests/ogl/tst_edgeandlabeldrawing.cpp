@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <memory>
+
+#include <QPainter>
+#include <QtTest>
+
+#include <ormel/Camera.h>
+#include <ormel/ColorProperty.h>
+#include <ormel/GlGraphInputData.h>
+#include <ormel/GlGraphRenderer.h>
+#include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
+
+#include "TestSupport.h"
+
+using omx::GlGraphInputData;
+
+namespace {
+
+const QColor nodeColour(200, 120, 0);
+const QColor edgeColour(90, 0, 160);
+const QColor white(Qt::white);
+
+// The world box [-10, 10]^2 fitted into a 200 x 200 image: 9.5 pixels per
+// unit, the origin at pixel (100, 100).
+const QSize imageSize(200, 200);
+
+omx::Color toColor(const QColor& c) {
+  return omx::Color{std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()),
+                    std::uint8_t(c.alpha())};
+}
+
+struct Scene {
+  Scene() : graph(omx::newGraph()), data(graph.get()) {
+    camera.setSceneBox(QRectF(-10, -10, 20, 20));
+    camera.setCenter(QPointF(0, 0));
+    data.getElementColor()->setAllNodeValue(toColor(nodeColour));
+    data.getElementColor()->setAllEdgeValue(toColor(edgeColour));
+  }
+
+  omx::node addNode(const omx::Coord& at, float side) {
+    const omx::node n = graph->addNode();
+    data.getElementLayout()->setNodeValue(n, at);
+    data.getElementSize()->setNodeValue(n, {side, side, 1});
+    return n;
+  }
+
+  omx::edge addEdge(omx::node a, omx::node b, float width) {
+    const omx::edge e = graph->addEdge(a, b);
+    data.getElementSize()->setEdgeValue(e, {width, width, width});
+    return e;
+  }
+
+  QImage render() const {
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    return image;
+  }
+
+  std::unique_ptr<omx::Graph> graph;
+  GlGraphInputData data;
+  omx::Camera camera;
+};
+
+// Pixels of the label colour (dark grey, whatever the antialiasing) in rect;
+// neither the node nor the edge colour is that dark.
+int darkPixels(const QImage& image, const QRect& rect) {
+  int count = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (std::max({image.pixelColor(x, y).red(), image.pixelColor(x, y).green(),
+                    image.pixelColor(x, y).blue()}) < 100)
+        ++count;
+  return count;
+}
+
+} // namespace
+
+class tst_EdgeAndLabelDrawing : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { omx::test::failOnUnexpectedMessages(); }
+
+  void arrowheads_data() {
+    QTest::addColumn<int>("arrow");
+    QTest::addColumn<bool>("atTarget");
+    QTest::addColumn<bool>("atSource");
+    QTest::newRow("none") << 0 << false << false;
+    QTest::newRow("at target") << 1 << true << false;
+    QTest::newRow("at source") << 2 << false << true;
+    QTest::newRow("both") << 3 << true << true;
+  }
+
+  // Nodes of side 4 (38 pixels) at x = -8 and 8 (pixels 24 and 176), an
+  // edge 3.8 pixels wide along y = 100. An arrowhead is 15.2 pixels long (0.4 of
+  // the side), its tip on the rim 19 pixels from the centre, 6.8 pixels
+  // wide each way at its base: 11.5 pixels behind the tip it spans
+  // y 94.8 to 105.2.
+  void arrowheads() {
+    QFETCH(int, arrow);
+    QFETCH(bool, atTarget);
+    QFETCH(bool, atSource);
+    Scene scene;
+    const omx::edge e = scene.addEdge(scene.addNode({-8, 0, 0}, 4), scene.addNode({8, 0, 0}, 4), 0.4f);
+    scene.graph->getLocalProperty<omx::IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setEdgeValue(e, arrow);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(145, 96), atTarget ? edgeColour : white);
+    QCOMPARE(image.pixelColor(54, 96), atSource ? edgeColour : white);
+    // The line itself, between the arrowheads.
+    QCOMPARE(image.pixelColor(100, 100), edgeColour);
+    // Nothing beyond the tips: the nodes cover the line's ends.
+    QCOMPARE(image.pixelColor(160, 100), nodeColour);
+  }
+
+  // A node of side 4 at the centre: its loop, 30.4 pixels across (0.8 of the
+  // side), is centred 28 pixels up and right, at (119.9, 80.1).
+  void selfLoop() {
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 4);
+    scene.addEdge(n, n, 0.5f);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(130, 69), edgeColour); // on the loop, up and right
+    QCOMPARE(image.pixelColor(119, 80), white);      // inside the loop
+    QCOMPARE(image.pixelColor(100, 100), nodeColour);
+    QCOMPARE(image.pixelColor(80, 80), white); // nothing on the other side
+  }
+
+  void parallelEdges_data() {
+    QTest::addColumn<bool>("bothWays");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("rowsWithEdges");
+    QTest::addColumn<QList<int>>("emptyRows");
+    // Nodes at x = -8 and 8, 152 pixels apart: each curve's middle lies
+    // 0.15 of that (22.8 pixels) from the next.
+    QTest::newRow("two, opposite ways") << true << 2 << QList<int>{89, 111} << QList<int>{100};
+    QTest::newRow("three, one way") << false << 3 << QList<int>{77, 100, 123} << QList<int>{89, 111};
+    QTest::newRow("one") << false << 1 << QList<int>{100} << QList<int>{89, 111};
+  }
+
+  // Where the edges cross the vertical x = 100, between the two nodes.
+  void parallelEdges() {
+    QFETCH(bool, bothWays);
+    QFETCH(int, count);
+    QFETCH(QList<int>, rowsWithEdges);
+    QFETCH(QList<int>, emptyRows);
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 1);
+    const omx::node b = scene.addNode({8, 0, 0}, 1);
+    for (int i = 0; i < count; ++i)
+      scene.addEdge(bothWays && i % 2 ? b : a, bothWays && i % 2 ? a : b, 0.3f);
+    const QImage image = scene.render();
+    for (int row : rowsWithEdges)
+      QVERIFY2(image.pixelColor(100, row) == edgeColour, qPrintable(QString("row %1").arg(row)));
+    for (int row : emptyRows)
+      QVERIFY2(image.pixelColor(100, row) == white, qPrintable(QString("row %1").arg(row)));
+  }
+
+  void labels() {
+    Scene scene;
+    // Side 2: 19 pixels, a 13-pixel font. The label sits below the node.
+    const omx::node shown = scene.addNode({-5, 0, 0}, 2);
+    // Half a unit from the first: its label would overlap the first's.
+    const omx::node crowded = scene.addNode({-4.5f, 0, 0}, 2);
+    // Side 0.8: 7.6 pixels, a 5.3-pixel font, too small to read.
+    const omx::node tiny = scene.addNode({5, -5, 0}, 0.8f);
+    const omx::node alone = scene.addNode({5, 5, 0}, 2);
+    auto* label = scene.graph->getLocalProperty<omx::StringProperty>(GlGraphInputData::LABEL_PROPERTY);
+    const QImage unlabelled = scene.render();
+    label->setNodeValue(shown, "WWWW");
+    label->setNodeValue(crowded, "MMMMMMMM");
+    label->setNodeValue(tiny, "WWWW");
+    label->setNodeValue(alone, "WWWW");
+    const QImage image = scene.render();
+
+    // Below the first and the last node (pixels 52 and 147), text.
+    QVERIFY(darkPixels(image, QRect(35, 110, 35, 15)) > 20);
+    QVERIFY(darkPixels(image, QRect(130, 158, 35, 15)) > 20);
+    QCOMPARE(darkPixels(unlabelled, QRect(35, 110, 35, 15)), 0);
+    // The crowded node's longer label would reach further right than the
+    // first's: nothing there.
+    QCOMPARE(darkPixels(image, QRect(80, 108, 30, 20)), 0);
+    // Nothing near the tiny node (pixel 147, 52).
+    QCOMPARE(darkPixels(image, QRect(125, 52, 45, 20)), 0);
+  }
+};
+
+QTEST_MAIN(tst_EdgeAndLabelDrawing)
+#include "tst_edgeandlabeldrawing.moc"

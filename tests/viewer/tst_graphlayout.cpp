@@ -1,0 +1,165 @@
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <QDir>
+#include <QtTest>
+
+#include <ormel/GlGraphInputData.h>
+#include <ormel/Graph.h>
+#include <ormel/LayoutProperty.h>
+
+#include "GraphLayout.h"
+#include "GraphMLReader.h"
+#include "IteratorItems.h"
+#include "TestSupport.h"
+
+using omx::viewer::GraphLayout;
+using omx::viewer::GraphMLReader;
+
+namespace {
+
+QString fixture(const QString& name) {
+  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
+}
+
+using omx::test::items;
+
+double distance(const omx::Coord& a, const omx::Coord& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+std::unique_ptr<omx::Graph> read(const QString& name) {
+  GraphMLReader reader(fixture(name));
+  std::unique_ptr<omx::Graph> g = reader.read();
+  if (!g)
+    qWarning("%s", qPrintable(reader.error()));
+  return g;
+}
+
+omx::LayoutProperty* layoutOf(omx::Graph* g) {
+  return g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+}
+
+} // namespace
+
+class tst_GraphLayout : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { omx::test::failOnUnexpectedMessages(); }
+  void placesPartsApartWithEvenEdges();
+  void givesTheSamePictureEveryRun();
+  void placesEveryNodeOfABigGraphDistinctly();
+  void cancelLeavesTheGraphAlone();
+  void handlesNoNodesLoopsAndRepeatedEdges();
+};
+
+// Two rings of six joined by one edge, and a lone node.
+void tst_GraphLayout::placesPartsApartWithEvenEdges() {
+  const std::unique_ptr<omx::Graph> g = read("no-positions.graphml");
+  QVERIFY(g);
+  QVERIFY(GraphLayout::apply(g.get()));
+  omx::LayoutProperty* layout = layoutOf(g.get());
+  const std::vector<omx::node> n = items(g->getNodeIterator());
+  QCOMPARE(n.size(), std::size_t(13));
+
+  double shortest = INFINITY;
+  double longest = 0.0;
+  for (const omx::edge& e : items(g->getEdgeIterator())) {
+    const double d = distance(layout->getNodeValue(g->source(e)), layout->getNodeValue(g->target(e)));
+    shortest = std::min(shortest, d);
+    longest = std::max(longest, d);
+  }
+  QVERIFY2(longest < 2.0 * shortest, qPrintable(QString("edges from %1 to %2").arg(shortest).arg(longest)));
+  // No two nodes closer than half the shortest edge.
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const omx::Coord& p = layout->getNodeValue(n[i]);
+    QVERIFY(std::isfinite(p.x) && std::isfinite(p.y));
+    for (std::size_t j = i + 1; j < n.size(); ++j) {
+      const double d = distance(p, layout->getNodeValue(n[j]));
+      QVERIFY2(d > 0.5 * shortest, qPrintable(QString("nodes %1 and %2 are %3 apart").arg(i).arg(j).arg(d)));
+    }
+  }
+  // The lone node is packed beside the rest: the drawing is about as wide as high.
+  double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+  for (const omx::node& v : n) {
+    const omx::Coord& p = layout->getNodeValue(v);
+    left = std::min<double>(left, p.x);
+    right = std::max<double>(right, p.x);
+    top = std::min<double>(top, p.y);
+    bottom = std::max<double>(bottom, p.y);
+  }
+  QVERIFY2(right - left < 6.0 * longest && bottom - top < 6.0 * longest,
+           qPrintable(QString("%1 x %2").arg(right - left).arg(bottom - top)));
+}
+
+void tst_GraphLayout::givesTheSamePictureEveryRun() {
+  const std::unique_ptr<omx::Graph> first = read("networkx-ba-300.graphml");
+  const std::unique_ptr<omx::Graph> second = read("networkx-ba-300.graphml");
+  QVERIFY(first && second);
+  QVERIFY(GraphLayout::apply(first.get()));
+  QVERIFY(GraphLayout::apply(second.get()));
+  const std::vector<omx::node> a = items(first->getNodeIterator());
+  const std::vector<omx::node> b = items(second->getNodeIterator());
+  QCOMPARE(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    QCOMPARE(layoutOf(second.get())->getNodeValue(b[i]), layoutOf(first.get())->getNodeValue(a[i]));
+}
+
+// A part large enough for the grid variant, cut into stages.
+void tst_GraphLayout::placesEveryNodeOfABigGraphDistinctly() {
+  constexpr int side = 40;
+  std::vector<std::pair<int, int>> links;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      if (x + 1 < side)
+        links.emplace_back(y * side + x, y * side + x + 1);
+      if (y + 1 < side)
+        links.emplace_back(y * side + x, (y + 1) * side + x);
+    }
+  std::vector<double> told;
+  const auto positions = GraphLayout::compute(side * side, links, [&](double done) {
+    told.push_back(done);
+    return true;
+  });
+  QVERIFY(positions);
+  QCOMPARE(positions->size(), std::size_t(side * side));
+  std::vector<std::pair<double, double>> sorted;
+  for (const QPointF& p : *positions) {
+    QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
+    sorted.emplace_back(p.x(), p.y());
+  }
+  std::sort(sorted.begin(), sorted.end());
+  QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+  // Progress rises to the end in several steps.
+  QVERIFY2(told.size() >= 5, qPrintable(QString::number(told.size())));
+  QVERIFY(std::is_sorted(told.begin(), told.end()));
+  QCOMPARE(told.back(), 1.0);
+}
+
+void tst_GraphLayout::cancelLeavesTheGraphAlone() {
+  const std::unique_ptr<omx::Graph> g = read("networkx-ba-300.graphml");
+  QVERIFY(g);
+  int calls = 0;
+  QVERIFY(!GraphLayout::apply(g.get(), [&](double) { return ++calls < 2; }));
+  QCOMPARE(calls, 2);
+  for (const omx::node& v : items(g->getNodeIterator()))
+    QCOMPARE(layoutOf(g.get())->getNodeValue(v), omx::Coord());
+  // A cancel leaves nothing behind for the next layout.
+  QVERIFY(GraphLayout::apply(g.get()));
+}
+
+void tst_GraphLayout::handlesNoNodesLoopsAndRepeatedEdges() {
+  QVERIFY(GraphLayout::compute(0, {}).value().empty());
+  const auto positions = GraphLayout::compute(3, {{0, 0}, {0, 1}, {1, 0}, {0, 1}, {1, 2}, {2, 2}});
+  QVERIFY(positions);
+  QCOMPARE(positions->size(), std::size_t(3));
+  const QPointF d01 = (*positions)[0] - (*positions)[1];
+  const QPointF d12 = (*positions)[1] - (*positions)[2];
+  QVERIFY(std::hypot(d01.x(), d01.y()) > 0.1);
+  QVERIFY(std::hypot(d12.x(), d12.y()) > 0.1);
+}
+
+QTEST_MAIN(tst_GraphLayout)
+#include "tst_graphlayout.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include <QPointF>
+
+namespace omx {
+class Graph;
+}
+
+namespace omx::viewer {
+
+// Node sides and edge widths for a laid-out graph whose file gave none,
+// scaled to the local spacing of the drawing: a node's side is a share of a
+// low quantile of the nearest-neighbour distances, so that crowded regions
+// (around hubs, in dense parts) stay readable and nodes cover far less than
+// half of the drawn area.
+class DrawingSizes {
+public:
+  // Node side and edge width that suit these positions. Both are positive;
+  // for fewer than two distinct positions the side is 1.
+  struct Sizes {
+    double nodeSide = 1.0;
+    double edgeWidth = 0.2;
+  };
+  static Sizes forPositions(const std::vector<QPointF>& positions);
+
+  // Distance from each position to its nearest other position (0 for a
+  // duplicate; infinity when alone), through a uniform grid: about linear time.
+  static std::vector<double> nearestNeighbourDistances(const std::vector<QPointF>& positions);
+
+  // Sets every node and edge of graph to the sizes that suit its "viewLayout".
+  static void apply(Graph* graph);
+};
+
+} // namespace omx::viewer
