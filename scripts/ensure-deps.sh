@@ -14,6 +14,13 @@ packages=(
   qtbase5-dev-tools
   libbenchmark-dev
   libgtest-dev
+  pkg-config
+  # Video export (and its tests' decoding) through FFmpeg's libraries.
+  libavcodec-dev
+  libavfilter-dev
+  libavformat-dev
+  libavutil-dev
+  libswscale-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core

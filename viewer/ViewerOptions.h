@@ -9,8 +9,9 @@ namespace omx::viewer {
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --metric, --play, --screenshot (and --after) and
-// --record (and --frames). --screenshot and --record both run the viewer
-// without a user: it does its work and exits.
+// --record (and --frames), --export (and --seconds, --fps). --screenshot,
+// --record and --export run the viewer without a user: it does its work and
+// exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -39,6 +40,11 @@ public:
   const QString& recordDirectory() const { return recordDirectory_; }
   int recordFrames() const { return recordFrames_; }
   const QSize& windowSize() const { return windowSize_; }
+  // Empty when no export is asked for. The export's pictures have the size
+  // of --size (the window's default size without it).
+  const QString& exportPath() const { return exportPath_; }
+  double exportSeconds() const { return exportSeconds_; }
+  int exportFps() const { return exportFps_; }
   const QString& message() const { return message_; }
 
 private:
@@ -51,6 +57,9 @@ private:
   QString recordDirectory_;
   int recordFrames_ = DefaultFrames;
   QSize windowSize_{960, 720};
+  QString exportPath_;
+  double exportSeconds_ = 4.0;
+  int exportFps_ = 25;
   QString message_;
 };
 

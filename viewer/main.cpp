@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "AnimatorPanel.h"
+#include "ExportCommand.h"
 #include "FrameRecorder.h"
 #include "GraphMLReader.h"
 #include "MainWindow.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
   window.show();
   // Let the window lay itself out and settle at its size before any picture.
   QApplication::processEvents();
+
+  if (!options.exportPath().isEmpty())
+    return omx::viewer::ExportCommand::run(window, options);
 
   std::unique_ptr<omx::viewer::FrameRecorder> recorder;
   QTimer stallGuard;
