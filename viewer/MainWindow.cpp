@@ -32,6 +32,7 @@
 #include <ormel/PluginLister.h>
 
 #include "AnimatorPanel.h"
+#include "ExportMenu.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
 
@@ -55,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
   file->addAction("&Sample graph", this, &MainWindow::showSample);
+  file->addSeparator();
+  ExportMenu::addTo(file, this);
   file->addSeparator();
   QAction* quit = file->addAction("&Quit", this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);

@@ -9,7 +9,16 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QStatusBar>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -39,6 +48,9 @@ extern "C" {
 #include "AnimationExporter.h"
 #include "AnimatorPanel.h"
 #include "ExportAnimator.h"
+#include "ExportDialog.h"
+#include "ExportMenu.h"
+#include "MainWindow.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
@@ -262,6 +274,9 @@ private slots:
   void failuresLeaveNothingBehind();
   void windowAnimationIsLeftAsItWas_data();
   void windowAnimationIsLeftAsItWas();
+  void windowExport_data();
+  void windowExport();
+  void savePicture();
   void commandLineExport();
   void badCommandLine_data();
   void badCommandLine();
@@ -502,6 +517,98 @@ void tst_Export::windowAnimationIsLeftAsItWas() {
   QCOMPARE(timeLine->state(), state);
   QCOMPARE(window.shownValue(), -7);
   QCOMPARE(timeLine->currentTime(), time);
+}
+
+void tst_Export::windowExport_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<bool>("cancel");
+  QTest::addColumn<QString>("box"); // what a message box says, if one comes
+  QTest::addColumn<QString>("status");
+  QTest::newRow("written") << "w.gif" << false << "" << "Exported to ";
+  QTest::newRow("cancelled") << "w.gif" << true << "" << "Export cancelled";
+  QTest::newRow("missing folder") << "missing/w.gif" << false << "does not exist" << "";
+}
+
+// The whole way through the window: the dialog filled in and accepted, the
+// progress dialog, its Cancel, and the message box of a failure.
+void tst_Export::windowExport() {
+  QFETCH(QString, target);
+  QFETCH(bool, cancel);
+  QFETCH(QString, box);
+  QFETCH(QString, status);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  omx::viewer::MainWindow window;
+  window.setGraph(fixtureGraph(), "one.graphml");
+  window.addInteractors();
+  window.resize(400, 300);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  if (!box.isEmpty())
+    omx::test::expectMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+  const QString path = dir.filePath(target);
+  bool sawDialog = false;
+  bool sawProgress = false;
+  QString boxText;
+  QTimer driver;
+  connect(&driver, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<omx::viewer::ExportDialog*>(modal)) {
+      sawDialog = true;
+      dialog->findChild<QLineEdit*>("path")->setText(path);
+      dialog->findChild<QDoubleSpinBox*>("seconds")->setValue(2.0);
+      dialog->findChild<QSpinBox*>("fps")->setValue(10);
+      dialog->findChild<QRadioButton*>("customSize")->setChecked(true);
+      dialog->findChild<QSpinBox*>("width")->setValue(48);
+      dialog->findChild<QSpinBox*>("height")->setValue(32);
+      dialog->accept();
+    } else if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+      sawProgress = true;
+      if (cancel && progress->value() >= 5)
+        progress->cancel();
+    } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+      boxText = message->text();
+      message->accept();
+    }
+  });
+  driver.start(1);
+  // A progress dialog shows at its first value already; each frame it
+  // processes events, so the driver sees it.
+  const bool written = omx::viewer::ExportMenu::exportAnimation(&window);
+  driver.stop();
+  QVERIFY(sawDialog);
+  QCOMPARE(written, box.isEmpty() && !cancel);
+  QVERIFY2(boxText.contains(box), qPrintable(boxText));
+  QCOMPARE(boxText.isEmpty(), box.isEmpty());
+  const QString shown = window.statusBar()->currentMessage();
+  QVERIFY2(status.isEmpty() ? !shown.contains("Export") : shown.contains(status), qPrintable(shown));
+  if (written) {
+    QVERIFY(sawProgress);
+    const Decoded file = decode(path);
+    QCOMPARE(file.size, QSize(48, 32));
+    QCOMPARE(file.frames.size(), 20);
+  } else {
+    QCOMPARE(folderContents(dir.path()), QStringList());
+  }
+}
+
+void tst_Export::savePicture() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  omx::viewer::MainWindow window;
+  window.setGraph(fixtureGraph(), "one.graphml");
+  window.addInteractors();
+  window.resize(400, 300);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QString error;
+  QVERIFY2(omx::viewer::ExportMenu::savePicture(&window, dir.filePath("v.png"), &error), qPrintable(error));
+  const QImage picture(dir.filePath("v.png"));
+  QCOMPARE(picture.size(), window.view()->getGlMainWidget()->size());
+  QCOMPARE(frameOf(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
+  QVERIFY(!omx::viewer::ExportMenu::savePicture(&window, dir.filePath("missing/v.png"), &error));
+  QVERIFY2(error.contains("missing/v.png"), qPrintable(error));
 }
 
 void tst_Export::commandLineExport() {
