@@ -512,7 +512,7 @@ void tst_Export::windowAnimationIsLeftAsItWas() {
     return true;
   };
   QString error;
-  QVERIFY2(exporter.exportTo(dir.filePath("a.gif"), progress, &error), qPrintable(error));
+  QVERIFY2(exporter.exportTo(dir.filePath("a.png"), progress, &error), qPrintable(error));
   QVERIFY2(untouched, "the window's animation moved during the export");
   QCOMPARE(timeLine->state(), state);
   QCOMPARE(window.shownValue(), -7);
@@ -524,9 +524,9 @@ void tst_Export::windowExport_data() {
   QTest::addColumn<bool>("cancel");
   QTest::addColumn<QString>("box"); // what a message box says, if one comes
   QTest::addColumn<QString>("status");
-  QTest::newRow("written") << "w.gif" << false << "" << "Exported to ";
-  QTest::newRow("cancelled") << "w.gif" << true << "" << "Export cancelled";
-  QTest::newRow("missing folder") << "missing/w.gif" << false << "does not exist" << "";
+  QTest::newRow("written") << "w.mp4" << false << "" << "Exported to ";
+  QTest::newRow("cancelled") << "w.mp4" << true << "" << "Export cancelled";
+  QTest::newRow("missing folder") << "missing/w.mp4" << false << "does not exist" << "";
 }
 
 // The whole way through the window: the dialog filled in and accepted, the
@@ -614,7 +614,7 @@ void tst_Export::savePicture() {
 void tst_Export::commandLineExport() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  const QString out = dir.filePath("cli.gif");
+  const QString out = dir.filePath("cli.webm");
   Run run;
   QVERIFY(runViewer({"--size", "64x64", "--metric", "speed", "--export", out, "--seconds", "1",
                      "--fps", "10", fixture_},
@@ -632,7 +632,7 @@ void tst_Export::commandLineExport() {
   QVERIFY(runViewer({"--size", "64x64", "--export", dir.filePath("missing/x.mp4"), fixture_}, &run));
   QCOMPARE(run.exitCode, 1);
   QVERIFY2(run.err.contains("does not exist"), qPrintable(run.err));
-  QCOMPARE(folderContents(dir.path()), QStringList{"cli.gif"});
+  QCOMPARE(folderContents(dir.path()), QStringList{"cli.webm"});
 }
 
 void tst_Export::badCommandLine_data() {
