@@ -66,26 +66,36 @@ bool AnimationExporter::exportTo(const QString& path, const Progress& progress, 
     return false;
 
   PauseGuard pause(animator_ ? ExportAnimator::timeLineOf(animator_) : nullptr);
-  ExportAnimator animation;
   const QSize pictureSize = size();
-  if (!animation.setUp(view_, animator_ ? animator_->configurationWidget() : nullptr, pictureSize,
-                       error))
-    return false;
   VideoWriter writer;
   if (!writer.open(path, pictureSize, fps_, error))
     return false;
-  for (int k = 0; k < total; ++k) {
-    animation.advanceTo(animation.ticksAt(k, fps_));
-    if (!writer.write(animation.picture(), error))
-      return false;
-    if (progress && !progress(k + 1, total)) {
+  // A format that needs every frame first sees the animation twice: it is
+  // the same both times, stepped from its start.
+  const int passes = writer.needsFirstPass() ? 2 : 1;
+  const int steps = passes * total;
+  for (int pass = passes; pass >= 1; --pass) {
+    ExportAnimator animation;
+    if (!animation.setUp(view_, animator_ ? animator_->configurationWidget() : nullptr,
+                         pictureSize, error)) {
       writer.cancel();
-      cancelled_ = true;
-      *error = QString("Export cancelled after %1 of %2 frames; '%3' was not written")
-                   .arg(k + 1)
-                   .arg(total)
-                   .arg(path);
       return false;
+    }
+    const int done = (passes - pass) * total;
+    for (int k = 0; k < total; ++k) {
+      animation.advanceTo(animation.ticksAt(k, fps_));
+      const bool ok = pass == 2 ? writer.addFirstPassFrame(animation.picture(), error)
+                                : writer.write(animation.picture(), error);
+      if (!ok)
+        return false;
+      if (progress && !progress(done + k + 1, steps)) {
+        writer.cancel();
+        cancelled_ = true;
+        *error = QString("Export cancelled at %1%; '%2' was not written")
+                     .arg(100 * (done + k + 1) / steps)
+                     .arg(path);
+        return false;
+      }
     }
   }
   if (!writer.finish(error))

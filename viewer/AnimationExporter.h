@@ -26,9 +26,10 @@ public:
   static constexpr int DefaultFps = 25;
   static constexpr double DefaultSeconds = 4.0;
 
-  // Called after each frame with the frames written and the total; returns
-  // false to cancel the export.
-  using Progress = std::function<bool(int written, int total)>;
+  // Called after each frame with the steps done and the total (the frames,
+  // twice each for a format that looks at all of them first: a GIF's
+  // palette); returns false to cancel the export.
+  using Progress = std::function<bool(int done, int total)>;
 
   // animator may be null: the animation then runs at the default settings.
   AnimationExporter(NodeLinkDiagramComponent* view, Interactor* animator);

@@ -34,11 +34,11 @@ int ExportCommand::run(MainWindow& window, const ViewerOptions& options) {
               qPrintable(QDir::toNativeSeparators(QFileInfo(options.exportPath()).absoluteFilePath())));
   std::fflush(stdout);
   int shownPercent = -1;
-  const auto progress = [&](int written, int all) {
-    const int percent = 100 * written / all;
+  const auto progress = [&](int done, int steps) {
+    const int percent = 100 * done / steps;
     if (terminal && percent != shownPercent) {
       shownPercent = percent;
-      std::fprintf(stderr, "\rFrame %d of %d (%d%%)", written, all, percent);
+      std::fprintf(stderr, "\rExporting: %d%%", percent);
       std::fflush(stderr);
     }
     return true;

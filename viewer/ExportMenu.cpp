@@ -64,8 +64,9 @@ bool ExportMenu::exportAnimation(MainWindow* window) {
   QString error;
   const bool ok = exporter.exportTo(
       dialog.path(),
-      [&progress](int written, int) {
-        progress.setValue(written);
+      [&progress](int done, int steps) {
+        progress.setMaximum(steps);
+        progress.setValue(done);
         return !progress.wasCanceled();
       },
       &error);

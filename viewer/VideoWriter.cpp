@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -122,6 +125,9 @@ public:
   // picture is ARGB32 (premultiplied or not, opaque), of the open size.
   virtual bool write(const QImage& picture, QString* error) = 0;
   virtual bool finish(QStringList* written, QString* error) = 0;
+  // A format that has to see every frame before it writes the first.
+  virtual bool needsFirstPass() const { return false; }
+  virtual bool addFirstPassFrame(const QImage&, QString*) { return true; }
 };
 
 namespace {
@@ -184,9 +190,9 @@ private:
 
 // A video or animated image through libavformat and libavcodec. H.264 and
 // VP9 take yuv420p, converted by libswscale; GIF takes palette pictures from
-// a libavfilter graph that makes one palette from every frame (palettegen)
-// and maps the frames onto it (paletteuse), which it can do only once the
-// last frame is in.
+// libavfilter: a first pass over every frame makes one palette
+// (palettegen), and the second maps each frame onto it (paletteuse), so
+// that no frame has to be held meanwhile.
 class LibavSink : public VideoWriter::Sink {
 public:
   explicit LibavSink(VideoWriter::Format format) : format_(format) {}
@@ -194,6 +200,7 @@ public:
   ~LibavSink() override {
     sws_freeContext(scaler_);
     avfilter_graph_free(&graph_);
+    av_frame_free(&palette_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -296,26 +303,30 @@ public:
     return true;
   }
 
+  bool needsFirstPass() const override { return format_ == VideoWriter::Format::Gif; }
+
+  bool addFirstPassFrame(const QImage& picture, QString* error) override {
+    if (!paletteSource_)
+      return fail(error, "The GIF palette is made already");
+    return push(paletteSource_, picture, error);
+  }
+
   bool write(const QImage& picture, QString* error) override {
     if (format_ == VideoWriter::Format::Gif) {
-      AVFrame* frame = av_frame_alloc();
-      if (!frame)
+      if (paletteSource_ && !makeMappingGraph(error))
+        return false;
+      // The palette goes along with every frame, so that the two inputs of
+      // paletteuse stay in step.
+      AVFrame* palette = av_frame_clone(palette_);
+      if (!palette)
         return fail(error, "Out of memory for the frames");
-      frame->format = AV_PIX_FMT_RGB32;
-      frame->width = size_.width();
-      frame->height = size_.height();
-      int status = av_frame_get_buffer(frame, 0);
-      if (status >= 0) {
-        for (int y = 0; y < size_.height(); ++y)
-          std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
-                      picture.constScanLine(y), static_cast<std::size_t>(size_.width()) * 4);
-        frame->pts = pts_++;
-        // The graph takes the frame's reference.
-        status = av_buffersrc_add_frame(source_, frame);
-      }
-      av_frame_free(&frame);
+      palette->pts = pts_;
+      const int status = av_buffersrc_add_frame(paletteInput_, palette);
+      av_frame_free(&palette);
       if (status < 0)
-        return fail(error, QString("Cannot make the GIF palette: %1").arg(avError(status)));
+        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(avError(status)));
+      if (!push(source_, picture, error))
+        return false;
       return drainGraph(error);
     }
     int status = av_frame_make_writable(frame_);
@@ -331,9 +342,13 @@ public:
 
   bool finish(QStringList* written, QString* error) override {
     if (format_ == VideoWriter::Format::Gif) {
-      const int status = av_buffersrc_add_frame(source_, nullptr);
+      if (paletteSource_ && !makeMappingGraph(error))
+        return false;
+      int status = av_buffersrc_add_frame(source_, nullptr);
+      if (status >= 0)
+        status = av_buffersrc_add_frame(paletteInput_, nullptr);
       if (status < 0)
-        return fail(error, QString("Cannot make the GIF palette: %1").arg(avError(status)));
+        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(avError(status)));
       if (!drainGraph(error))
         return false;
     }
@@ -391,44 +406,122 @@ private:
     return false;
   }
 
+  // A source of pictures of that size for a filter graph.
+  int makeSource(AVFilterContext** source, const char* name, const QSize& size) {
+    const QByteArray arguments = QString("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(static_cast<int>(AV_PIX_FMT_RGB32))
+                                     .arg(fps_)
+                                     .toLatin1();
+    return avfilter_graph_create_filter(source, avfilter_get_by_name("buffer"), name,
+                                        arguments.constData(), nullptr, graph_);
+  }
+
+  // Links the graph's named sources and its sink through description.
+  int parseGraph(const char* description, std::initializer_list<std::pair<const char*, AVFilterContext*>> sources) {
+    AVFilterInOut* outputs = nullptr;
+    for (auto it = std::rbegin(sources); it != std::rend(sources); ++it) {
+      AVFilterInOut* output = avfilter_inout_alloc();
+      if (!output) {
+        avfilter_inout_free(&outputs);
+        return AVERROR(ENOMEM);
+      }
+      output->name = av_strdup(it->first);
+      output->filter_ctx = it->second;
+      output->next = outputs;
+      outputs = output;
+    }
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    int status = AVERROR(ENOMEM);
+    if (inputs) {
+      inputs->name = av_strdup("out");
+      inputs->filter_ctx = sink_;
+      status = avfilter_graph_parse_ptr(graph_, description, &inputs, &outputs, nullptr);
+      if (status >= 0)
+        status = avfilter_graph_config(graph_, nullptr);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    return status;
+  }
+
+  int makeSink(AVPixelFormat format) {
+    int status = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out",
+                                              nullptr, nullptr, graph_);
+    if (status >= 0) {
+      const int formats[] = {format, AV_PIX_FMT_NONE};
+      status = av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE,
+                                   AV_OPT_SEARCH_CHILDREN);
+    }
+    return status;
+  }
+
+  // The first pass: every frame into palettegen, which gives the palette
+  // at the end. Holds no frame.
   bool makePaletteGraph(QString* error) {
     graph_ = avfilter_graph_alloc();
     if (!graph_)
       return fail(error, "Out of memory for the GIF palette");
-    const QByteArray sourceArguments = QString("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
-                                           .arg(size_.width())
-                                           .arg(size_.height())
-                                           .arg(static_cast<int>(AV_PIX_FMT_RGB32))
-                                           .arg(fps_)
-                                           .toLatin1();
-    int status = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
-                                              sourceArguments.constData(), nullptr, graph_);
+    int status = makeSource(&paletteSource_, "in", size_);
     if (status >= 0)
-      status = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out",
-                                            nullptr, nullptr, graph_);
-    if (status >= 0) {
-      const int formats[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
-      status = av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE,
-                                   AV_OPT_SEARCH_CHILDREN);
-    }
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (status >= 0 && outputs && inputs) {
-      outputs->name = av_strdup("in");
-      outputs->filter_ctx = source_;
-      inputs->name = av_strdup("out");
-      inputs->filter_ctx = sink_;
-      status = avfilter_graph_parse_ptr(graph_, "split[a][b];[a]palettegen[p];[b][p]paletteuse",
-                                        &inputs, &outputs, nullptr);
-      if (status >= 0)
-        status = avfilter_graph_config(graph_, nullptr);
-    } else if (status >= 0) {
-      status = AVERROR(ENOMEM);
-    }
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
+      status = makeSink(AV_PIX_FMT_RGB32);
+    if (status >= 0)
+      status = parseGraph("palettegen", {{"in", paletteSource_}});
     if (status < 0)
       return fail(error, QString("Cannot set up the GIF palette: %1").arg(avError(status)));
+    return true;
+  }
+
+  // Ends the first pass, takes its palette and sets up the second: each
+  // frame mapped onto the palette by paletteuse.
+  bool makeMappingGraph(QString* error) {
+    int status = av_buffersrc_add_frame(paletteSource_, nullptr);
+    paletteSource_ = nullptr;
+    palette_ = av_frame_alloc();
+    if (status >= 0 && !palette_)
+      status = AVERROR(ENOMEM);
+    if (status >= 0)
+      status = av_buffersink_get_frame(sink_, palette_);
+    if (status < 0)
+      return fail(error, QString("Cannot make the GIF palette: %1").arg(avError(status)));
+    avfilter_graph_free(&graph_);
+    sink_ = nullptr;
+    graph_ = avfilter_graph_alloc();
+    if (!graph_)
+      return fail(error, "Out of memory for the GIF palette");
+    status = makeSource(&source_, "in", size_);
+    if (status >= 0)
+      status = makeSource(&paletteInput_, "palette", QSize(palette_->width, palette_->height));
+    if (status >= 0)
+      status = makeSink(AV_PIX_FMT_PAL8);
+    if (status >= 0)
+      status = parseGraph("[in][palette]paletteuse", {{"in", source_}, {"palette", paletteInput_}});
+    if (status < 0)
+      return fail(error, QString("Cannot set up the GIF palette: %1").arg(avError(status)));
+    return true;
+  }
+
+  // Gives a copy of picture to a graph source.
+  bool push(AVFilterContext* source, const QImage& picture, QString* error) {
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+      return fail(error, "Out of memory for the frames");
+    frame->format = AV_PIX_FMT_RGB32;
+    frame->width = size_.width();
+    frame->height = size_.height();
+    int status = av_frame_get_buffer(frame, 0);
+    if (status >= 0) {
+      for (int y = 0; y < size_.height(); ++y)
+        std::memcpy(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0],
+                    picture.constScanLine(y), static_cast<std::size_t>(size_.width()) * 4);
+      frame->pts = source == paletteSource_ ? firstPassPts_++ : pts_++;
+      // The graph takes the frame's reference.
+      status = av_buffersrc_add_frame(source, frame);
+    }
+    av_frame_free(&frame);
+    if (status < 0)
+      return fail(error, QString("Cannot pass a frame to the GIF palette: %1").arg(avError(status)));
     return true;
   }
 
@@ -486,8 +579,12 @@ private:
   AVFrame* frame_ = nullptr;
   SwsContext* scaler_ = nullptr;
   AVFilterGraph* graph_ = nullptr;
-  AVFilterContext* source_ = nullptr; // owned by the graph
-  AVFilterContext* sink_ = nullptr;   // owned by the graph
+  AVFilterContext* paletteSource_ = nullptr; // first pass; owned by the graph
+  AVFilterContext* source_ = nullptr;        // second pass; owned by the graph
+  AVFilterContext* paletteInput_ = nullptr;  // second pass; owned by the graph
+  AVFilterContext* sink_ = nullptr;          // owned by the graph
+  AVFrame* palette_ = nullptr;
+  int64_t firstPassPts_ = 0;
 };
 
 } // namespace
@@ -575,6 +672,34 @@ bool VideoWriter::write(const QImage& picture, QString* error) {
     return false;
   }
   ++frames_;
+  return true;
+}
+
+bool VideoWriter::needsFirstPass() const {
+  return sink_ && sink_->needsFirstPass();
+}
+
+bool VideoWriter::addFirstPassFrame(const QImage& picture, QString* error) {
+  if (!sink_) {
+    *error = "Nothing is open to write to";
+    return false;
+  }
+  if (picture.size() != size_) {
+    *error = QString("A frame of %1x%2 in a file of %3x%4")
+                 .arg(picture.width())
+                 .arg(picture.height())
+                 .arg(size_.width())
+                 .arg(size_.height());
+    cancel();
+    return false;
+  }
+  const QImage::Format layout = picture.format();
+  const bool direct = layout == QImage::Format_RGB32 || layout == QImage::Format_ARGB32 ||
+                      layout == QImage::Format_ARGB32_Premultiplied;
+  if (!sink_->addFirstPassFrame(direct ? picture : picture.convertToFormat(QImage::Format_RGB32), error)) {
+    cancel();
+    return false;
+  }
   return true;
 }
 

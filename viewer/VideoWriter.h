@@ -12,7 +12,8 @@ namespace omx::viewer {
 
 // Writes equally spaced pictures of one size as a video or an animated
 // image, through FFmpeg's libraries: MP4 (H.264, yuv420p), WebM (VP9,
-// yuv420p), GIF (one palette made from all the frames), or a PNG sequence
+// yuv420p), GIF (one palette made from all the frames, in a first pass over
+// them), or a PNG sequence
 // (NAME.png becomes NAME-0000.png, NAME-0001.png and on). The format follows
 // the file's extension.
 //
@@ -46,6 +47,13 @@ public:
   // Adds the next picture (of the size given to open()). False, with the
   // reason in *error, when it cannot be written; the writer is then cancelled.
   bool write(const QImage& picture, QString* error);
+  // True for a format that must see every picture once before it writes
+  // the first (a GIF makes its palette from all of them): each picture goes
+  // to addFirstPassFrame(), in order, then to write(), in the same order.
+  bool needsFirstPass() const;
+  // Adds the next picture of the first pass. False, with the reason in
+  // *error, when it fails; the writer is then cancelled.
+  bool addFirstPassFrame(const QImage& picture, QString* error);
   // Encodes what is left, closes the file and puts it in place. False, with
   // the reason in *error, when any of that fails; nothing is left behind then.
   bool finish(QString* error);

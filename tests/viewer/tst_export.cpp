@@ -432,9 +432,11 @@ void tst_Export::failuresLeaveNothingBehind_data() {
   QTest::newRow("missing folder") << "missing/out.mp4" << "" << 0 << "does not exist";
   QTest::newRow("full disk, mp4") << "full.mp4" << "full.mp4" << 0 << "No space left on device";
   QTest::newRow("full disk, gif") << "full.gif" << "full.gif" << 0 << "No space left on device";
-  QTest::newRow("cancel halfway, mp4") << "out.mp4" << "" << 12 << "cancelled after 12 of 25";
-  QTest::newRow("cancel halfway, gif") << "out.gif" << "" << 12 << "cancelled after 12 of 25";
-  QTest::newRow("cancel halfway, png") << "out.png" << "" << 12 << "cancelled after 12 of 25";
+  QTest::newRow("cancel halfway, mp4") << "out.mp4" << "" << 12 << "cancelled at 48%";
+  // A GIF looks at every frame twice: the palette's pass, then the writing.
+  QTest::newRow("cancel in the palette pass, gif") << "out.gif" << "" << 12 << "cancelled at 24%";
+  QTest::newRow("cancel in the writing pass, gif") << "out.gif" << "" << 37 << "cancelled at 74%";
+  QTest::newRow("cancel halfway, png") << "out.png" << "" << 12 << "cancelled at 48%";
 }
 
 void tst_Export::failuresLeaveNothingBehind() {
@@ -622,7 +624,7 @@ void tst_Export::commandLineExport() {
   QVERIFY2(run.exitCode == 0, qPrintable(run.err));
   QVERIFY2(run.out.contains("Exported to " + out), qPrintable(run.out));
   // Not a terminal: no progress line.
-  QVERIFY2(!run.err.contains("Frame "), qPrintable(run.err));
+  QVERIFY2(!run.err.contains("Exporting: "), qPrintable(run.err));
   const Decoded file = decode(out);
   QCOMPARE(file.size, QSize(64, 64));
   QCOMPARE(file.frames.size(), 10);
