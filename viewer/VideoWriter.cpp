@@ -205,10 +205,10 @@ public:
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     if (container_) {
-      if (container_->pb)
-        avio_closep(&container_->pb);
+      closeFile();
       avformat_free_context(container_);
     }
+    file_.discard();
   }
 
   bool open(const QString& path, const QSize& size, int fps, QString* error) override {
@@ -300,6 +300,7 @@ public:
     status = avformat_write_header(container_, nullptr);
     if (status < 0)
       return fail(error, writeError(status));
+    headerWritten_ = true;
     return true;
   }
 
@@ -354,6 +355,7 @@ public:
     }
     if (!encode(nullptr, error))
       return false;
+    headerWritten_ = false;
     int status = av_write_trailer(container_);
     if (status < 0)
       return fail(error, writeError(status));
@@ -400,10 +402,24 @@ private:
   // Records the reason and removes what was written.
   bool fail(QString* error, const QString& message) {
     *error = message;
-    if (container_ && container_->pb)
-      avio_closep(&container_->pb);
+    closeFile();
     file_.discard();
     return false;
+  }
+
+  // Closes the output of a file that will not be finished. A muxer that
+  // has started keeps packets of its own until its trailer (the GIF muxer
+  // holds one back to learn its delay): the trailer frees them, into the
+  // file that is removed after.
+  void closeFile() {
+    if (!container_)
+      return;
+    if (headerWritten_) {
+      headerWritten_ = false;
+      av_write_trailer(container_);
+    }
+    if (container_->pb)
+      avio_closep(&container_->pb);
   }
 
   // A source of pictures of that size for a filter graph.
@@ -585,6 +601,7 @@ private:
   AVFilterContext* sink_ = nullptr;          // owned by the graph
   AVFrame* palette_ = nullptr;
   int64_t firstPassPts_ = 0;
+  bool headerWritten_ = false; // and no trailer yet
 };
 
 } // namespace
