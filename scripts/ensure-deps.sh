@@ -19,6 +19,12 @@ packages=(
   # comparison in bench/ also runs Graphviz's sfdp.
   libigraph-dev
   libgraphviz-dev
+  # Video export (and its tests' decoding) through FFmpeg's libraries.
+  libavcodec-dev
+  libavfilter-dev
+  libavformat-dev
+  libavutil-dev
+  libswscale-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core

@@ -38,6 +38,7 @@
 #include "BackgroundLayout.h"
 #include "DrawingSizes.h"
 #include "ElidedLabel.h"
+#include "ExportMenu.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
 #include "TextureDock.h"
@@ -65,6 +66,8 @@ MainWindow::MainWindow(QWidget* parent)
   open->setShortcut(QKeySequence::Open);
   addRecentFilesMenu(file);
   file->addAction("&Sample graph", this, &MainWindow::showSample);
+  file->addSeparator();
+  ExportMenu::addTo(file, this);
   file->addSeparator();
   QAction* quit = file->addAction("&Quit", this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include "VideoWriter.h"
+
 namespace omx::viewer {
 namespace {
 
@@ -14,6 +16,8 @@ constexpr int MinimumSide = 64;
 constexpr int MaximumSide = 8192;
 constexpr int MaximumDelay = 3600 * 1000;
 constexpr int MaximumFrames = 100000;
+constexpr double MaximumSeconds = 3600.0;
+constexpr int MaximumFps = 120;
 
 // A whole number from minimum to maximum, or false.
 bool parseCount(const QString& text, int minimum, int maximum, int* value) {
@@ -79,6 +83,20 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "texture");
   parser.addOption(nodeTextureOption);
   parser.addOption(edgeTextureOption);
+  const QCommandLineOption exportOption(
+      "export",
+      QString("Write --seconds of the animation to <file> at --fps frames a second, at the size "
+              "of --size, then exit. The format follows the extension: .%1 (NAME.png writes "
+              "NAME-0000.png and on).")
+          .arg(VideoWriter::extensions().join(", .")),
+      "file");
+  const QCommandLineOption secondsOption(
+      "seconds", QString("Length of the export in seconds (default %1).").arg(exportSeconds_), "s");
+  const QCommandLineOption fpsOption(
+      "fps", QString("Frames a second of the export (default %1, the animation's own rate).").arg(exportFps_),
+      "n");
+  for (const QCommandLineOption& option : {exportOption, secondsOption, fpsOption})
+    parser.addOption(option);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -194,6 +212,48 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       message_ = QString("The texture of --%1 is empty.").arg(option->names().first());
       return Outcome::Invalid;
     }
+  }
+  if (parser.isSet(exportOption)) {
+    exportPath_ = parser.value(exportOption);
+    VideoWriter::Format format;
+    if (exportPath_.isEmpty()) {
+      message_ = "The export file name is empty.";
+      return Outcome::Invalid;
+    }
+    if (!VideoWriter::formatOf(exportPath_, &format, &message_))
+      return Outcome::Invalid;
+    if (!screenshotPath_.isEmpty() || !recordDirectory_.isEmpty()) {
+      message_ = "--export cannot be used with --screenshot or --record.";
+      return Outcome::Invalid;
+    }
+  }
+  for (const QCommandLineOption* option : {&secondsOption, &fpsOption}) {
+    if (parser.isSet(*option) && exportPath_.isEmpty()) {
+      message_ = QString("--%1 goes with --export.").arg(option->names().first());
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(secondsOption)) {
+    bool ok = false;
+    const double seconds = parser.value(secondsOption).toDouble(&ok);
+    if (!ok || !(seconds > 0.0) || seconds > MaximumSeconds) {
+      message_ = QString("Invalid length '%1': expected seconds above 0, up to %2.")
+                     .arg(parser.value(secondsOption))
+                     .arg(MaximumSeconds);
+      return Outcome::Invalid;
+    }
+    exportSeconds_ = seconds;
+  }
+  if (parser.isSet(fpsOption) &&
+      !parseCount(parser.value(fpsOption), 1, MaximumFps, &exportFps_)) {
+    message_ = QString("Invalid frame rate '%1': expected a number from 1 to %2.")
+                   .arg(parser.value(fpsOption))
+                   .arg(MaximumFps);
+    return Outcome::Invalid;
+  }
+  if (!exportPath_.isEmpty() && exportSeconds_ * exportFps_ < 0.5) {
+    message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
+    return Outcome::Invalid;
   }
   return Outcome::Run;
 }

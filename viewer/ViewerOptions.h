@@ -9,8 +9,10 @@ namespace omx::viewer {
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
-// --after) and --record (and --frames), --node-texture and --edge-texture. --screenshot
-// and --record both run the viewer without a user: it does its work and exits.
+// --after) and --record (and --frames), --node-texture and --edge-texture,
+// --export (and --seconds, --fps). --screenshot,
+// --record and --export run the viewer without a user: it does its work and
+// exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -45,6 +47,11 @@ public:
   // a sheet of the default texture folder; empty when none is given.
   const QString& nodeTexture() const { return nodeTexture_; }
   const QString& edgeTexture() const { return edgeTexture_; }
+  // Empty when no export is asked for. The export's pictures have the size
+  // of --size (the window's default size without it).
+  const QString& exportPath() const { return exportPath_; }
+  double exportSeconds() const { return exportSeconds_; }
+  int exportFps() const { return exportFps_; }
   const QString& message() const { return message_; }
 
 private:
@@ -60,6 +67,9 @@ private:
   QSize windowSize_{960, 720};
   QString nodeTexture_;
   QString edgeTexture_;
+  QString exportPath_;
+  double exportSeconds_ = 4.0;
+  int exportFps_ = 25;
   QString message_;
 };
 

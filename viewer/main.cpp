@@ -9,6 +9,7 @@
 
 #include "AnimatorPanel.h"
 #include "DrawingSizes.h"
+#include "ExportCommand.h"
 #include "FrameRecorder.h"
 #include "GraphLayout.h"
 #include "GraphMLReader.h"
@@ -82,9 +83,10 @@ int main(int argc, char** argv) {
   }
   // Without a display the viewer draws off-screen; said when nothing it draws would be kept.
   if (omx::viewer::HeadlessPlatform::chooseWhenNoDisplay() && options.screenshotPath().isEmpty() &&
-      options.recordDirectory().isEmpty())
+      options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
     printError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing off-screen, where "
-               "nothing shows; --screenshot FILE or --record DIR write what it draws");
+               "nothing shows; --screenshot FILE, --record DIR or --export FILE write what it "
+               "draws");
   QApplication app(argc, argv);
   setApplicationIdentity();
 
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
   window.show();
   // Let the window lay itself out and settle at its size before any picture.
   QApplication::processEvents();
+
+  if (!options.exportPath().isEmpty())
+    return omx::viewer::ExportCommand::run(window, options);
 
   std::unique_ptr<omx::viewer::FrameRecorder> recorder;
   QTimer stallGuard;

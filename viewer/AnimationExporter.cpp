@@ -1,0 +1,107 @@
+#include "AnimationExporter.h"
+
+#include <cmath>
+
+#include <QPointer>
+#include <QTimeLine>
+
+#include <ormel/GlMainWidget.h>
+#include <ormel/Interactor.h>
+#include <ormel/NodeLinkDiagramComponent.h>
+
+#include "ExportAnimator.h"
+#include "VideoWriter.h"
+
+namespace omx::viewer {
+namespace {
+
+// Pauses a running timeline for its lifetime. A paused timeline resumes
+// where it stopped, so the window's animation goes on from the same point.
+class PauseGuard {
+public:
+  explicit PauseGuard(QTimeLine* timeLine) {
+    if (timeLine && timeLine->state() == QTimeLine::Running) {
+      timeLine_ = timeLine;
+      timeLine->setPaused(true);
+    }
+  }
+  ~PauseGuard() {
+    if (timeLine_ && timeLine_->state() == QTimeLine::Paused)
+      timeLine_->setPaused(false);
+  }
+  PauseGuard(const PauseGuard&) = delete;
+  PauseGuard& operator=(const PauseGuard&) = delete;
+
+private:
+  QPointer<QTimeLine> timeLine_;
+};
+
+} // namespace
+
+AnimationExporter::AnimationExporter(NodeLinkDiagramComponent* view, Interactor* animator)
+    : view_(view), animator_(animator) {}
+
+QSize AnimationExporter::size() const {
+  if (!size_.isEmpty())
+    return size_;
+  return view_ ? view_->getGlMainWidget()->size() : QSize();
+}
+
+int AnimationExporter::frameCount() const {
+  if (!(seconds_ > 0.0) || fps_ <= 0)
+    return 0;
+  return static_cast<int>(std::lround(seconds_ * fps_));
+}
+
+bool AnimationExporter::exportTo(const QString& path, const Progress& progress, QString* error) {
+  cancelled_ = false;
+  written_.clear();
+  const int total = frameCount();
+  if (total < 1) {
+    *error = QString("Nothing to export: %1 s at %2 frames a second is no frame").arg(seconds_).arg(fps_);
+    return false;
+  }
+  VideoWriter::Format format;
+  if (!VideoWriter::formatOf(path, &format, error))
+    return false;
+
+  PauseGuard pause(animator_ ? ExportAnimator::timeLineOf(animator_) : nullptr);
+  const QSize pictureSize = size();
+  VideoWriter writer;
+  if (!writer.open(path, pictureSize, fps_, error))
+    return false;
+  // A format that needs every frame first sees the animation twice: it is
+  // the same both times, stepped from its start.
+  const int passes = writer.needsFirstPass() ? 2 : 1;
+  const int steps = passes * total;
+  for (int pass = passes; pass >= 1; --pass) {
+    ExportAnimator animation;
+    if (!animation.setUp(view_, animator_ ? animator_->configurationWidget() : nullptr,
+                         pictureSize, error)) {
+      writer.cancel();
+      return false;
+    }
+    const int done = (passes - pass) * total;
+    for (int k = 0; k < total; ++k) {
+      animation.advanceTo(animation.ticksAt(k, fps_));
+      const bool ok = pass == 2 ? writer.addFirstPassFrame(animation.picture(), error)
+                                : writer.write(animation.picture(), error);
+      if (!ok)
+        return false;
+      if (progress && !progress(done + k + 1, steps)) {
+        writer.cancel();
+        cancelled_ = true;
+        *error = QString("Export cancelled at %1%; '%2' was not written")
+                     .arg(100 * (done + k + 1) / steps)
+                     .arg(path);
+        return false;
+      }
+    }
+  }
+  if (!writer.finish(error))
+    return false;
+  written_ = writer.writtenFiles();
+  return true;
+}
+
+} // namespace omx::viewer

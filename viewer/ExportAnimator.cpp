@@ -1,0 +1,185 @@
+#include "ExportAnimator.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QImage>
+#include <QMetaObject>
+#include <QTimeLine>
+#include <QWidget>
+
+#include <ormel/GlMainWidget.h>
+#include <ormel/GlScene.h>
+#include <ormel/Interactor.h>
+#include <ormel/InteractorComponent.h>
+#include <ormel/InteractorComposite.h>
+#include <ormel/NodeLinkDiagramComponent.h>
+#include <ormel/PluginLister.h>
+
+#include "AnimatorPanel.h"
+
+namespace omx::viewer {
+namespace {
+
+// The animator's slots, as its timeline and panel reach them.
+constexpr const char* FrameSlot = "nextFrame(int)";
+
+template <typename Control>
+Control* control(QWidget* panel, const char* name) {
+  return panel ? panel->findChild<Control*>(name) : nullptr;
+}
+
+// The earliest time of the timeline that shows frame.
+int timeOfFrame(const QTimeLine& timeLine, int frame) {
+  const int range = timeLine.endFrame() - timeLine.startFrame();
+  if (range <= 0)
+    return 0;
+  int time = static_cast<int>(static_cast<long long>(frame - timeLine.startFrame()) *
+                              timeLine.duration() / range);
+  // The timeline rounds through a curve in floating point: step over any
+  // time that still shows the frame before.
+  while (time < timeLine.duration() && timeLine.frameForTime(time) < frame)
+    ++time;
+  return time;
+}
+
+} // namespace
+
+ExportAnimator::ExportAnimator() = default;
+
+ExportAnimator::~ExportAnimator() {
+  if (animator_) {
+    animator_->uninstall();
+    animator_->setView(nullptr);
+    animator_.reset();
+  }
+  delete panel_.data();
+  view_.reset();
+}
+
+QObject* ExportAnimator::animatorComponent(const Interactor* animator) {
+  const auto* composite = dynamic_cast<const InteractorComposite*>(animator);
+  if (!composite)
+    return nullptr;
+  for (InteractorComponent* component : *composite)
+    if (component->metaObject()->indexOfSlot(FrameSlot) >= 0)
+      return component;
+  return nullptr;
+}
+
+QTimeLine* ExportAnimator::timeLineOf(const Interactor* animator) {
+  QObject* component = animatorComponent(animator);
+  return component ? component->findChild<QTimeLine*>(QString(), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+}
+
+bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePanel,
+                           const QSize& size, QString* error) {
+  if (!source || !source->graph()) {
+    *error = "There is no graph to export";
+    return false;
+  }
+  const std::string name = AnimatorPanel::PluginName;
+  std::unique_ptr<Plugin> plugin(PluginLister::getPluginObject(name));
+  auto* animator = dynamic_cast<Interactor*>(plugin.get());
+  if (!animator) {
+    *error = QString("the animator plug-in (%1) is not loaded").arg(AnimatorPanel::PluginName);
+    return false;
+  }
+  plugin.release();
+  animator_.reset(animator);
+
+  view_ = std::make_unique<NodeLinkDiagramComponent>();
+  view_->setGraph(source->graph());
+  GlMainWidget* widget = view_->getGlMainWidget();
+  widget->resize(size);
+  GlScene* scene = widget->getScene();
+  scene->getCamera() = source->getGlMainWidget()->getScene()->getCamera();
+  scene->setBackgroundColor(source->getGlMainWidget()->getScene()->backgroundColor());
+
+  animator_->construct();
+  panel_ = animator_->configurationWidget();
+  animator_->setView(view_.get());
+  component_ = animatorComponent(animator_.get());
+  timeLine_ = timeLineOf(animator_.get());
+  if (!component_ || !timeLine_) {
+    *error = QString("the animator plug-in (%1) has no timeline to drive").arg(AnimatorPanel::PluginName);
+    return false;
+  }
+
+  // The source panel's speed settings, in the order a user would set them:
+  // the lists are filled once the view is set.
+  if (auto* slider = control<QAbstractSlider>(sourcePanel, "speedSlider")) {
+    if (auto* own = control<QAbstractSlider>(panel_, "speedSlider"))
+      own->setValue(slider->value());
+    QMetaObject::invokeMethod(component_, "speedChanges", Q_ARG(int, slider->value()));
+  }
+  const auto* metricMode = control<QAbstractButton>(sourcePanel, "metricRadioButton");
+  const bool metric = metricMode && metricMode->isChecked();
+  if (auto* own = control<QAbstractButton>(panel_, metric ? "metricRadioButton" : "manuelRadioButton"))
+    own->setChecked(true);
+  for (const char* list : {"nodesMetricComboBox", "edgesMetricComboBox"}) {
+    const auto* from = control<QComboBox>(sourcePanel, list);
+    auto* to = control<QComboBox>(panel_, list);
+    if (from && to) {
+      const int index = to->findText(from->currentText(), Qt::MatchExactly);
+      if (index >= 0)
+        to->setCurrentIndex(index);
+    }
+  }
+  const auto* difference = control<QAbstractButton>(sourcePanel, "useDiffCheckBox");
+  if (auto* own = control<QAbstractButton>(panel_, "useDiffCheckBox"); own && difference)
+    own->setChecked(difference->isChecked());
+  QMetaObject::invokeMethod(component_, "changeSpeedProperty");
+
+  // The animator starts its timeline paused; it stays paused, stepped from here.
+  if (timeLine_->state() == QTimeLine::Running)
+    timeLine_->setPaused(true);
+  ticks_ = 0;
+  view_->draw();
+  return true;
+}
+
+double ExportAnimator::ticksPerSecond() const {
+  if (!timeLine_ || timeLine_->duration() <= 0)
+    return 0.0;
+  return 1000.0 * (timeLine_->endFrame() - timeLine_->startFrame()) / timeLine_->duration();
+}
+
+long long ExportAnimator::ticksAt(long long frame, int fps) const {
+  if (!timeLine_ || timeLine_->duration() <= 0 || fps <= 0)
+    return 0;
+  const long long range = timeLine_->endFrame() - timeLine_->startFrame();
+  return frame * range * 1000 / (static_cast<long long>(fps) * timeLine_->duration());
+}
+
+void ExportAnimator::advanceTo(long long ticks) {
+  while (ticks_ < ticks && timeLine_)
+    step();
+}
+
+void ExportAnimator::step() {
+  // A running timeline shows its frames up to the end frame, then restarts
+  // (the animator's finished slot) and goes on from the frame after the start.
+  const int range = timeLine_->endFrame() - timeLine_->startFrame();
+  if (range <= 0)
+    return;
+  const int frame = timeLine_->startFrame() + static_cast<int>(ticks_ % range) + 1;
+  if (frame == timeLine_->startFrame() + 1 && ticks_ > 0) {
+    if (timeLine_->currentFrame() != timeLine_->startFrame())
+      QMetaObject::invokeMethod(component_, "timerFinished");
+    if (!timeLine_)
+      return;
+    if (timeLine_->state() == QTimeLine::Running)
+      timeLine_->setPaused(true);
+  }
+  ++ticks_;
+  // The timeline's frameChanged signal reaches the animator's frame slot.
+  timeLine_->setCurrentTime(timeOfFrame(*timeLine_, frame));
+}
+
+const QImage& ExportAnimator::picture() {
+  return view_->getGlMainWidget()->frameBuffer();
+}
+
+} // namespace omx::viewer

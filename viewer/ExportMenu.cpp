@@ -1,0 +1,122 @@
+#include "ExportMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QStatusBar>
+
+#include <ormel/GlMainWidget.h>
+#include <ormel/Interactor.h>
+#include <ormel/NodeLinkDiagramComponent.h>
+
+#include "AnimationExporter.h"
+#include "AnimatorPanel.h"
+#include "ExportDialog.h"
+#include "MainWindow.h"
+
+namespace omx::viewer {
+namespace {
+
+Interactor* animatorOf(const MainWindow* window) {
+  for (Interactor* interactor : window->interactors())
+    if (interactor->name() == AnimatorPanel::PluginName)
+      return interactor;
+  return nullptr;
+}
+
+} // namespace
+
+void ExportMenu::addTo(QMenu* menu, MainWindow* window) {
+  QAction* exportAction =
+      menu->addAction("&Export animation...", window, [window] { exportAnimation(window); });
+  exportAction->setObjectName("exportAnimation");
+  QAction* pictureAction =
+      menu->addAction("Save &picture...", window, [window] { savePictureFromDialog(window); });
+  pictureAction->setObjectName("savePicture");
+}
+
+bool ExportMenu::exportAnimation(MainWindow* window) {
+  const QSize viewSize = window->view()->getGlMainWidget()->size();
+  static QString lastPath = QDir::current().filePath("animation.mp4");
+  ExportDialog dialog(viewSize, lastPath, window);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  lastPath = dialog.path();
+
+  AnimationExporter exporter(window->view(), animatorOf(window));
+  exporter.setSeconds(dialog.seconds());
+  exporter.setFps(dialog.fps());
+  exporter.setSize(dialog.size());
+  const int total = exporter.frameCount();
+  QProgressDialog progress(QString("Exporting %1 frames to %2...")
+                               .arg(total)
+                               .arg(QDir::toNativeSeparators(dialog.path())),
+                           "Cancel", 0, total, window);
+  progress.setWindowTitle("Export animation");
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  QString error;
+  const bool ok = exporter.exportTo(
+      dialog.path(),
+      [&progress](int done, int steps) {
+        progress.setMaximum(steps);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+      },
+      &error);
+  progress.reset();
+  if (ok) {
+    window->statusBar()->showMessage(
+        QString("Exported to %1").arg(QDir::toNativeSeparators(exporter.writtenFiles().first())), 10000);
+    return true;
+  }
+  if (exporter.wasCancelled())
+    window->statusBar()->showMessage(error, 10000);
+  else
+    QMessageBox::warning(window, "Export animation", error);
+  return false;
+}
+
+bool ExportMenu::savePictureFromDialog(MainWindow* window) {
+  const QString path = QFileDialog::getSaveFileName(
+      window, "Save picture", QDir::current().filePath("view.png"), "PNG images (*.png)");
+  if (path.isEmpty())
+    return false;
+  QString error;
+  if (!savePicture(window, path, &error)) {
+    QMessageBox::warning(window, "Save picture", error);
+    return false;
+  }
+  window->statusBar()->showMessage(QString("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
+  return true;
+}
+
+bool ExportMenu::savePicture(MainWindow* window, const QString& path, QString* error) {
+  GlMainWidget* widget = window->view()->getGlMainWidget();
+  const QImage picture = widget->renderImage(widget->size());
+  // Written beside the target and renamed onto it once complete.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    *error = QString("Cannot write '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  QImageWriter writer(&file, "png");
+  if (!writer.write(picture)) {
+    *error = QString("Cannot write '%1': %2").arg(path, writer.errorString());
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    *error = QString("Cannot write '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+} // namespace omx::viewer
