@@ -14,6 +14,8 @@ packages=(
   qtbase5-dev-tools
   libbenchmark-dev
   libgtest-dev
+  # The GraphML reader inflates gzip-compressed files.
+  zlib1g-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core
