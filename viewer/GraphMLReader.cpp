@@ -938,7 +938,7 @@ bool Parser::startData(const QXmlStreamAttributes& attributes) {
     return fail(data_.line, QString("<data> refers to key '%1', which is not declared: declare it with "
                                     "<key id=\"%1\" ...> before the graph")
                                 .arg(keyId));
-  const Frame& owner = stack_.back();
+  const Frame owner = stack_.back(); // a copy: the push may move the stack
   pushChild(Kind::Data);
   Key& key = keys_[found.value()];
   if (owner.kind != Kind::Node && owner.kind != Kind::Edge)
@@ -1375,9 +1375,20 @@ std::unique_ptr<Graph> Parser::build() {
       c.b = v;
     return c;
   };
+  // A viewLabel key says every label of its domain; the others give one
+  // only where it says nothing.
+  bool nodeLabelsGiven = false;
+  bool edgeLabelsGiven = false;
+  for (const Key& key : keys_) {
+    if (key.labelRank == LabelFromViewLabel) {
+      nodeLabelsGiven = nodeLabelsGiven || (key.domain & ForNodes);
+      edgeLabelsGiven = edgeLabelsGiven || (key.domain & ForEdges);
+    }
+  }
   int nodeLabelRank = 0;
   int edgeLabelRank = 0;
   const Key* arrowDefault = nullptr;
+  const Key* zDefault = nullptr;
   for (const Key& key : keys_) {
     if (!key.hasDefault)
       continue;
@@ -1423,12 +1434,18 @@ std::unique_ptr<Graph> Parser::build() {
         layout->setAllEdgeValue(bends);
       }
       break;
+    case Role::Z:
+      if (forNodes)
+        zDefault = &key;
+      break;
     case Role::Text:
-      if (key.labelRank > 0 && forNodes && key.labelRank > nodeLabelRank) {
+      if (key.labelRank > 0 && forNodes && key.labelRank > nodeLabelRank &&
+          (key.labelRank == LabelFromViewLabel || !nodeLabelsGiven)) {
         nodeLabelRank = key.labelRank;
         label->setAllNodeValue(key.defaultText.toStdString());
       }
-      if (key.labelRank > 0 && forEdges && key.labelRank > edgeLabelRank) {
+      if (key.labelRank > 0 && forEdges && key.labelRank > edgeLabelRank &&
+          (key.labelRank == LabelFromViewLabel || !edgeLabelsGiven)) {
         edgeLabelRank = key.labelRank;
         label->setAllEdgeValue(key.defaultText.toStdString());
       }
@@ -1454,6 +1471,7 @@ std::unique_ptr<Graph> Parser::build() {
   const auto apply = [&](const std::vector<Datum>& data, node n, edge e) -> bool {
     int labelRank = 0;
     const QString* labelText = nullptr;
+    bool gotZ = false;
     for (const Datum& datum : data) {
       const Key& key = keys_[datum.key];
       switch (key.role) {
@@ -1524,6 +1542,7 @@ std::unique_ptr<Graph> Parser::build() {
           arrow->setEdgeValue(e, static_cast<int>(datum.number));
         break;
       case Role::Z:
+        gotZ = true;
         if (n.isValid()) {
           Coord c = layout->getNodeValue(n);
           c.z = static_cast<float>(datum.number);
@@ -1554,7 +1573,12 @@ std::unique_ptr<Graph> Parser::build() {
         break;
       }
     }
-    if (labelText) {
+    if (n.isValid() && !gotZ && zDefault) {
+      Coord c = layout->getNodeValue(n);
+      c.z = static_cast<float>(zDefault->defaultNumber);
+      layout->setNodeValue(n, c);
+    }
+    if (labelText && !(n.isValid() ? nodeLabelsGiven : edgeLabelsGiven)) {
       if (n.isValid())
         label->setNodeValue(n, labelText->toStdString());
       else
