@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QPointF>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QSizeF>
 #include <QXmlStreamReader>
 
@@ -155,7 +156,8 @@ Color unpackColor(double packed) {
 // Bends "x,y[,z] x,y[,z] ..."; false when the text is not that.
 bool parseBends(const QString& text, std::vector<Coord>* bends) {
   bends->clear();
-  for (const QString& point : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+  static const QRegularExpression spaces("\\s+");
+  for (const QString& point : text.split(spaces, Qt::SkipEmptyParts)) {
     const QStringList parts = point.split(',');
     if (parts.size() < 2 || parts.size() > 3)
       return false;

@@ -1,6 +1,7 @@
 #include "GraphMLSource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -128,9 +129,8 @@ bool GraphMLSource::check(const QByteArray& chunk) {
     const auto* head = reinterpret_cast<const unsigned char*>(chunk.constData());
     const bool wide = chunk.size() >= 2 && ((head[0] == 0xFE && head[1] == 0xFF) ||
                                            (head[0] == 0xFF && head[1] == 0xFE));
-    const QRegularExpressionMatch declared =
-        QRegularExpression(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])")
-            .match(QString::fromLatin1(chunk.left(256)));
+    static const QRegularExpression declaration(R"(^\s*<\?xml[^>]*encoding\s*=\s*["']([^"']+)["'])");
+    const QRegularExpressionMatch declared = declaration.match(QString::fromLatin1(chunk.left(256)));
     const QString encoding = declared.hasMatch() ? declared.captured(1).toLower() : QString("utf-8");
     if (wide || encoding.startsWith("utf-16") || encoding.startsWith("utf-32") ||
         encoding.startsWith("ucs")) {
@@ -142,50 +142,70 @@ bool GraphMLSource::check(const QByteArray& chunk) {
   }
   if (!checkNul_ && !checkUtf8_)
     return true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.constData());
+  const char* bytes = chunk.constData();
   const int size = chunk.size();
-  for (int i = 0; i < size; ++i) {
-    const unsigned char c = bytes[i];
-    if (c == '\n') {
-      ++line_;
-    } else if (c == 0 && checkNul_) {
-      fail(line_, "a NUL byte: XML text may not hold one (is this a binary file, or UTF-16 "
-                  "without a byte order mark?)");
-      return false;
-    }
-    if (!checkUtf8_)
-      continue;
-    if (needed_ > 0) {
-      if (c < low_ || c > high_) {
-        fail(line_, QString("invalid UTF-8 (byte 0x%1 where a continuation byte belongs); save the "
-                            "file as UTF-8, or declare its encoding in <?xml ... encoding=\"...\"?>")
-                        .arg(c, 2, 16, QChar('0')));
-        return false;
-      }
-      --needed_;
-      low_ = 0x80;
-      high_ = 0xBF;
-      continue;
-    }
-    if (c < 0x80)
-      continue;
-    if (c >= 0xC2 && c <= 0xDF) {
-      needed_ = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      needed_ = 2;
-      low_ = c == 0xE0 ? 0xA0 : 0x80;
-      high_ = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      needed_ = 3;
-      low_ = c == 0xF0 ? 0x90 : 0x80;
-      high_ = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      fail(line_, QString("invalid UTF-8 (byte 0x%1 cannot start a character); save the file as "
-                          "UTF-8, or declare its encoding in <?xml ... encoding=\"...\"?>")
-                      .arg(c, 2, 16, QChar('0')));
+  // Lines are counted only up to a fault, and for the whole chunk after it
+  // passed: a plain scan of a large file stays a memchr and a word test.
+  const auto lineAt = [&](int end) {
+    int line = line_;
+    for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', bytes + end - p)));
+         ++p)
+      ++line;
+    return line;
+  };
+  if (checkNul_) {
+    if (const void* nul = std::memchr(bytes, 0, size)) {
+      fail(lineAt(static_cast<int>(static_cast<const char*>(nul) - bytes)),
+           "a NUL byte: XML text may not hold one (is this a binary file, or UTF-16 without a byte "
+           "order mark?)");
       return false;
     }
   }
+  if (checkUtf8_) {
+    int i = 0;
+    while (i < size) {
+      if (needed_ == 0 && i + 8 <= size) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080ull) == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (needed_ > 0) {
+        if (c < low_ || c > high_) {
+          fail(lineAt(i), QString("invalid UTF-8 (byte 0x%1 where a continuation byte belongs); save "
+                                  "the file as UTF-8, or declare its encoding in <?xml ... "
+                                  "encoding=\"...\"?>")
+                              .arg(c, 2, 16, QChar('0')));
+          return false;
+        }
+        --needed_;
+        low_ = 0x80;
+        high_ = 0xBF;
+      } else if (c >= 0x80) {
+        if (c >= 0xC2 && c <= 0xDF) {
+          needed_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+          needed_ = 2;
+          low_ = c == 0xE0 ? 0xA0 : 0x80;
+          high_ = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+          needed_ = 3;
+          low_ = c == 0xF0 ? 0x90 : 0x80;
+          high_ = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+          fail(lineAt(i), QString("invalid UTF-8 (byte 0x%1 cannot start a character); save the file "
+                                  "as UTF-8, or declare its encoding in <?xml ... encoding=\"...\"?>")
+                              .arg(c, 2, 16, QChar('0')));
+          return false;
+        }
+      }
+      ++i;
+    }
+  }
+  line_ = lineAt(size);
   return true;
 }
 

@@ -33,6 +33,7 @@
 
 #include "AnimatorPanel.h"
 #include "GraphMLReader.h"
+#include "GraphMLWriter.h"
 #include "SampleGraph.h"
 
 namespace omx::viewer {
@@ -54,6 +55,8 @@ MainWindow::MainWindow(QWidget* parent)
   QMenu* file = menuBar()->addMenu("&File");
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
+  file->addAction("&Save", this, &MainWindow::save)->setShortcut(QKeySequence::Save);
+  file->addAction("Save &As...", this, &MainWindow::saveAs)->setShortcut(QKeySequence::SaveAs);
   file->addAction("&Sample graph", this, &MainWindow::showSample);
   file->addSeparator();
   QAction* quit = file->addAction("&Quit", this, &QWidget::close);
@@ -137,6 +140,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
     active_->install(view_->widget());
   }
   view_->draw();
+  filePath_.clear();
   showGraphSummary(name);
 }
 
@@ -155,13 +159,43 @@ QString MainWindow::openFile(const QString& path) {
   if (!graph)
     return reader.error();
   setGraph(std::move(graph), QFileInfo(path).fileName());
+  filePath_ = path;
   reportProblems(reader.notes());
   return QString();
 }
 
+QString MainWindow::saveFile(const QString& path) {
+  GraphMLWriter writer(graph_.get());
+  if (!graph_ || !writer.write(path))
+    return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
+  filePath_ = path;
+  showGraphSummary(QFileInfo(path).fileName());
+  return QString();
+}
+
+void MainWindow::save() {
+  if (filePath_.isEmpty()) {
+    saveAs();
+    return;
+  }
+  const QString error = saveFile(filePath_);
+  if (!error.isEmpty())
+    QMessageBox::warning(this, "Cannot save the graph", error);
+}
+
+void MainWindow::saveAs() {
+  const QString path = QFileDialog::getSaveFileName(this, "Save the graph", filePath_,
+                                                    "GraphML files (*.graphml)");
+  if (path.isEmpty())
+    return;
+  const QString error = saveFile(path);
+  if (!error.isEmpty())
+    QMessageBox::warning(this, "Cannot save the graph", error);
+}
+
 void MainWindow::openFileFromDialog() {
   const QString path = QFileDialog::getOpenFileName(this, "Open a graph", QString(),
-                                                    "GraphML files (*.graphml *.xml);;All files (*)");
+                                                    "GraphML files (*.graphml *.graphmlz *.xml);;All files (*)");
   if (path.isEmpty())
     return;
   const QString error = openFile(path);

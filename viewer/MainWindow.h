@@ -48,6 +48,14 @@ public:
   // Reads a GraphML file and shows its graph. The error text when it cannot
   // ("FILE:LINE: what is wrong"), the current graph staying; empty otherwise.
   QString openFile(const QString& path);
+  // Writes the graph as GraphML to path, which becomes the file that Save
+  // writes to. The error text when it cannot ("Cannot save to ..."), any
+  // former file staying as it was; empty otherwise.
+  QString saveFile(const QString& path);
+  // The file that File > Save writes to: the one opened or last saved;
+  // empty for the sample or a graph from elsewhere (Save then asks).
+  const QString& filePath() const { return filePath_; }
+  void setFilePath(const QString& path) { filePath_ = path; }
 
   // Creates every registered interactor that works on the view, once, and
   // puts their actions into the toolbar, higher priority first, then by
@@ -78,6 +86,8 @@ protected:
 
 private slots:
   void openFileFromDialog();
+  void save();
+  void saveAs();
   void showSample();
 
 private:
@@ -107,6 +117,7 @@ private:
   bool dockSized_ = false;
   QLabel* summary_;            // child of the status bar
   QStringList problems_;
+  QString filePath_;
 };
 
 } // namespace omx::viewer

@@ -58,9 +58,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "dir");
   const QCommandLineOption framesOption(
       "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
+  const QCommandLineOption saveOption(
+      "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file");
   for (const QCommandLineOption& option : {sizeOption, pluginsOption, metricOption, playOption,
                                            screenshotOption, afterOption, recordOption,
-                                           framesOption})
+                                           framesOption, saveOption})
     parser.addOption(option);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
@@ -160,6 +162,13 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       message_ = QString("Invalid frame count '%1': expected a number from 1 to %2.")
                      .arg(parser.value(framesOption))
                      .arg(MaximumFrames);
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(saveOption)) {
+    saveFile_ = parser.value(saveOption);
+    if (saveFile_.isEmpty()) {
+      message_ = "The file name to save to is empty.";
       return Outcome::Invalid;
     }
   }

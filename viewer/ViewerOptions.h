@@ -9,8 +9,8 @@ namespace omx::viewer {
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --metric, --play, --screenshot (and --after) and
-// --record (and --frames). --screenshot and --record both run the viewer
-// without a user: it does its work and exits.
+// --record (and --frames), --save. --screenshot, --record and --save run the
+// viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -38,6 +38,8 @@ public:
   // Empty when no frames are to be recorded.
   const QString& recordDirectory() const { return recordDirectory_; }
   int recordFrames() const { return recordFrames_; }
+  // Empty when the graph is not to be saved (and the viewer to exit).
+  const QString& saveFile() const { return saveFile_; }
   const QSize& windowSize() const { return windowSize_; }
   const QString& message() const { return message_; }
 
@@ -50,6 +52,7 @@ private:
   int screenshotDelay_ = 0;
   QString recordDirectory_;
   int recordFrames_ = DefaultFrames;
+  QString saveFile_;
   QSize windowSize_{960, 720};
   QString message_;
 };

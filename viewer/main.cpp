@@ -8,6 +8,7 @@
 #include "AnimatorPanel.h"
 #include "FrameRecorder.h"
 #include "GraphMLReader.h"
+#include "GraphMLWriter.h"
 #include "MainWindow.h"
 #include "PluginFolder.h"
 #include "SampleGraph.h"
@@ -65,6 +66,20 @@ int main(int argc, char** argv) {
     graphName = QFileInfo(options.graphFile()).fileName();
   }
 
+  // Options that change the graph come before this point: --save writes it
+  // as they leave it, and the viewer exits.
+  if (!options.saveFile().isEmpty()) {
+    for (const QString& message : messages)
+      printError(message);
+    omx::viewer::GraphMLWriter writer(graph.get());
+    if (!writer.write(options.saveFile())) {
+      printError(writer.error());
+      return 1;
+    }
+    std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));
+    return 0;
+  }
+
   const QString pluginFolder = omx::viewer::PluginFolder::locate(
       options.pluginDirectory(), QApplication::applicationDirPath(), ORMEL_VIEWER_INSTALLED_PLUGINS);
   const unsigned loaded = omx::viewer::PluginFolder::load(pluginFolder, &messages);
@@ -73,6 +88,7 @@ int main(int argc, char** argv) {
 
   omx::viewer::MainWindow window;
   window.setGraph(std::move(graph), graphName);
+  window.setFilePath(options.graphFile());
   window.reportProblems(messages);
   window.addInteractors();
   for (const QString& message : window.problems())

@@ -20,7 +20,7 @@ namespace {
 omx::viewer::GraphMLReader::Limits fuzzLimits() {
   omx::viewer::GraphMLReader::Limits limits;
   limits.tokenBytes = 64 << 10;
-  limits.inflateFloor = 1 << 20;
+  limits.inflateFloor = 256 << 10;
   return limits;
 }
 

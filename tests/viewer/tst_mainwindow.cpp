@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <ormel/FactoryInterface.h>
@@ -154,6 +155,7 @@ private slots:
   void activationFollowsTheHostContract();
   void openingAFileReinstallsTheActiveInteractor();
   void aBadFileKeepsTheCurrentGraph();
+  void savingKeepsTheFileToSaveTo();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
 };
@@ -264,6 +266,37 @@ void tst_MainWindow::aBadFileKeepsTheCurrentGraph() {
   QCOMPARE(window.view()->graph(), before);
   QVERIFY(calls.isEmpty());
   QVERIFY(animatorInstalled(window));
+}
+
+void tst_MainWindow::savingKeepsTheFileToSaveTo() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.filePath(), QString()); // Save asks where
+  QAction* save = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->shortcut() == QKeySequence(QKeySequence::Save))
+      save = action;
+  QVERIFY2(save && save->text() == "&Save", "no File > Save on Ctrl+S");
+
+  const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
+  QCOMPARE(window.openFile(valid), QString());
+  QCOMPARE(window.filePath(), valid);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString copy = dir.filePath("copy.graphml");
+  QCOMPARE(window.saveFile(copy), QString());
+  QCOMPARE(window.filePath(), copy);
+  QVERIFY(window.windowTitle().contains("copy.graphml"));
+  QCOMPARE(window.openFile(copy), QString());
+  QCOMPARE(window.graph()->numberOfNodes(), 4u);
+
+  const QString missing = dir.filePath("no/such/folder/graph.graphml");
+  QVERIFY(window.saveFile(missing).startsWith(QString("Cannot save to '%1': ").arg(missing)));
+  QCOMPARE(window.filePath(), copy);
+
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.filePath(), QString());
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {

@@ -157,6 +157,7 @@ private slots:
   void pluginFolderProblemsLeaveTheRestLoaded();
   void recordingNeedsTheAnimatorAndAFolder_data();
   void recordingNeedsTheAnimatorAndAFolder();
+  void savesTheGraphAndExits();
 };
 
 void tst_Viewer::initTestCase() {
@@ -415,6 +416,27 @@ void tst_Viewer::recordingNeedsTheAnimatorAndAFolder() {
     const QString text = message.contains("%1") ? message.arg(dir.filePath(frames)) : message;
     QVERIFY2(run.err.contains(text), qPrintable(text + "\n" + run.err));
   }
+}
+
+void tst_Viewer::savesTheGraphAndExits() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString saved = dir.filePath("gephi-saved.graphml");
+  Run run;
+  QVERIFY(runViewer({"--save", saved, QDir(ORMEL_VIEWER_FIXTURES).filePath("gephi.graphml")}, &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QCOMPARE(run.out.trimmed(), "Saved to " + saved);
+  QFile file(saved);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  // Gephi's r, g, b of the first node, saved as its colour.
+  QVERIFY2(text.contains("attr.name=\"viewColor\"") && text.contains(">#EB5148FF</data>"), text.constData());
+
+  // A target that cannot be written: the message, and exit code 1.
+  const QString missing = dir.filePath("no/such/folder/graph.graphml");
+  QVERIFY(runViewer({"--save", missing}, &run));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains(QString("Cannot save to '%1'").arg(missing)), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)
