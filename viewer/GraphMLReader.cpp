@@ -789,13 +789,17 @@ bool Parser::finishKey() {
     // Keys without a name are drawing data of other programs (yEd's
     // graphics are read from the elements inside their <data>).
     key.role = Role::Ignored;
-  } else if (name == "x" || name == "y" || name == "size") {
+  } else if (name == GraphMLReader::X_KEY || name == GraphMLReader::Y_KEY || name == "size") {
     if (!mustBe(numeric, name == "size" ? "sizes are numbers" : "positions are numbers"))
       return false;
-    key.role = name == "x" ? Role::X : name == "y" ? Role::Y : Role::Size;
-  } else if (numeric && (name == "z" || name == "width" || name == "height" || name == "depth")) {
-    key.role = name == "z" ? Role::Z : name == "width" ? Role::Width : name == "height" ? Role::Height
-                                                                                     : Role::Depth;
+    key.role = name == GraphMLReader::X_KEY ? Role::X : name == GraphMLReader::Y_KEY ? Role::Y : Role::Size;
+  } else if (numeric && name == GraphMLReader::Z_KEY) {
+    key.role = Role::Z;
+  } else if (numeric && (name == GraphMLReader::WIDTH_KEY || name == GraphMLReader::HEIGHT_KEY ||
+                         name == GraphMLReader::DEPTH_KEY)) {
+    key.role = name == GraphMLReader::WIDTH_KEY    ? Role::Width
+               : name == GraphMLReader::HEIGHT_KEY ? Role::Height
+                                                   : Role::Depth;
   } else if (numeric && (name == "r" || name == "g" || name == "b")) {
     // Gephi's colour, one component per key.
     key.role = name == "r" ? Role::Red : name == "g" ? Role::Green : Role::Blue;
@@ -994,7 +998,7 @@ int Parser::syntheticKey(Role role, unsigned domain) {
   key.synthetic = true;
   key.type = KeyType::Double;
   key.line = line();
-  key.name = role == Role::X ? "x" : role == Role::Y ? "y" : QString();
+  key.name = role == Role::X ? GraphMLReader::X_KEY : role == Role::Y ? GraphMLReader::Y_KEY : "";
   if (role == Role::Label)
     key.labelRank = LabelFromGraphics;
   const int index = static_cast<int>(keys_.size());

@@ -54,6 +54,15 @@ public:
     int inflateRatio = 100;
   };
 
+  // Key names that stand for drawing data, shared with the writer: node
+  // positions, and the sides of node and edge sizes.
+  static constexpr const char* X_KEY = "x";
+  static constexpr const char* Y_KEY = "y";
+  static constexpr const char* Z_KEY = "z";
+  static constexpr const char* WIDTH_KEY = "width";
+  static constexpr const char* HEIGHT_KEY = "height";
+  static constexpr const char* DEPTH_KEY = "depth";
+
   // path names the file in messages and anchors relative texture paths.
   explicit GraphMLReader(const QString& path);
 

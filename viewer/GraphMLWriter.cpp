@@ -21,6 +21,8 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphMLReader.h"
+
 namespace omx::viewer {
 namespace {
 
@@ -131,12 +133,12 @@ void addColumns(const PropertyInterface* p, const QDir* base, std::vector<Column
       bool flat = l->getNodeDefaultValue().z == 0.0f;
       for (const node& n : nodes)
         flat = flat && l->getNodeValue(n).z == 0.0f;
-      columns->push_back({"x", true, "double", floatText(l->getNodeDefaultValue().x),
+      columns->push_back({GraphMLReader::X_KEY, true, "double", floatText(l->getNodeDefaultValue().x),
                           [l](unsigned id) { return floatText(l->getNodeValue(node(id)).x); }});
-      columns->push_back({"y", true, "double", floatText(l->getNodeDefaultValue().y),
+      columns->push_back({GraphMLReader::Y_KEY, true, "double", floatText(l->getNodeDefaultValue().y),
                           [l](unsigned id) { return floatText(l->getNodeValue(node(id)).y); }});
       if (!flat)
-        columns->push_back({"z", true, "double", floatText(l->getNodeDefaultValue().z),
+        columns->push_back({GraphMLReader::Z_KEY, true, "double", floatText(l->getNodeDefaultValue().z),
                             [l](unsigned id) { return floatText(l->getNodeValue(node(id)).z); }});
       columns->push_back({name, false, "string", bendsText(l->getEdgeDefaultValue()),
                           [l](unsigned id) { return bendsText(l->getEdgeValue(edge(id))); }});
@@ -151,7 +153,7 @@ void addColumns(const PropertyInterface* p, const QDir* base, std::vector<Column
       const auto component = [](const Size& v, int which) {
         return floatText(which == 0 ? v.width : which == 1 ? v.height : v.depth);
       };
-      const char* keys[] = {"width", "height", "depth"};
+      const char* keys[] = {GraphMLReader::WIDTH_KEY, GraphMLReader::HEIGHT_KEY, GraphMLReader::DEPTH_KEY};
       for (int which = 0; which < 3; ++which)
         both(keys[which], "double", component(s->getNodeDefaultValue(), which),
              component(s->getEdgeDefaultValue(), which),
