@@ -232,6 +232,13 @@ void tst_GraphMLReader::readsEachToolsFiles_data() {
                      "label@n0=Alpha", "viewLabel@n2=Gamma", "viewArrow@e0=1"}
       << QStringList{":4: key 'd2' (long) and key 'd3' on line 3 (double) both declare 'weight' for "
                      "edges: read as one double property"};
+  // An attribute holding a text among its numbers: one string property.
+  QTest::newRow("NetworkX, text among numbers") << "networkx-text.graphml" << 3u << 1u
+      << QStringList{"code:type=string", "code@n0=1", "code@n1=B7", "code@n2=2.5", "viewArrow@e0=0"}
+      << QStringList{":4: key 'd1' (string) and key 'd2' on line 3 (double) both declare 'code' for "
+                     "nodes: read as one string property",
+                     ":5: key 'd0' (long) and key 'd2' on line 3 (double) both declare 'code' for "
+                     "nodes: read as one string property"};
   QTest::newRow("igraph") << "igraph.graphml" << 3u << 3u
       << QStringList{"name@n0=p", "viewLabel@n2=r", "score@n2=0.25", "kind@e2=z", "viewArrow@e1=0"}
       << QStringList{};

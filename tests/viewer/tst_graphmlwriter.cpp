@@ -65,7 +65,8 @@ void tst_GraphMLWriter::initTestCase() {
 
 void tst_GraphMLWriter::readsBackTheSameGraph_data() {
   QTest::addColumn<QString>("file");
-  for (const char* file : {"valid.graphml", "no-positions.graphml", "networkx.graphml", "igraph.graphml",
+  for (const char* file : {"valid.graphml", "no-positions.graphml", "networkx.graphml", "networkx-text.graphml",
+                           "igraph.graphml",
                            "yed.graphml", "yed.graphmlz", "gephi.graphml", "gephi-viz.graphml",
                            "cytoscape.graphml"})
     QTest::newRow(file) << file;
