@@ -1,6 +1,7 @@
 #include "GraphMLReader.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -102,6 +103,12 @@ struct EdgeRecord {
   std::vector<Datum> data;
 };
 
+// Roles whose values are kept in single precision (positions and sizes).
+bool isSingleRole(Role role) {
+  return role == Role::X || role == Role::Y || role == Role::Z || role == Role::Size ||
+         role == Role::Width || role == Role::Height || role == Role::Depth;
+}
+
 bool isNumeric(KeyType type) {
   return type != KeyType::String && type != KeyType::Boolean;
 }
@@ -165,7 +172,7 @@ bool parseBends(const QString& text, std::vector<Coord>* bends) {
     for (int i = 0; i < parts.size(); ++i) {
       bool ok = false;
       const double v = parts[i].toDouble(&ok);
-      if (!ok || !std::isfinite(v))
+      if (!ok || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
         return false;
       c[i] = static_cast<float>(v);
     }
@@ -901,6 +908,11 @@ bool Parser::parseValue(const Key& key, const QString& text, int valueLine, doub
 bool Parser::checkValue(const Key& key, const QString& text, int valueLine, double* number) {
   if (!parseValue(key, text, valueLine, number))
     return false;
+  if (isSingleRole(key.role) && std::fabs(*number) > FLT_MAX)
+    return fail(valueLine, QString("key '%1' holds '%2', beyond what a position or a size can be "
+                                   "(%3 at most)")
+                               .arg(key.name, text.trimmed().left(80))
+                               .arg(double(FLT_MAX), 0, 'g', 3));
   switch (key.role) {
   case Role::Color:
     if (!parseColor(text, number))
@@ -1008,6 +1020,11 @@ int Parser::syntheticKey(Role role, unsigned domain) {
 }
 
 bool Parser::addDrawing(const Frame& frame, Role role, double number, const QString& text) {
+  if (isSingleRole(role) && std::fabs(number) > FLT_MAX)
+    return fail(line(), QString("<%1> gives %2, beyond what a position or a size can be (%3 at most)")
+                            .arg(xml_.qualifiedName().toString())
+                            .arg(number, 0, 'g', 6)
+                            .arg(double(FLT_MAX), 0, 'g', 3));
   if (frame.ownerKind == Kind::Node) {
     nodes_[frame.owner].data.push_back({syntheticKey(role, ForNodes), number, text, line()});
   } else if (frame.ownerKind == Kind::Edge) {

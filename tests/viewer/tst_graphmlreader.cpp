@@ -413,6 +413,14 @@ void tst_GraphMLReader::refusesABadFile_data() {
       << "key id 'd0' is declared twice, differently (line 3: for=\"node\" attr.name=\"weight\" "
          "attr.type=\"double\"; here: for=\"node\" attr.name=\"weight\" attr.type=\"string\"): give "
          "one of them another id";
+  // Found by the fuzzer: a position beyond single precision was kept as
+  // infinity, and a saved file could not be read back.
+  QTest::newRow("position beyond single precision")
+      << "fuzz-float-overflow.graphml" << 16
+      << "key 'x' holds '4444444444444444444444444444444444444444444444444444444444444444444444444444"
+         "4444', beyond what a position or a size can be (3.4e+38 at most)";
+  QTest::newRow("yEd geometry beyond single precision")
+      << "yed-overflow.graphml" << 6 << "<y:Geometry> gives 1e+39, beyond what a position or a size can be";
   QTest::newRow("positions as text")
       << "string-position.graphml" << 3
       << "key 'x' is string, but positions are numbers: declare it with attr.type=\"double\"";
