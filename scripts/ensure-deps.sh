@@ -4,6 +4,7 @@
 # and fails, since nothing can be built without them.
 #   ensure-deps.sh        what building and testing need
 #   ensure-deps.sh plot   that, and what bench.sh's plot needs
+#   ensure-deps.sh fuzz   that, and what fuzz.sh needs (clang and its libFuzzer)
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,8 @@ packages=(
   libavformat-dev
   libavutil-dev
   libswscale-dev
+  # The GraphML reader inflates gzip-compressed files.
+  zlib1g-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core
@@ -33,8 +36,9 @@ packages=(
 for group in "$@"; do
   case "$group" in
     plot) packages+=(python3-matplotlib) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *)
-      echo "error: unknown package group '$group' (known: plot)" >&2
+      echo "error: unknown package group '$group' (known: plot, fuzz)" >&2
       exit 2
       ;;
   esac

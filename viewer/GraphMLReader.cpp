@@ -1,11 +1,14 @@
 #include "GraphMLReader.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,14 +16,22 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPointF>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QSizeF>
 #include <QXmlStreamReader>
 
+#include <ormel/Color.h>
+#include <ormel/ColorProperty.h>
 #include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
+
+#include "GraphMLSource.h"
 
 namespace omx::viewer {
 namespace {
@@ -28,17 +39,35 @@ namespace {
 enum class KeyType { Boolean, Int, Long, Float, Double, String };
 
 // What the values of a key are used for.
-enum class Role { Metric, Text, X, Y, Size, Texture, Ignored };
+enum class Role {
+  Metric, Text, X, Y, Z, Size, Width, Height, Depth, Red, Green, Blue, Color, Arrow, Frame,
+  Label, Bends, Texture, Ignored
+};
 
 constexpr unsigned ForNodes = 1;
 constexpr unsigned ForEdges = 2;
+constexpr unsigned ForOther = 4; // the graph, the document, ports
+
+// The label sources, weakest first: an element shows its strongest one.
+constexpr int LabelFromName = 1;
+constexpr int LabelFromLabel = 2;
+constexpr int LabelFromGraphics = 3;
+constexpr int LabelFromViewLabel = 4;
+
+const QString YedNamespace = "http://www.yworks.com/xml/graphml";
 
 struct Key {
   QString id;
   QString name;
+  QString typeText;
+  QString forText;
+  QString yfilesType;
   KeyType type = KeyType::String;
   Role role = Role::Text;
   unsigned domain = 0;
+  unsigned usedElsewhere = 0; // domains it was used for against its declaration
+  int labelRank = 0;
+  bool synthetic = false; // drawing data of yEd or Gephi, not a declared key
   int line = 0;
   bool hasDefault = false;
   double defaultNumber = 0.0;
@@ -63,8 +92,15 @@ struct EdgeRecord {
   QString source;
   QString target;
   int line;
+  bool directed;
   std::vector<Datum> data;
 };
+
+// Roles whose values are kept in single precision (positions and sizes).
+bool isSingleRole(Role role) {
+  return role == Role::X || role == Role::Y || role == Role::Z || role == Role::Size ||
+         role == Role::Width || role == Role::Height || role == Role::Depth;
+}
 
 bool isNumeric(KeyType type) {
   return type != KeyType::String && type != KeyType::Boolean;
@@ -83,9 +119,11 @@ QString typeName(KeyType type) {
 }
 
 bool parseType(const QString& text, KeyType* type) {
+  // "integer" is what older Gephi writes for int.
   static const std::map<QString, KeyType> types = {
-      {"boolean", KeyType::Boolean}, {"int", KeyType::Int},       {"long", KeyType::Long},
-      {"float", KeyType::Float},     {"double", KeyType::Double}, {"string", KeyType::String},
+      {"boolean", KeyType::Boolean}, {"int", KeyType::Int},       {"integer", KeyType::Int},
+      {"long", KeyType::Long},       {"float", KeyType::Float},   {"double", KeyType::Double},
+      {"string", KeyType::String},
   };
   const auto it = types.find(text);
   if (it == types.end())
@@ -93,6 +131,57 @@ bool parseType(const QString& text, KeyType* type) {
   *type = it->second;
   return true;
 }
+
+// A colour written "#RRGGBB" or "#RRGGBBAA", packed as 0xRRGGBBAA.
+bool parseColor(const QString& text, double* packed) {
+  const QString t = text.trimmed();
+  if (!t.startsWith('#') || (t.size() != 7 && t.size() != 9))
+    return false;
+  bool ok = false;
+  quint32 value = t.mid(1).toUInt(&ok, 16);
+  if (!ok)
+    return false;
+  if (t.size() == 7)
+    value = (value << 8) | 0xFFu;
+  *packed = static_cast<double>(value);
+  return true;
+}
+
+Color unpackColor(double packed) {
+  const auto value = static_cast<quint32>(packed);
+  return Color{static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+               static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+// Bends "x,y[,z] x,y[,z] ..."; false when the text is not that.
+bool parseBends(const QString& text, std::vector<Coord>* bends) {
+  bends->clear();
+  static const QRegularExpression spaces("\\s+");
+  for (const QString& point : text.split(spaces, Qt::SkipEmptyParts)) {
+    const QStringList parts = point.split(',');
+    if (parts.size() < 2 || parts.size() > 3)
+      return false;
+    float c[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < parts.size(); ++i) {
+      bool ok = false;
+      const double v = parts[i].toDouble(&ok);
+      if (!ok || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        return false;
+      c[i] = static_cast<float>(v);
+    }
+    bends->push_back(Coord{c[0], c[1], c[2]});
+  }
+  return true;
+}
+
+std::uint8_t colorComponent(double value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+QString mebibytes(qint64 bytes) {
+  return QString("%1 MiB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'g', 4);
+}
+
 
 // Names of the drawing properties that hold other types than the file's keys can.
 bool isDrawingProperty(const QString& name) {
@@ -106,50 +195,89 @@ bool isDrawingProperty(const QString& name) {
 // every node is known (an edge may name a node declared after it).
 class Parser {
 public:
-  Parser(const QString& path, QStringList* notes) : path_(path), notes_(notes) {}
+  Parser(const QString& path, const GraphMLReader::Limits& limits, bool checkTextures,
+         QStringList* notes)
+      : path_(path), limits_(limits), checkTextures_(checkTextures), notes_(notes) {}
 
-  bool parse(QIODevice* device);
+  bool parse(GraphMLSource* source);
   std::unique_ptr<Graph> build();
   const QString& error() const { return error_; }
   bool positionsRead() const { return positionsRead_; }
   bool sizesRead() const { return sizesRead_; }
 
 private:
-  enum class Kind { Graph, Node, Edge, Other };
+  enum class Kind { Root, Graph, Node, Edge, Key, Default, Data, Label, Skip, Other };
   struct Frame {
     Kind kind;
-    int index; // into nodes_ or edges_; for a graph, into graphs_
+    int index;      // into nodes_ or edges_ for a node or an edge; graphs_ for a graph
+    Kind ownerKind; // the node or edge this element belongs to (Other: none)
+    int owner;
+    int graph;      // the innermost graph around it, -1 for none
+    bool inData;    // inside a <data>
   };
   struct GraphCount {
     int line = 0;
     qint64 nodes = 0;
     qint64 edges = 0;
+    bool directed = true;
     QString declaredNodes;
     QString declaredEdges;
+  };
+  // The <data> being read: its key (-1 when it is not used), and which of
+  // yEd's drawing elements it already gave (the first of each counts, as in
+  // the active realizer of a group).
+  struct PendingData {
+    int key = -1;
+    int line = 0;
+    QString text;
+    bool geometry = false;
+    bool fill = false;
+    bool line_ = false;
+    bool arrows = false;
+    bool label = false;
+    bool path = false;
+    bool pathDone = false;
+    QString bends;
+    QString labelText;
   };
 
   QString at(int line, const QString& message) const {
     return QString("%1:%2: %3").arg(path_).arg(line).arg(message);
   }
   bool fail(int line, const QString& message) {
-    error_ = at(line, message);
+    if (error_.isEmpty())
+      error_ = at(line, message);
     return false;
   }
   void note(int line, const QString& message) { notes_->append(at(line, message)); }
   int line() const { return static_cast<int>(xml_.lineNumber()); }
 
   bool startElement();
-  void endElement();
-  bool readKey();
-  bool readData();
+  bool endElement();
+  bool characters();
+  bool startKey(const QXmlStreamAttributes& attributes);
+  bool finishKey();
+  bool startData(const QXmlStreamAttributes& attributes);
+  bool finishData();
+  bool foreignElement(const Frame& parent);
+  bool drawingElement(const Frame& parent);
+  bool gephiElement(const Frame& parent);
+  bool addDrawing(const Frame& owner, Role role, double number, const QString& text = QString());
+  int syntheticKey(Role role, unsigned domain);
   bool parseValue(const Key& key, const QString& text, int line, double* number);
+  bool checkValue(const Key& key, const QString& text, int line, double* number);
+  bool attributeNumber(const QXmlStreamAttributes& attributes, const char* name, double* value,
+                       bool* present = nullptr);
   void checkDeclaredCount(const GraphCount& graph, const QString& declared, qint64 actual,
                           const char* attribute, const char* what);
   QString failedXml() const;
+  void pushChild(Kind kind, int index = -1);
 
   QString checkTexture(const QString& text, int useLine, QString* resolved);
 
   QString path_;
+  GraphMLReader::Limits limits_;
+  bool checkTextures_;
   QStringList* notes_;
   QString error_;
   bool positionsRead_ = false;
@@ -159,29 +287,74 @@ private:
   bool notedHyperedge_ = false;
   std::vector<Key> keys_;
   QHash<QString, int> keyIndex_;
+  // Per property name: whether a key of that name holds text, so that all
+  // of them make one string property.
+  QHash<QString, bool> textColumn_;
+  std::map<std::pair<int, unsigned>, int> synthetic_;
   std::vector<NodeRecord> nodes_;
   QHash<QString, int> nodeIndex_;
   std::vector<EdgeRecord> edges_;
   std::vector<GraphCount> graphs_;
   std::vector<Frame> stack_;
+  Key pendingKey_;
+  PendingData data_;
+  QString defaultText_;
   // Textures already checked: the resolved path and the problem (empty when
   // the texture can be drawn).
   std::map<QString, std::pair<QString, QString>> textures_;
 };
 
-bool Parser::parse(QIODevice* device) {
-  xml_.setDevice(device);
-  while (!xml_.atEnd()) {
-    xml_.readNext();
-    if (xml_.hasError())
-      break;
-    if (xml_.isStartElement()) {
-      if (!startElement())
-        return false;
-    } else if (xml_.isEndElement()) {
-      endElement();
+bool Parser::parse(GraphMLSource* source) {
+  bool anyBytes = false;
+  qint64 lastToken = 0;
+  while (true) {
+    const QXmlStreamReader::TokenType token = xml_.readNext();
+    if (token == QXmlStreamReader::Invalid) {
+      if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError || source->atEnd())
+        break;
+      if (source->position() - lastToken > limits_.tokenBytes)
+        return fail(line(), QString("a single token (an attribute value, a text or a tag) is longer "
+                                    "than %1, the reader's limit")
+                                .arg(mebibytes(limits_.tokenBytes)));
+      const QByteArray chunk = source->next();
+      if (!source->error().isEmpty()) {
+        const int at = source->errorLine() > 0 ? source->errorLine() : std::max(line(), 1);
+        return fail(at, source->error());
+      }
+      if (!chunk.isEmpty()) {
+        anyBytes = true;
+        xml_.addData(chunk);
+      }
+      continue;
     }
+    lastToken = source->position();
+    bool ok = true;
+    switch (token) {
+    case QXmlStreamReader::StartElement: ok = startElement(); break;
+    case QXmlStreamReader::EndElement: ok = endElement(); break;
+    case QXmlStreamReader::Characters: ok = characters(); break;
+    case QXmlStreamReader::DTD:
+      // Entities are how a small file grows without bound or reaches for
+      // files elsewhere; GraphML uses none.
+      if (!xml_.entityDeclarations().isEmpty() || xml_.text().contains(QLatin1String("<!ENTITY")))
+        return fail(line(), "the document type declaration declares entities, which this reader "
+                            "never expands (nor reads any outside file): remove the <!DOCTYPE ...> "
+                            "part, GraphML needs none");
+      note(line(), "the document type declaration is ignored (nothing outside the file is read)");
+      break;
+    case QXmlStreamReader::EntityReference:
+      return fail(line(), QString("the entity '&%1;' is not one of XML's own; this reader expands no "
+                                  "other")
+                              .arg(xml_.name().toString()));
+    default: break;
+    }
+    if (!ok)
+      return false;
+    if (token == QXmlStreamReader::EndDocument)
+      break;
   }
+  if (!anyBytes)
+    return fail(1, "the file is empty");
   if (xml_.hasError()) {
     error_ = failedXml();
     return false;
@@ -203,6 +376,21 @@ QString Parser::failedXml() const {
   return at(line(), QString("malformed XML: %1").arg(reason));
 }
 
+void Parser::pushChild(Kind kind, int index) {
+  const Frame& parent = stack_.back();
+  Frame frame{kind, index, parent.ownerKind, parent.owner, parent.graph,
+              parent.inData || kind == Kind::Data};
+  if (kind == Kind::Node || kind == Kind::Edge) {
+    frame.ownerKind = kind;
+    frame.owner = index;
+  } else if (kind == Kind::Graph) {
+    frame.graph = index;
+    frame.ownerKind = Kind::Other;
+    frame.owner = -1;
+  }
+  stack_.push_back(frame);
+}
+
 bool Parser::startElement() {
   const QStringRef name = xml_.name();
   if (!sawRoot_) {
@@ -210,19 +398,46 @@ bool Parser::startElement() {
       return fail(line(), QString("not a GraphML file: the document is <%1>, not <graphml>")
                               .arg(xml_.qualifiedName().toString()));
     sawRoot_ = true;
-    stack_.push_back({Kind::Other, -1});
+    stack_.push_back({Kind::Root, -1, Kind::Other, -1, -1, false});
     return true;
   }
+  if (static_cast<int>(stack_.size()) >= limits_.depth)
+    return fail(line(), QString("elements nest deeper than %1 levels, the reader's limit; a GraphML "
+                                "file needs a few")
+                            .arg(limits_.depth));
+  const Frame parent = stack_.back();
+  if (parent.inData)
+    return foreignElement(parent);
+  switch (parent.kind) {
+  case Kind::Skip:
+    pushChild(Kind::Skip);
+    return true;
+  case Kind::Key:
+    if (name == QLatin1String("default")) {
+      pendingKey_.defaultLine = line();
+      pendingKey_.hasDefault = true;
+      defaultText_.clear();
+      pushChild(Kind::Default);
+    } else {
+      pushChild(Kind::Skip);
+    }
+    return true;
+  case Kind::Default:
+    pushChild(Kind::Other);
+    return true;
+  default: break;
+  }
+
   const QXmlStreamAttributes attributes = xml_.attributes();
   if (name == QLatin1String("key"))
-    return readKey();
+    return startKey(attributes);
   if (name == QLatin1String("data"))
-    return readData();
+    return startData(attributes);
   if (name == QLatin1String("hyperedge")) {
     if (!notedHyperedge_)
       note(line(), "hyperedges are not supported and are left out");
     notedHyperedge_ = true;
-    xml_.skipCurrentElement();
+    pushChild(Kind::Skip);
     return true;
   }
   if (name == QLatin1String("graph")) {
@@ -230,15 +445,20 @@ bool Parser::startElement() {
     count.line = line();
     count.declaredNodes = attributes.value("parse.nodes").toString();
     count.declaredEdges = attributes.value("parse.edges").toString();
+    // A graph without edgedefault takes its parent's direction (directed at
+    // the top, which is what this viewer always drew).
+    if (parent.graph >= 0)
+      count.directed = graphs_[parent.graph].directed;
+    const QStringRef edgeDefault = attributes.value("edgedefault");
+    if (edgeDefault == QLatin1String("undirected"))
+      count.directed = false;
+    else if (edgeDefault == QLatin1String("directed"))
+      count.directed = true;
     graphs_.push_back(count);
-    stack_.push_back({Kind::Graph, static_cast<int>(graphs_.size()) - 1});
+    pushChild(Kind::Graph, static_cast<int>(graphs_.size()) - 1);
     return true;
   }
-  // The innermost graph around an element is the one it belongs to.
-  GraphCount* owner = nullptr;
-  for (auto it = stack_.rbegin(); it != stack_.rend() && !owner; ++it)
-    if (it->kind == Kind::Graph)
-      owner = &graphs_[it->index];
+  GraphCount* owner = parent.graph >= 0 ? &graphs_[parent.graph] : nullptr;
 
   if (name == QLatin1String("node")) {
     const QString id = attributes.value("id").toString();
@@ -251,7 +471,7 @@ bool Parser::startElement() {
                               .arg(nodes_[known.value()].line));
     nodeIndex_.insert(id, static_cast<int>(nodes_.size()));
     nodes_.push_back({id, line(), {}});
-    stack_.push_back({Kind::Node, static_cast<int>(nodes_.size()) - 1});
+    pushChild(Kind::Node, static_cast<int>(nodes_.size()) - 1);
     if (owner)
       ++owner->nodes;
     return true;
@@ -261,27 +481,102 @@ bool Parser::startElement() {
     const QString target = attributes.value("target").toString();
     if (source.isEmpty() || target.isEmpty())
       return fail(line(), QString("an <edge> without a %1").arg(source.isEmpty() ? "source" : "target"));
-    edges_.push_back({source, target, line(), {}});
-    stack_.push_back({Kind::Edge, static_cast<int>(edges_.size()) - 1});
+    bool directed = owner ? owner->directed : true;
+    const QStringRef given = attributes.value("directed");
+    if (given == QLatin1String("true"))
+      directed = true;
+    else if (given == QLatin1String("false"))
+      directed = false;
+    edges_.push_back({source, target, line(), directed, {}});
+    pushChild(Kind::Edge, static_cast<int>(edges_.size()) - 1);
     if (owner)
       ++owner->edges;
     return true;
   }
-  stack_.push_back({Kind::Other, -1});
+  if (parent.ownerKind != Kind::Other)
+    return foreignElement(parent);
+  pushChild(Kind::Other);
   return true;
 }
 
-void Parser::endElement() {
+// An element of another vocabulary inside a node or an edge: yEd's and
+// Gephi's drawing data are read, anything else is passed over.
+bool Parser::foreignElement(const Frame& parent) {
+  if (parent.ownerKind != Kind::Other) {
+    if (xml_.namespaceUri() == YedNamespace)
+      return drawingElement(parent);
+    if (xml_.namespaceUri().contains(QLatin1String("viz")))
+      return gephiElement(parent);
+  }
+  pushChild(Kind::Other);
+  return true;
+}
+
+bool Parser::characters() {
   if (stack_.empty())
-    return;
+    return true;
+  // Text counts with the innermost <data>, <default> or yEd label around it,
+  // through any elements in between.
+  QString* target = nullptr;
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    if (it->kind == Kind::Label) {
+      target = &data_.labelText;
+      break;
+    }
+    if (it->kind == Kind::Data) {
+      if (data_.key >= 0)
+        target = &data_.text;
+      break;
+    }
+    if (it->kind == Kind::Default) {
+      target = &defaultText_;
+      break;
+    }
+    if (it->kind != Kind::Other)
+      break;
+  }
+  if (!target)
+    return true;
+  const QStringRef text = xml_.text();
+  if (static_cast<qint64>(target->size() + text.size()) > limits_.tokenBytes)
+    return fail(line(), QString("a value longer than %1, the reader's limit")
+                            .arg(mebibytes(limits_.tokenBytes)));
+  target->append(text);
+  return true;
+}
+
+bool Parser::endElement() {
+  if (stack_.empty())
+    return true;
   const Frame frame = stack_.back();
   stack_.pop_back();
-  if (frame.kind == Kind::Graph) {
+  switch (frame.kind) {
+  case Kind::Graph: {
     const GraphCount& graph = graphs_[frame.index];
     checkDeclaredCount(graph, graph.declaredNodes, graph.nodes, "parse.nodes", "nodes");
     checkDeclaredCount(graph, graph.declaredEdges, graph.edges, "parse.edges", "edges");
+    return true;
+  }
+  case Kind::Default:
+    pendingKey_.defaultText = defaultText_;
+    return true;
+  case Kind::Key:
+    return finishKey();
+  case Kind::Data:
+    return finishData();
+  case Kind::Label: {
+    const QString text = data_.labelText.trimmed();
+    data_.labelText.clear();
+    if (!text.isEmpty() && !data_.label) {
+      data_.label = true;
+      return addDrawing(frame, Role::Label, 0.0, text);
+    }
+    return true;
+  }
+  default: return true;
   }
 }
+
 
 void Parser::checkDeclaredCount(const GraphCount& graph, const QString& declared, qint64 actual,
                                 const char* attribute, const char* what) {
@@ -299,88 +594,156 @@ void Parser::checkDeclaredCount(const GraphCount& graph, const QString& declared
                          .arg(actual));
 }
 
-bool Parser::readKey() {
-  const int keyLine = line();
-  const QXmlStreamAttributes attributes = xml_.attributes();
-  Key key;
-  key.line = keyLine;
-  key.id = attributes.value("id").toString();
+bool Parser::startKey(const QXmlStreamAttributes& attributes) {
+  pendingKey_ = Key();
+  pendingKey_.line = line();
+  pendingKey_.id = attributes.value("id").toString();
+  pendingKey_.name = attributes.value("attr.name").toString();
+  pendingKey_.typeText =
+      attributes.hasAttribute("attr.type") ? attributes.value("attr.type").toString() : "string";
+  pendingKey_.forText = attributes.hasAttribute("for") ? attributes.value("for").toString() : "all";
+  pendingKey_.yfilesType = attributes.value("yfiles.type").toString();
+  defaultText_.clear();
+  pushChild(Kind::Key);
+  return true;
+}
+
+QString describeKey(const Key& key) {
+  QString text = QString("for=\"%1\"").arg(key.forText);
+  if (!key.name.isEmpty())
+    text += QString(" attr.name=\"%1\" attr.type=\"%2\"").arg(key.name, key.typeText);
+  if (!key.yfilesType.isEmpty())
+    text += QString(" yfiles.type=\"%1\"").arg(key.yfilesType);
+  if (key.hasDefault)
+    text += QString(" default '%1'").arg(key.defaultText);
+  return text;
+}
+
+bool Parser::finishKey() {
+  Key key = std::move(pendingKey_);
+  pendingKey_ = Key();
+  const int keyLine = key.line;
   if (key.id.isEmpty())
     return fail(keyLine, "a <key> without an id");
   const auto known = keyIndex_.constFind(key.id);
-  if (known != keyIndex_.constEnd())
-    return fail(keyLine, QString("key id '%1' is declared twice (first on line %2)")
+  if (known != keyIndex_.constEnd()) {
+    // Cytoscape declares the key of a column once per table, all alike.
+    const Key& first = keys_[known.value()];
+    if (describeKey(first) == describeKey(key))
+      return true;
+    return fail(keyLine, QString("key id '%1' is declared twice, differently (line %2: %3; here: %4): "
+                                 "give one of them another id")
                              .arg(key.id)
-                             .arg(keys_[known.value()].line));
-  key.name = attributes.value("attr.name").toString();
-  const QString typeText =
-      attributes.hasAttribute("attr.type") ? attributes.value("attr.type").toString() : "string";
-  if (!parseType(typeText, &key.type))
+                             .arg(first.line)
+                             .arg(describeKey(first), describeKey(key)));
+  }
+  if (!parseType(key.typeText, &key.type))
     return fail(keyLine, QString("key '%1' has attr.type '%2'; expected boolean, int, long, "
                                  "float, double or string")
-                             .arg(key.id, typeText));
-  const QString domain = attributes.hasAttribute("for") ? attributes.value("for").toString() : "all";
-  if (domain == "node")
+                             .arg(key.id, key.typeText));
+  if (key.forText == "node")
     key.domain = ForNodes;
-  else if (domain == "edge")
+  else if (key.forText == "edge")
     key.domain = ForEdges;
-  else if (domain == "all")
+  else if (key.forText == "all")
     key.domain = ForNodes | ForEdges;
+  else
+    key.domain = ForOther;
 
-  if (key.name.isEmpty() || key.domain == 0) {
-    // Values of the whole graph and keys without a name (drawing data of
-    // other programs) have no place in this graph.
+  using omx::GlGraphInputData;
+  const QString& name = key.name;
+  const bool numeric = isNumeric(key.type);
+  const auto mustBe = [&](bool ok, const QString& what) {
+    if (!ok)
+      fail(keyLine, QString("key '%1' is %2, but %3: declare it with attr.type=\"%4\"")
+                        .arg(name, typeName(key.type), what, numeric ? "string" : "double"));
+    return ok;
+  };
+  if (name.isEmpty()) {
+    // Keys without a name are drawing data of other programs (yEd's
+    // graphics are read from the elements inside their <data>).
     key.role = Role::Ignored;
-  } else if (key.name == "x" || key.name == "y" || key.name == "size") {
-    if (!isNumeric(key.type))
-      return fail(keyLine, QString("key '%1' must be numeric, not %2").arg(key.name, typeName(key.type)));
-    key.role = key.name == "x" ? Role::X : key.name == "y" ? Role::Y : Role::Size;
-  } else if (key.name == omx::GlGraphInputData::TEXTURE_PROPERTY) {
-    if (key.type != KeyType::String)
-      return fail(keyLine, QString("key 'viewTexture' must be a string, not %1").arg(typeName(key.type)));
+  } else if (name == GraphMLReader::X_KEY || name == GraphMLReader::Y_KEY || name == "size") {
+    if (!mustBe(numeric, name == "size" ? "sizes are numbers" : "positions are numbers"))
+      return false;
+    key.role = name == GraphMLReader::X_KEY ? Role::X : name == GraphMLReader::Y_KEY ? Role::Y : Role::Size;
+  } else if (numeric && name == GraphMLReader::Z_KEY) {
+    key.role = Role::Z;
+  } else if (numeric && (name == GraphMLReader::WIDTH_KEY || name == GraphMLReader::HEIGHT_KEY ||
+                         name == GraphMLReader::DEPTH_KEY)) {
+    key.role = name == GraphMLReader::WIDTH_KEY    ? Role::Width
+               : name == GraphMLReader::HEIGHT_KEY ? Role::Height
+                                                   : Role::Depth;
+  } else if (numeric && (name == "r" || name == "g" || name == "b")) {
+    // Gephi's colour, one component per key.
+    key.role = name == "r" ? Role::Red : name == "g" ? Role::Green : Role::Blue;
+  } else if (name == GlGraphInputData::TEXTURE_PROPERTY) {
+    if (!mustBe(!numeric, "textures are file names"))
+      return false;
     key.role = Role::Texture;
-  } else if (isDrawingProperty(key.name)) {
+  } else if (name == GlGraphInputData::COLOR_PROPERTY) {
+    if (!mustBe(!numeric, "colours are written #RRGGBB or #RRGGBBAA"))
+      return false;
+    key.role = Role::Color;
+  } else if (name == GlGraphInputData::LABEL_PROPERTY) {
+    if (!mustBe(!numeric, "labels are text"))
+      return false;
+    key.role = Role::Text;
+    key.labelRank = LabelFromViewLabel;
+  } else if (name == GlGraphInputData::ARROW_PROPERTY) {
+    if (!mustBe(numeric, "arrowheads are 0 to 3"))
+      return false;
+    key.role = Role::Arrow;
+  } else if (name == GlGraphInputData::ANIMATION_FRAME_PROPERTY) {
+    if (!mustBe(numeric, "animation frames are whole numbers"))
+      return false;
+    key.role = Role::Frame;
+  } else if (name == GlGraphInputData::LAYOUT_PROPERTY && !numeric && key.domain != ForNodes) {
+    key.role = Role::Bends;
+  } else if (isDrawingProperty(name)) {
     note(keyLine, QString("key '%1' is ignored: the viewer draws from a property of that name")
                       .arg(key.name));
     key.role = Role::Ignored;
   } else {
-    key.role = isNumeric(key.type) ? Role::Metric : Role::Text;
+    key.role = numeric ? Role::Metric : Role::Text;
+    if (!numeric && name == "label")
+      key.labelRank = LabelFromLabel;
+    else if (!numeric && name == "name")
+      key.labelRank = LabelFromName;
   }
 
-  if (key.role != Role::Ignored) {
+  if (key.role == Role::Metric || key.role == Role::Text) {
+    // Keys of one name make one property: NetworkX declares one key per
+    // value type of an attribute, a node key and an edge key share a name.
+    bool& text = textColumn_[name];
+    const bool wasText = text;
+    text = text || !numeric;
     for (const Key& other : keys_) {
-      if (other.role == Role::Ignored || other.name != key.name)
+      if (other.synthetic || other.name != name || (other.role != Role::Metric && other.role != Role::Text))
         continue;
-      if (isNumeric(other.type) != isNumeric(key.type))
-        return fail(keyLine, QString("key '%1' is declared as %2 on line %3 and as %4 here")
-                                 .arg(key.name, typeName(other.type))
-                                 .arg(other.line)
-                                 .arg(typeName(key.type)));
-      if (other.domain & key.domain)
-        return fail(keyLine, QString("key '%1' is declared twice for %2 (first on line %3)")
-                                 .arg(key.name, (other.domain & key.domain & ForNodes) ? "nodes" : "edges")
-                                 .arg(other.line));
+      const bool sameDomain = (other.domain & key.domain) != 0;
+      if (sameDomain || isNumeric(other.type) != numeric || wasText != text) {
+        note(keyLine, QString("key '%1' (%2) and key '%3' on line %4 (%5) both declare '%6'%7: read as "
+                              "one %8 property")
+                          .arg(key.id, key.typeText, other.id)
+                          .arg(other.line)
+                          .arg(other.typeText, name,
+                               sameDomain ? QString(" for %1").arg(key.domain & other.domain & ForNodes
+                                                                       ? "nodes"
+                                                                       : "edges")
+                                          : QString(),
+                               text ? "string" : "double"));
+        break;
+      }
     }
   }
 
-  while (xml_.readNextStartElement()) {
-    if (xml_.name() != QLatin1String("default")) {
-      xml_.skipCurrentElement();
-      continue;
-    }
-    key.defaultLine = line();
-    const QString text = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
-    if (xml_.hasError())
-      return true; // reported by parse() as an XML error
-    if (key.role == Role::Ignored)
-      continue;
-    if (!parseValue(key, text, key.defaultLine, &key.defaultNumber))
+  if (key.hasDefault && key.role != Role::Ignored) {
+    if (!checkValue(key, key.defaultText, key.defaultLine, &key.defaultNumber))
       return false;
-    key.defaultText = text;
-    key.hasDefault = true;
   }
   keyIndex_.insert(key.id, static_cast<int>(keys_.size()));
-  keys_.push_back(key);
+  keys_.push_back(std::move(key));
   return true;
 }
 
@@ -392,48 +755,257 @@ bool Parser::parseValue(const Key& key, const QString& text, int valueLine, doub
   if (key.type == KeyType::Int || key.type == KeyType::Long) {
     *number = static_cast<double>(trimmed.toLongLong(&ok));
     if (!ok)
-      return fail(valueLine, QString("key '%1' (%2) holds '%3', which is not an integer")
-                                 .arg(key.name, typeName(key.type), trimmed));
+      return fail(valueLine, QString("key '%1' (%2) holds '%3', which is not an integer; declare the "
+                                     "key as double or string if its values are not whole numbers")
+                                 .arg(key.name, typeName(key.type), trimmed.left(80)));
     return true;
   }
   *number = trimmed.toDouble(&ok);
   if (!ok)
-    return fail(valueLine, QString("key '%1' (%2) holds '%3', which is not a number")
-                               .arg(key.name, typeName(key.type), trimmed));
+    return fail(valueLine, QString("key '%1' (%2) holds '%3', which is not a number; declare the key "
+                                   "as string if its values are text")
+                               .arg(key.name, typeName(key.type), trimmed.left(80)));
   if (!std::isfinite(*number))
     return fail(valueLine, QString("key '%1' (%2) holds '%3', which is not a finite number")
-                               .arg(key.name, typeName(key.type), trimmed));
+                               .arg(key.name, typeName(key.type), trimmed.left(80)));
   return true;
 }
 
-bool Parser::readData() {
-  const int dataLine = line();
-  const QString keyId = xml_.attributes().value("key").toString();
-  const QString text = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
-  if (xml_.hasError())
-    return true; // reported by parse() as an XML error
+// parseValue, and what a drawing key's values must be besides.
+bool Parser::checkValue(const Key& key, const QString& text, int valueLine, double* number) {
+  if (!parseValue(key, text, valueLine, number))
+    return false;
+  if (isSingleRole(key.role) && std::fabs(*number) > FLT_MAX)
+    return fail(valueLine, QString("key '%1' holds '%2', beyond what a position or a size can be "
+                                   "(%3 at most)")
+                               .arg(key.name, text.trimmed().left(80))
+                               .arg(double(FLT_MAX), 0, 'g', 3));
+  switch (key.role) {
+  case Role::Color:
+    if (!parseColor(text, number))
+      return fail(valueLine, QString("key '%1' holds '%2', which is not a colour: write #RRGGBB or "
+                                     "#RRGGBBAA")
+                                 .arg(key.name, text.trimmed().left(80)));
+    return true;
+  case Role::Arrow:
+    if (*number != 0.0 && *number != 1.0 && *number != 2.0 && *number != 3.0)
+      return fail(valueLine, QString("key '%1' holds '%2'; arrowheads are 0 (none), 1 (at the target), "
+                                     "2 (at the source) or 3 (both)")
+                                 .arg(key.name, text.trimmed().left(80)));
+    return true;
+  case Role::Frame:
+    if (*number != std::floor(*number) || *number < INT_MIN || *number > INT_MAX)
+      return fail(valueLine, QString("key '%1' holds '%2'; animation frames are whole numbers from %3 "
+                                     "to %4")
+                                 .arg(key.name, text.trimmed().left(80))
+                                 .arg(INT_MIN)
+                                 .arg(INT_MAX));
+    return true;
+  case Role::Bends: {
+    std::vector<Coord> bends;
+    if (!parseBends(text, &bends))
+      return fail(valueLine, QString("key '%1' holds '%2'; edge bends are written \"x,y x,y ...\"")
+                                 .arg(key.name, text.trimmed().left(80)));
+    return true;
+  }
+  default: return true;
+  }
+}
+
+bool Parser::startData(const QXmlStreamAttributes& attributes) {
+  data_ = PendingData();
+  data_.line = line();
+  const QString keyId = attributes.value("key").toString();
   if (keyId.isEmpty())
-    return fail(dataLine, "a <data> without a key");
+    return fail(data_.line, "a <data> without a key");
   const auto found = keyIndex_.constFind(keyId);
   if (found == keyIndex_.constEnd())
-    return fail(dataLine, QString("<data> refers to key '%1', which is not declared").arg(keyId));
-  const Key& key = keys_[found.value()];
-  const Frame& owner = stack_.back();
-  if ((owner.kind != Kind::Node && owner.kind != Kind::Edge) || key.role == Role::Ignored)
+    return fail(data_.line, QString("<data> refers to key '%1', which is not declared: declare it with "
+                                    "<key id=\"%1\" ...> before the graph")
+                                .arg(keyId));
+  const Frame owner = stack_.back(); // a copy: the push may move the stack
+  pushChild(Kind::Data);
+  Key& key = keys_[found.value()];
+  if (owner.kind != Kind::Node && owner.kind != Kind::Edge)
+    return true; // data of the graph or the document
+  if (key.role == Role::Ignored)
     return true;
-  const bool onNode = owner.kind == Kind::Node;
-  if (!(key.domain & (onNode ? ForNodes : ForEdges)))
-    return fail(dataLine, QString("key '%1' is declared for %2, not for %3")
-                              .arg(key.name, onNode ? "edges" : "nodes", onNode ? "nodes" : "edges"));
-  Datum datum{found.value(), 0.0, QString(), dataLine};
-  if (!parseValue(key, text, dataLine, &datum.number))
+  const unsigned domain = owner.kind == Kind::Node ? ForNodes : ForEdges;
+  if (!(key.domain & domain) && !(key.usedElsewhere & domain)) {
+    // Cytoscape declares every column for="node", edge columns included.
+    key.usedElsewhere |= domain;
+    note(data_.line, QString("key '%1' is declared for %2 but used on %3; its values are read for %3 too")
+                         .arg(key.id, key.forText == "node" ? "nodes" : key.forText == "edge" ? "edges" : key.forText,
+                              domain == ForNodes ? "nodes" : "edges"));
+  }
+  data_.key = found.value();
+  return true;
+}
+
+bool Parser::finishData() {
+  const Frame& owner = stack_.back();
+  if (!data_.bends.isEmpty()) {
+    const QString bends = data_.bends.trimmed();
+    data_.bends.clear();
+    addDrawing(owner, Role::Bends, 0.0, bends);
+  }
+  if (data_.key < 0)
+    return true;
+  const Key& key = keys_[data_.key];
+  Datum datum{data_.key, 0.0, QString(), data_.line};
+  if (!checkValue(key, data_.text, data_.line, &datum.number))
     return false;
-  if (!isNumeric(key.type))
-    datum.text = text;
-  if (onNode)
+  // Text is kept where it is the value, and for numbers whose property holds
+  // text (a key of the same name is a string one).
+  if (!isNumeric(key.type) || textColumn_.value(key.name))
+    datum.text = data_.text;
+  if (owner.kind == Kind::Node)
     nodes_[owner.index].data.push_back(std::move(datum));
-  else
+  else if (owner.kind == Kind::Edge)
     edges_[owner.index].data.push_back(std::move(datum));
+  data_.key = -1;
+  return true;
+}
+
+int Parser::syntheticKey(Role role, unsigned domain) {
+  const auto known = synthetic_.find({static_cast<int>(role), domain});
+  if (known != synthetic_.end())
+    return known->second;
+  Key key;
+  key.role = role;
+  key.domain = domain;
+  key.synthetic = true;
+  key.type = KeyType::Double;
+  key.line = line();
+  key.name = role == Role::X ? GraphMLReader::X_KEY : role == Role::Y ? GraphMLReader::Y_KEY : "";
+  if (role == Role::Label)
+    key.labelRank = LabelFromGraphics;
+  const int index = static_cast<int>(keys_.size());
+  keys_.push_back(key);
+  synthetic_.emplace(std::make_pair(static_cast<int>(role), domain), index);
+  return index;
+}
+
+bool Parser::addDrawing(const Frame& frame, Role role, double number, const QString& text) {
+  if (isSingleRole(role) && std::fabs(number) > FLT_MAX)
+    return fail(line(), QString("<%1> gives %2, beyond what a position or a size can be (%3 at most)")
+                            .arg(xml_.qualifiedName().toString())
+                            .arg(number, 0, 'g', 6)
+                            .arg(double(FLT_MAX), 0, 'g', 3));
+  if (frame.ownerKind == Kind::Node) {
+    nodes_[frame.owner].data.push_back({syntheticKey(role, ForNodes), number, text, line()});
+  } else if (frame.ownerKind == Kind::Edge) {
+    edges_[frame.owner].data.push_back({syntheticKey(role, ForEdges), number, text, line()});
+  }
+  return true;
+}
+
+bool Parser::attributeNumber(const QXmlStreamAttributes& attributes, const char* name, double* value,
+                             bool* present) {
+  if (present)
+    *present = attributes.hasAttribute(name);
+  if (!attributes.hasAttribute(name))
+    return true;
+  const QString text = attributes.value(name).toString();
+  bool ok = false;
+  *value = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(*value))
+    return fail(line(), QString("<%1> has %2=\"%3\", which is not a finite number")
+                            .arg(xml_.qualifiedName().toString(), name, text.left(80)));
+  return true;
+}
+
+// yEd's graphics of a node or an edge: the first of each kind of element
+// counts (a group's active realizer comes first).
+bool Parser::drawingElement(const Frame& parent) {
+  const QStringRef name = xml_.name();
+  const QXmlStreamAttributes attributes = xml_.attributes();
+  const bool onNode = parent.ownerKind == Kind::Node;
+  pushChild(Kind::Other);
+  if (onNode && name == QLatin1String("Geometry") && !data_.geometry) {
+    data_.geometry = true;
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+    if (!attributeNumber(attributes, "x", &x) || !attributeNumber(attributes, "y", &y) ||
+        !attributeNumber(attributes, "width", &width) || !attributeNumber(attributes, "height", &height))
+      return false;
+    // yEd places a node by its top-left corner; the viewer by its centre.
+    return addDrawing(parent, Role::X, x + width / 2) && addDrawing(parent, Role::Y, y + height / 2) &&
+           addDrawing(parent, Role::Width, width) && addDrawing(parent, Role::Height, height);
+  }
+  if (onNode && name == QLatin1String("Fill") && !data_.fill) {
+    data_.fill = true;
+    double packed = 0.0;
+    if (attributes.value("transparent") != QLatin1String("true") &&
+        parseColor(attributes.value("color").toString(), &packed))
+      return addDrawing(parent, Role::Color, packed);
+    return true;
+  }
+  if (!onNode && name == QLatin1String("LineStyle") && !data_.line_) {
+    data_.line_ = true;
+    double width = 0.0;
+    bool hasWidth = false;
+    if (!attributeNumber(attributes, "width", &width, &hasWidth))
+      return false;
+    double packed = 0.0;
+    if (parseColor(attributes.value("color").toString(), &packed) && !addDrawing(parent, Role::Color, packed))
+      return false;
+    return !hasWidth || addDrawing(parent, Role::Size, width);
+  }
+  if (!onNode && name == QLatin1String("Arrows") && !data_.arrows) {
+    data_.arrows = true;
+    const bool atSource = !attributes.value("source").isEmpty() && attributes.value("source") != QLatin1String("none");
+    const bool atTarget = !attributes.value("target").isEmpty() && attributes.value("target") != QLatin1String("none");
+    return addDrawing(parent, Role::Arrow, (atTarget ? 1 : 0) + (atSource ? 2 : 0));
+  }
+  if (!onNode && name == QLatin1String("Path")) {
+    data_.pathDone = data_.path;
+    data_.path = true;
+    return true;
+  }
+  if (!onNode && name == QLatin1String("Point") && !data_.pathDone) {
+    double x = 0.0, y = 0.0;
+    if (!attributeNumber(attributes, "x", &x) || !attributeNumber(attributes, "y", &y))
+      return false;
+    data_.bends += QString("%1,%2 ").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
+    return true;
+  }
+  if (name == QLatin1String("NodeLabel") || name == QLatin1String("EdgeLabel")) {
+    stack_.back().kind = Kind::Label;
+    data_.labelText.clear();
+  }
+  return true;
+}
+
+// Gephi's viz elements on a node or an edge.
+bool Parser::gephiElement(const Frame& parent) {
+  const QStringRef name = xml_.name();
+  const QXmlStreamAttributes attributes = xml_.attributes();
+  pushChild(Kind::Other);
+  if (name == QLatin1String("color")) {
+    double r = 0.0, g = 0.0, b = 0.0, a = 1.0;
+    if (!attributeNumber(attributes, "r", &r) || !attributeNumber(attributes, "g", &g) ||
+        !attributeNumber(attributes, "b", &b) || !attributeNumber(attributes, "a", &a))
+      return false;
+    const quint32 packed = (quint32(colorComponent(r)) << 24) | (quint32(colorComponent(g)) << 16) |
+                           (quint32(colorComponent(b)) << 8) | colorComponent(a * 255.0);
+    return addDrawing(parent, Role::Color, packed);
+  }
+  if (name == QLatin1String("position") && parent.ownerKind == Kind::Node) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    bool hasZ = false;
+    if (!attributeNumber(attributes, "x", &x) || !attributeNumber(attributes, "y", &y) ||
+        !attributeNumber(attributes, "z", &z, &hasZ))
+      return false;
+    return addDrawing(parent, Role::X, x) && addDrawing(parent, Role::Y, y) &&
+           (!hasZ || addDrawing(parent, Role::Z, z));
+  }
+  if (name == QLatin1String("size") || name == QLatin1String("thickness")) {
+    double value = 0.0;
+    bool present = false;
+    if (!attributeNumber(attributes, "value", &value, &present))
+      return false;
+    return !present || addDrawing(parent, Role::Size, value);
+  }
   return true;
 }
 
@@ -455,7 +1027,8 @@ QString Parser::checkTexture(const QString& text, int useLine, QString* resolved
       name.startsWith(":/") ? name : QDir::cleanPath(QFileInfo(path_).absoluteDir().absoluteFilePath(name));
   QString problem;
   const QFileInfo info(path);
-  if (!info.exists()) {
+  if (!checkTextures_) {
+  } else if (!info.exists()) {
     problem = path == name ? QString("texture '%1' does not exist").arg(name)
                            : QString("texture '%1' does not exist (looked for %2)").arg(name, path);
   } else if (info.isDir()) {
@@ -504,6 +1077,9 @@ std::unique_ptr<Graph> Parser::build() {
   std::vector<StringProperty*> texts(keys_.size(), nullptr);
   bool havePositions = false;
   bool haveTextures = false;
+  bool haveColors = false;
+  bool haveLabels = false;
+  bool haveFrames = false;
   const Key* nodeSizeKey = nullptr;
   const Key* edgeSizeKey = nullptr;
   QPointF defaultPosition;
@@ -514,18 +1090,24 @@ std::unique_ptr<Graph> Parser::build() {
     const std::string name = key.name.toStdString();
     switch (key.role) {
     case Role::Metric:
+    case Role::Text:
+      // A key of the graph alone makes no property; one used on elements does.
+      if (!((key.domain | key.usedElsewhere) & (ForNodes | ForEdges)))
+        break;
+      haveLabels = haveLabels || key.labelRank > 0;
+      if (textColumn_.value(key.name)) {
+        texts[i] = g->getLocalProperty<StringProperty>(name);
+        if (key.hasDefault && (key.domain & ForNodes))
+          texts[i]->setAllNodeValue(key.defaultText.toStdString());
+        if (key.hasDefault && (key.domain & ForEdges))
+          texts[i]->setAllEdgeValue(key.defaultText.toStdString());
+        break;
+      }
       metrics[i] = g->getLocalProperty<DoubleProperty>(name);
       if (key.hasDefault && (key.domain & ForNodes))
         metrics[i]->setAllNodeValue(key.defaultNumber);
       if (key.hasDefault && (key.domain & ForEdges))
         metrics[i]->setAllEdgeValue(key.defaultNumber);
-      break;
-    case Role::Text:
-      texts[i] = g->getLocalProperty<StringProperty>(name);
-      if (key.hasDefault && (key.domain & ForNodes))
-        texts[i]->setAllNodeValue(key.defaultText.toStdString());
-      if (key.hasDefault && (key.domain & ForEdges))
-        texts[i]->setAllEdgeValue(key.defaultText.toStdString());
       break;
     case Role::X:
     case Role::Y:
@@ -543,15 +1125,27 @@ std::unique_ptr<Graph> Parser::build() {
       }
       break;
     case Role::Size:
-      if (key.domain & ForNodes)
+      if ((key.domain & ForNodes) && (!nodeSizeKey || key.hasDefault))
         nodeSizeKey = &key;
-      if (key.domain & ForEdges)
+      if ((key.domain & ForEdges) && (!edgeSizeKey || key.hasDefault))
         edgeSizeKey = &key;
       break;
     case Role::Texture:
       haveTextures = true;
       break;
-    case Role::Ignored:
+    case Role::Color:
+    case Role::Red:
+    case Role::Green:
+    case Role::Blue:
+      haveColors = true;
+      break;
+    case Role::Label:
+      haveLabels = true;
+      break;
+    case Role::Frame:
+      haveFrames = true;
+      break;
+    default:
       break;
     }
   }
@@ -592,7 +1186,12 @@ std::unique_ptr<Graph> Parser::build() {
     layout->setNodeValue(nodes[i], Coord{static_cast<float>(positions[i].x()),
                                          static_cast<float>(positions[i].y()), 0.0f});
 
-  sizesRead_ = nodeSizeKey != nullptr;
+  // Sizes come from a size key, or from sides given one by one (width and
+  // height keys, yEd's geometry).
+  sizesRead_ = std::any_of(keys_.begin(), keys_.end(), [](const Key& key) {
+    return (key.domain & ForNodes) && (key.role == Role::Size || key.role == Role::Width ||
+                                       key.role == Role::Height || key.role == Role::Depth);
+  });
   const auto sizeOf = [](double s) {
     const float f = static_cast<float>(s);
     return Size{f, f, f};
@@ -622,28 +1221,217 @@ std::unique_ptr<Graph> Parser::build() {
     }
   }
 
+  using omx::GlGraphInputData;
+  ColorProperty* color = haveColors ? g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY)
+                                    : nullptr;
+  StringProperty* label =
+      haveLabels ? g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY) : nullptr;
+  IntegerProperty* frame =
+      haveFrames ? g->getLocalProperty<IntegerProperty>(GlGraphInputData::ANIMATION_FRAME_PROPERTY)
+                 : nullptr;
+  auto* arrow = g->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY);
+
+  // The defaults of the other drawing keys, before any element's own value.
+  const auto withComponent = [](Size s, Role role, double value) {
+    const float f = static_cast<float>(value);
+    if (role == Role::Width)
+      s.width = f;
+    else if (role == Role::Height)
+      s.height = f;
+    else
+      s.depth = f;
+    return s;
+  };
+  const auto withChannel = [](Color c, Role role, double value) {
+    const std::uint8_t v = colorComponent(value);
+    if (role == Role::Red)
+      c.r = v;
+    else if (role == Role::Green)
+      c.g = v;
+    else
+      c.b = v;
+    return c;
+  };
+  // A viewLabel key says every label of its domain; the others give one
+  // only where it says nothing.
+  bool nodeLabelsGiven = false;
+  bool edgeLabelsGiven = false;
+  for (const Key& key : keys_) {
+    if (key.labelRank == LabelFromViewLabel) {
+      nodeLabelsGiven = nodeLabelsGiven || (key.domain & ForNodes);
+      edgeLabelsGiven = edgeLabelsGiven || (key.domain & ForEdges);
+    }
+  }
+  int nodeLabelRank = 0;
+  int edgeLabelRank = 0;
+  const Key* arrowDefault = nullptr;
+  const Key* zDefault = nullptr;
+  for (const Key& key : keys_) {
+    if (!key.hasDefault)
+      continue;
+    const bool forNodes = (key.domain & ForNodes) != 0;
+    const bool forEdges = (key.domain & ForEdges) != 0;
+    switch (key.role) {
+    case Role::Width:
+    case Role::Height:
+    case Role::Depth:
+      if (forNodes)
+        size->setAllNodeValue(withComponent(size->getNodeDefaultValue(), key.role, key.defaultNumber));
+      if (forEdges)
+        size->setAllEdgeValue(withComponent(size->getEdgeDefaultValue(), key.role, key.defaultNumber));
+      break;
+    case Role::Red:
+    case Role::Green:
+    case Role::Blue:
+      if (forNodes)
+        color->setAllNodeValue(withChannel(color->getNodeDefaultValue(), key.role, key.defaultNumber));
+      if (forEdges)
+        color->setAllEdgeValue(withChannel(color->getEdgeDefaultValue(), key.role, key.defaultNumber));
+      break;
+    case Role::Color:
+      if (forNodes)
+        color->setAllNodeValue(unpackColor(key.defaultNumber));
+      if (forEdges)
+        color->setAllEdgeValue(unpackColor(key.defaultNumber));
+      break;
+    case Role::Frame:
+      if (forNodes)
+        frame->setAllNodeValue(static_cast<int>(key.defaultNumber));
+      if (forEdges)
+        frame->setAllEdgeValue(static_cast<int>(key.defaultNumber));
+      break;
+    case Role::Arrow:
+      if (forEdges)
+        arrowDefault = &key;
+      break;
+    case Role::Bends:
+      if (forEdges) {
+        std::vector<Coord> bends;
+        parseBends(key.defaultText, &bends);
+        layout->setAllEdgeValue(bends);
+      }
+      break;
+    case Role::Z:
+      if (forNodes)
+        zDefault = &key;
+      break;
+    case Role::Text:
+      if (key.labelRank > 0 && forNodes && key.labelRank > nodeLabelRank &&
+          (key.labelRank == LabelFromViewLabel || !nodeLabelsGiven)) {
+        nodeLabelRank = key.labelRank;
+        label->setAllNodeValue(key.defaultText.toStdString());
+      }
+      if (key.labelRank > 0 && forEdges && key.labelRank > edgeLabelRank &&
+          (key.labelRank == LabelFromViewLabel || !edgeLabelsGiven)) {
+        edgeLabelRank = key.labelRank;
+        label->setAllEdgeValue(key.defaultText.toStdString());
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  // Arrowheads: the file's own, else the direction of each edge.
+  if (arrowDefault) {
+    arrow->setAllEdgeValue(static_cast<int>(arrowDefault->defaultNumber));
+  } else {
+    const bool allDirected =
+        std::all_of(edges_.begin(), edges_.end(), [](const EdgeRecord& r) { return r.directed; });
+    arrow->setAllEdgeValue(allDirected ? 1 : 0);
+    if (!allDirected)
+      for (std::size_t i = 0; i < edges.size(); ++i)
+        if (edges_[i].directed)
+          arrow->setEdgeValue(edges[i], 1);
+  }
+
   // The values of one element, on a node (n valid) or an edge.
   const auto apply = [&](const std::vector<Datum>& data, node n, edge e) -> bool {
+    int labelRank = 0;
+    const QString* labelText = nullptr;
+    bool gotZ = false;
     for (const Datum& datum : data) {
       const Key& key = keys_[datum.key];
       switch (key.role) {
       case Role::Metric:
-        if (n.isValid())
-          metrics[datum.key]->setNodeValue(n, datum.number);
-        else
-          metrics[datum.key]->setEdgeValue(e, datum.number);
-        break;
       case Role::Text:
-        if (n.isValid())
-          texts[datum.key]->setNodeValue(n, datum.text.toStdString());
-        else
-          texts[datum.key]->setEdgeValue(e, datum.text.toStdString());
+        if (metrics[datum.key]) {
+          if (n.isValid())
+            metrics[datum.key]->setNodeValue(n, datum.number);
+          else
+            metrics[datum.key]->setEdgeValue(e, datum.number);
+        } else if (texts[datum.key]) {
+          // A number whose key turned out to share a name with a string key.
+          const std::string text =
+              datum.text.isNull() ? QString::number(datum.number, 'g', QLocale::FloatingPointShortest).toStdString()
+                                  : datum.text.toStdString();
+          if (n.isValid())
+            texts[datum.key]->setNodeValue(n, text);
+          else
+            texts[datum.key]->setEdgeValue(e, text);
+        }
+        if (key.labelRank > labelRank && texts[datum.key]) {
+          labelRank = key.labelRank;
+          labelText = &datum.text;
+        }
+        break;
+      case Role::Label:
+        if (key.labelRank > labelRank) {
+          labelRank = key.labelRank;
+          labelText = &datum.text;
+        }
         break;
       case Role::Size:
         if (n.isValid())
           size->setNodeValue(n, sizeOf(datum.number));
         else
           size->setEdgeValue(e, sizeOf(datum.number));
+        break;
+      case Role::Width:
+      case Role::Height:
+      case Role::Depth:
+        if (n.isValid())
+          size->setNodeValue(n, withComponent(size->getNodeValue(n), key.role, datum.number));
+        else
+          size->setEdgeValue(e, withComponent(size->getEdgeValue(e), key.role, datum.number));
+        break;
+      case Role::Red:
+      case Role::Green:
+      case Role::Blue:
+        if (n.isValid())
+          color->setNodeValue(n, withChannel(color->getNodeValue(n), key.role, datum.number));
+        else
+          color->setEdgeValue(e, withChannel(color->getEdgeValue(e), key.role, datum.number));
+        break;
+      case Role::Color:
+        if (n.isValid())
+          color->setNodeValue(n, unpackColor(datum.number));
+        else
+          color->setEdgeValue(e, unpackColor(datum.number));
+        break;
+      case Role::Frame:
+        if (n.isValid())
+          frame->setNodeValue(n, static_cast<int>(datum.number));
+        else
+          frame->setEdgeValue(e, static_cast<int>(datum.number));
+        break;
+      case Role::Arrow:
+        if (!n.isValid())
+          arrow->setEdgeValue(e, static_cast<int>(datum.number));
+        break;
+      case Role::Z:
+        gotZ = true;
+        if (n.isValid()) {
+          Coord c = layout->getNodeValue(n);
+          c.z = static_cast<float>(datum.number);
+          layout->setNodeValue(n, c);
+        }
+        break;
+      case Role::Bends:
+        if (!n.isValid()) {
+          std::vector<Coord> bends;
+          parseBends(datum.text, &bends);
+          layout->setEdgeValue(e, bends);
+        }
         break;
       case Role::Texture: {
         QString resolved;
@@ -661,6 +1449,17 @@ std::unique_ptr<Graph> Parser::build() {
       case Role::Ignored:
         break;
       }
+    }
+    if (n.isValid() && !gotZ && zDefault) {
+      Coord c = layout->getNodeValue(n);
+      c.z = static_cast<float>(zDefault->defaultNumber);
+      layout->setNodeValue(n, c);
+    }
+    if (labelText && !(n.isValid() ? nodeLabelsGiven : edgeLabelsGiven)) {
+      if (n.isValid())
+        label->setNodeValue(n, labelText->toStdString());
+      else
+        label->setEdgeValue(e, labelText->toStdString());
     }
     return true;
   };
@@ -687,13 +1486,16 @@ std::unique_ptr<Graph> GraphMLReader::read() {
     error_ = QString("%1: cannot open the file (%2)").arg(path_, file.errorString());
     return nullptr;
   }
-  if (file.size() == 0) {
-    error_ = QString("%1:1: the file is empty").arg(path_);
-    return nullptr;
-  }
-  Parser parser(path_, &notes_);
+  return read(&file);
+}
+
+std::unique_ptr<Graph> GraphMLReader::read(QIODevice* device) {
+  error_.clear();
+  notes_.clear();
+  GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
+  Parser parser(path_, limits_, checkTextures_, &notes_);
   std::unique_ptr<Graph> graph;
-  if (parser.parse(&file))
+  if (parser.parse(&source))
     graph = parser.build();
   positionsRead_ = graph && parser.positionsRead();
   sizesRead_ = graph && parser.sizesRead();

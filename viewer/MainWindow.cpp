@@ -40,6 +40,7 @@
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
 #include "GraphMLReader.h"
+#include "GraphMLWriter.h"
 #include "SampleGraph.h"
 #include "TextureDock.h"
 #include "TextureLibrary.h"
@@ -65,6 +66,8 @@ MainWindow::MainWindow(QWidget* parent)
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
   addRecentFilesMenu(file);
+  file->addAction("&Save", this, &MainWindow::save)->setShortcut(QKeySequence::Save);
+  file->addAction("Save &As...", this, &MainWindow::saveAs)->setShortcut(QKeySequence::SaveAs);
   file->addAction("&Sample graph", this, &MainWindow::showSample);
   file->addSeparator();
   ExportMenu::addTo(file, this);
@@ -179,6 +182,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
     active_->install(view_->widget());
   }
   view_->draw();
+  filePath_.clear();
   showGraphSummary(name);
   textureDock_->graphChanged();
 }
@@ -215,14 +219,44 @@ QString MainWindow::openFile(const QString& path) {
   if (!reader.sizesRead())
     DrawingSizes::apply(graph.get());
   setGraph(std::move(graph), name);
+  filePath_ = path;
   reportProblems(reader.notes());
   return QString();
+}
+
+QString MainWindow::saveFile(const QString& path) {
+  GraphMLWriter writer(graph_.get());
+  if (!graph_ || !writer.write(path))
+    return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
+  filePath_ = path;
+  showGraphSummary(QFileInfo(path).fileName());
+  return QString();
+}
+
+void MainWindow::save() {
+  if (filePath_.isEmpty()) {
+    saveAs();
+    return;
+  }
+  const QString error = saveFile(filePath_);
+  if (!error.isEmpty())
+    QMessageBox::warning(this, "Cannot save the graph", error);
+}
+
+void MainWindow::saveAs() {
+  const QString path = QFileDialog::getSaveFileName(this, "Save the graph", filePath_,
+                                                    "GraphML files (*.graphml)");
+  if (path.isEmpty())
+    return;
+  const QString error = saveFile(path);
+  if (!error.isEmpty())
+    QMessageBox::warning(this, "Cannot save the graph", error);
 }
 
 void MainWindow::openFileFromDialog() {
   const QString path =
       QFileDialog::getOpenFileName(this, "Open a graph", recentFiles_.lastFolder(),
-                                   "GraphML files (*.graphml *.xml);;All files (*)");
+                                   "GraphML files (*.graphml *.graphmlz *.xml);;All files (*)");
   if (path.isEmpty())
     return;
   recentFiles_.setLastFolder(QFileInfo(path).absolutePath());

@@ -57,6 +57,14 @@ public:
   // ("FILE:LINE: what is wrong"), the current graph staying; empty otherwise,
   // a cancelled layout included (the current graph stays then too).
   QString openFile(const QString& path);
+  // Writes the graph as GraphML to path, which becomes the file that Save
+  // writes to. The error text when it cannot ("Cannot save to ..."), any
+  // former file staying as it was; empty otherwise.
+  QString saveFile(const QString& path);
+  // The file that File > Save writes to: the one opened or last saved;
+  // empty for the sample or a graph from elsewhere (Save then asks).
+  const QString& filePath() const { return filePath_; }
+  void setFilePath(const QString& path) { filePath_ = path; }
 
   // Creates every registered interactor that works on the view, once, and
   // puts their actions into the toolbar, higher priority first, then by
@@ -92,6 +100,8 @@ protected:
 
 private slots:
   void openFileFromDialog();
+  void save();
+  void saveAs();
   void showSample();
   // Play or pause of the active animator's panel; a note when none is active.
   void togglePlay();
@@ -140,6 +150,7 @@ private:
   QStringList pluginFolders_;
   RecentFiles recentFiles_;
   QMenu* recentMenu_ = nullptr; // child of the File menu
+  QString filePath_;
 };
 
 } // namespace omx::viewer

@@ -69,9 +69,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "dir");
   const QCommandLineOption framesOption(
       "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
+  const QCommandLineOption saveOption(
+      "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file");
   for (const QCommandLineOption& option :
        {sizeOption, pluginsOption, pluginsAlsoOption, metricOption, playOption, screenshotOption,
-        afterOption, recordOption, framesOption})
+        afterOption, recordOption, framesOption, saveOption})
     parser.addOption(option);
   const QCommandLineOption nodeTextureOption(
       "node-texture",
@@ -254,6 +256,13 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   if (!exportPath_.isEmpty() && exportSeconds_ * exportFps_ < 0.5) {
     message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
     return Outcome::Invalid;
+  }
+  if (parser.isSet(saveOption)) {
+    saveFile_ = parser.value(saveOption);
+    if (saveFile_.isEmpty()) {
+      message_ = "The file name to save to is empty.";
+      return Outcome::Invalid;
+    }
   }
   return Outcome::Run;
 }

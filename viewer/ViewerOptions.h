@@ -10,9 +10,8 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps). --screenshot,
-// --record and --export run the viewer without a user: it does its work and
-// exits.
+// --export (and --seconds, --fps), --save. --screenshot, --record, --export
+// and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
   enum class Outcome {
@@ -42,6 +41,8 @@ public:
   // Empty when no frames are to be recorded.
   const QString& recordDirectory() const { return recordDirectory_; }
   int recordFrames() const { return recordFrames_; }
+  // Empty when the graph is not to be saved (and the viewer to exit).
+  const QString& saveFile() const { return saveFile_; }
   const QSize& windowSize() const { return windowSize_; }
   // The texture for every node (every edge) as given: a file or the name of
   // a sheet of the default texture folder; empty when none is given.
@@ -64,6 +65,7 @@ private:
   int screenshotDelay_ = 0;
   QString recordDirectory_;
   int recordFrames_ = DefaultFrames;
+  QString saveFile_;
   QSize windowSize_{960, 720};
   QString nodeTexture_;
   QString edgeTexture_;

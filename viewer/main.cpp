@@ -14,6 +14,7 @@
 #include "GraphLayout.h"
 #include "GraphMLReader.h"
 #include "HeadlessPlatform.h"
+#include "GraphMLWriter.h"
 #include "MainWindow.h"
 #include "PluginFolder.h"
 #include "SampleGraph.h"
@@ -128,6 +129,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Options that change the graph come before this point: --save writes it
+  // as they leave it, and the viewer exits.
+  if (!options.saveFile().isEmpty()) {
+    for (const QString& message : messages)
+      printError(message);
+    omx::viewer::GraphMLWriter writer(graph.get());
+    if (!writer.write(options.saveFile())) {
+      printError(writer.error());
+      return 1;
+    }
+    std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));
+    return 0;
+  }
+
   const QStringList pluginFolders =
       QStringList{omx::viewer::PluginFolder::locate(options.pluginDirectory(),
                                                     QApplication::applicationDirPath(),
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
   window.setGraph(std::move(graph), graphName);
+  window.setFilePath(options.graphFile());
   window.reportProblems(messages);
   window.addInteractors();
   for (const QString& message : window.problems())

@@ -3,16 +3,22 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 
+#include <ormel/ColorProperty.h>
 #include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphDifference.h"
 #include "GraphMLReader.h"
 #include "IteratorItems.h"
 #include "TestSupport.h"
@@ -27,6 +33,92 @@ QString fixture(const QString& name) {
 
 using omx::test::items;
 
+double distance(const omx::Coord& a, const omx::Coord& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString number(float v) {
+  return QString::number(double(v), 'g', 9);
+}
+
+// The value of property `name` of the index-th node ("n3") or edge ("e0"),
+// as text: numbers shortest, colours #RRGGBBAA, positions and sizes
+// "a,b,c", bends "x,y,z x,y,z"; "type:" + the property's type name for
+// `name` followed by ":type"; "absent" when the graph has no such property.
+// "viewSize.w" and "viewSize.h" pick one side of a size.
+QString valueOf(const omx::Graph& g, QString name, const QString& element) {
+  const bool wantType = name.endsWith(":type");
+  if (wantType)
+    name.chop(5);
+  QString component;
+  if (name.contains('.')) {
+    component = name.section('.', 1);
+    name = name.section('.', 0, 0);
+  }
+  const omx::PropertyInterface* p = g.getProperty(name.toStdString());
+  if (!p)
+    return "absent";
+  if (wantType)
+    return QString::fromStdString(p->getTypename());
+  const bool onNode = element.startsWith('n');
+  const std::size_t index = element.mid(1).toUInt();
+  const std::vector<omx::node> nodes = items(g.getNodeIterator());
+  const std::vector<omx::edge> edges = items(g.getEdgeIterator());
+  if ((onNode && index >= nodes.size()) || (!onNode && index >= edges.size()))
+    return "no such element";
+  const omx::node n = onNode ? nodes[index] : omx::node();
+  const omx::edge e = onNode ? omx::edge() : edges[index];
+  const std::string& type = p->getTypename();
+  if (type == "double") {
+    const auto* d = static_cast<const omx::DoubleProperty*>(p);
+    return QString::number(onNode ? d->getNodeValue(n) : d->getEdgeValue(e), 'g', 17);
+  }
+  if (type == "int") {
+    const auto* i = static_cast<const omx::IntegerProperty*>(p);
+    return QString::number(onNode ? i->getNodeValue(n) : i->getEdgeValue(e));
+  }
+  if (type == "string") {
+    const auto* t = static_cast<const omx::StringProperty*>(p);
+    return QString::fromStdString(onNode ? t->getNodeValue(n) : t->getEdgeValue(e));
+  }
+  if (type == "color") {
+    const auto* c = static_cast<const omx::ColorProperty*>(p);
+    const omx::Color v = onNode ? c->getNodeValue(n) : c->getEdgeValue(e);
+    return QString("#%1%2%3%4")
+        .arg(v.r, 2, 16, QChar('0'))
+        .arg(v.g, 2, 16, QChar('0'))
+        .arg(v.b, 2, 16, QChar('0'))
+        .arg(v.a, 2, 16, QChar('0'))
+        .toUpper();
+  }
+  if (type == "layout") {
+    const auto* l = static_cast<const omx::LayoutProperty*>(p);
+    if (onNode) {
+      const omx::Coord c = l->getNodeValue(n);
+      return number(c.x) + ',' + number(c.y) + ',' + number(c.z);
+    }
+    QStringList points;
+    for (const omx::Coord& c : l->getEdgeValue(e))
+      points << number(c.x) + ',' + number(c.y) + ',' + number(c.z);
+    return points.join(' ');
+  }
+  if (type == "size") {
+    const auto* z = static_cast<const omx::SizeProperty*>(p);
+    const omx::Size v = onNode ? z->getNodeValue(n) : z->getEdgeValue(e);
+    if (component == "w")
+      return number(v.width);
+    if (component == "h")
+      return number(v.height);
+    return number(v.width) + ',' + number(v.height) + ',' + number(v.depth);
+  }
+  return "unknown type " + QString::fromStdString(type);
+}
+
 } // namespace
 
 class tst_GraphMLReader : public QObject {
@@ -37,8 +129,13 @@ private slots:
   void readsElementsKeysAndDefaults();
   void saysWhetherTheFileGavePositionsAndSizes_data();
   void saysWhetherTheFileGavePositionsAndSizes();
+  void readsEachToolsFiles_data();
+  void readsEachToolsFiles();
+  void readsCompressedFilesByContent();
   void refusesABadFile_data();
   void refusesABadFile();
+  void refusesHostileInput_data();
+  void refusesHostileInput();
   void notesWhatItGetsPast_data();
   void notesWhatItGetsPast();
 };
@@ -120,12 +217,129 @@ void tst_GraphMLReader::readsElementsKeysAndDefaults() {
   QCOMPARE(texture->getEdgeValue(e[1]), std::string());
 }
 
+void tst_GraphMLReader::readsEachToolsFiles_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<unsigned>("nodes");
+  QTest::addColumn<unsigned>("edges");
+  // "property@element=value", see valueOf().
+  QTest::addColumn<QStringList>("values");
+  // What each note says, in order; the line of each is checked by hand.
+  QTest::addColumn<QStringList>("notes");
+
+  // NetworkX's default writer, an attribute holding ints and floats: one
+  // key per type, d2 long and d3 double, for one edge attribute.
+  QTest::newRow("NetworkX") << "networkx.graphml" << 3u << 3u
+      << QStringList{"weight:type=double", "weight@e0=1", "weight@e1=2.5", "weight@e2=3", "group@n1=2",
+                     "label@n0=Alpha", "viewLabel@n2=Gamma", "viewArrow@e0=1"}
+      << QStringList{":4: key 'd2' (long) and key 'd3' on line 3 (double) both declare 'weight' for "
+                     "edges: read as one double property"};
+  // An attribute holding a text among its numbers: one string property.
+  QTest::newRow("NetworkX, text among numbers") << "networkx-text.graphml" << 3u << 1u
+      << QStringList{"code:type=string", "code@n0=1", "code@n1=B7", "code@n2=2.5", "viewArrow@e0=0"}
+      << QStringList{":4: key 'd1' (string) and key 'd2' on line 3 (double) both declare 'code' for "
+                     "nodes: read as one string property",
+                     ":5: key 'd0' (long) and key 'd2' on line 3 (double) both declare 'code' for "
+                     "nodes: read as one string property"};
+  QTest::newRow("igraph") << "igraph.graphml" << 3u << 3u
+      << QStringList{"name@n0=p", "viewLabel@n2=r", "score@n2=0.25", "kind@e2=z", "viewArrow@e1=0"}
+      << QStringList{};
+  // Positions are the centres of the geometry; the group is a node, its
+  // member another, drawn as the first (active) realizer says.
+  const QStringList yed{"viewLayout@n0=40,35,0", "viewSize.w@n0=60", "viewSize.h@n0=30",
+                        "viewColor@n0=#FFCC00FF", "viewLabel@n0=Start", "viewLayout@n1=240,50,0",
+                        "viewColor@n1=#F5F5F5FF", "viewLabel@n1=Group", "viewColor@n2=#3366FF80",
+                        "viewLabel@n2=", "viewColor@e0=#FF0000FF", "viewSize.w@e0=2", "viewArrow@e0=1",
+                        "viewLabel@e0=uses", "viewLayout@e0=100,35,0", "viewArrow@e1=2",
+                        "viewColor@e1=#000000FF", "viewLayout@e1="};
+  QTest::newRow("yEd") << "yed.graphml" << 3u << 2u << yed << QStringList{};
+  QTest::newRow("yEd, compressed") << "yed.graphmlz" << 3u << 2u << yed << QStringList{};
+  // Older Gephi: "integer", and r, g, b as the colour, not as metrics.
+  QTest::newRow("Gephi") << "gephi.graphml" << 2u << 1u
+      << QStringList{"viewColor@n0=#EB5148FF", "viewColor@n1=#00A0FFFF", "viewLayout@n0=-78.25,123.5,0",
+                     "viewSize@n0=28.5,28.5,28.5", "Modularity Class@n1=1", "viewLabel@n1=Napoleon",
+                     "r:type=absent", "g:type=absent", "weight@e0=1", "viewArrow@e0=0"}
+      << QStringList{};
+  QTest::newRow("Gephi, viz namespace") << "gephi-viz.graphml" << 2u << 1u
+      << QStringList{"viewColor@n0=#FF800080", "viewLayout@n0=1.5,-2,0", "viewLayout@n1=4,2,0",
+                     "viewSize@n0=3,3,3", "viewLabel@n0=A", "viewColor@e0=#0000FFFF",
+                     "viewSize@e0=0.5,0.5,0.5", "viewArrow@e0=1"}
+      << QStringList{};
+  // Cytoscape 3: every column declared for nodes, ids repeated per table,
+  // edge values under node keys; the network's own values are left out.
+  QTest::newRow("Cytoscape") << "cytoscape.graphml" << 2u << 1u
+      << QStringList{"name@n0=A", "viewLabel@n1=B", "selected@n1=true", "SUID@n1=57", "name@e0=A (pp) B",
+                     "SUID@e0=60", "interaction@e0=pp", "weight@e0=0.75", "viewLabel@e0=A (pp) B",
+                     "viewArrow@e0=1"}
+      << QStringList{":30: key 'name' is declared for nodes but used on edges; its values are read for "
+                     "edges too",
+                     ":31: key 'SUID' is declared for nodes but used on edges; its values are read for "
+                     "edges too",
+                     ":32: key 'interaction' is declared for nodes but used on edges; its values are "
+                     "read for edges too",
+                     ":33: key 'weight' is declared for nodes but used on edges; its values are read "
+                     "for edges too"};
+}
+
+void tst_GraphMLReader::readsEachToolsFiles() {
+  QFETCH(QString, file);
+  QFETCH(unsigned, nodes);
+  QFETCH(unsigned, edges);
+  QFETCH(QStringList, values);
+  QFETCH(QStringList, notes);
+  GraphMLReader reader(fixture(file));
+  const std::unique_ptr<omx::Graph> g = reader.read();
+  QVERIFY2(g, qPrintable(reader.error()));
+  QCOMPARE(g->numberOfNodes(), nodes);
+  QCOMPARE(g->numberOfEdges(), edges);
+  for (const QString& check : values) {
+    const QString left = check.section('=', 0, 0);
+    const QString expected = check.section('=', 1);
+    const QString value = left.endsWith(":type") ? valueOf(*g, left, "n0")
+                                                 : valueOf(*g, left.section('@', 0, 0), left.section('@', 1));
+    QVERIFY2(value == expected, qPrintable(QString("%1: got '%2'").arg(check, value)));
+  }
+  QStringList expectedNotes;
+  for (const QString& note : notes)
+    expectedNotes << fixture(file) + note;
+  QCOMPARE(reader.notes(), expectedNotes);
+}
+
+void tst_GraphMLReader::readsCompressedFilesByContent() {
+  // A compressed file under a plain name, from memory: the same graph as
+  // the file it was made from.
+  QBuffer buffer;
+  buffer.setData(contents(fixture("yed.graphmlz")));
+  QVERIFY(buffer.open(QIODevice::ReadOnly));
+  GraphMLReader fromMemory(fixture("yed.graphml"));
+  const std::unique_ptr<omx::Graph> compressed = fromMemory.read(&buffer);
+  QVERIFY2(compressed, qPrintable(fromMemory.error()));
+  GraphMLReader plain(fixture("yed.graphml"));
+  const std::unique_ptr<omx::Graph> expected = plain.read();
+  QVERIFY2(expected, qPrintable(plain.error()));
+  const std::string difference = omx::test::graphDifference(*expected, *compressed);
+  QVERIFY2(difference.empty(), difference.c_str());
+
+  // Cut short, it says so.
+  QBuffer cut;
+  cut.setData(contents(fixture("yed.graphmlz")).left(600));
+  QVERIFY(cut.open(QIODevice::ReadOnly));
+  GraphMLReader truncated("cut.graphmlz");
+  QVERIFY(!truncated.read(&cut));
+  QVERIFY2(truncated.error().startsWith("cut.graphmlz:") &&
+               truncated.error().contains("the compressed file ends before its content does"),
+           qPrintable(truncated.error()));
+}
+
 void tst_GraphMLReader::saysWhetherTheFileGavePositionsAndSizes_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<bool>("positions");
   QTest::addColumn<bool>("sizes");
   QTest::newRow("x, y and size keys") << "valid.graphml" << true << true;
   QTest::newRow("none of them") << "no-positions.graphml" << false << false;
+  // Drawing data of the tools' own: yEd's geometry, Gephi's viz elements.
+  QTest::newRow("yEd geometry") << "yed.graphml" << true << true;
+  QTest::newRow("Gephi viz namespace") << "gephi-viz.graphml" << true << true;
+  QTest::newRow("NetworkX, no drawing") << "networkx.graphml" << false << false;
 }
 
 void tst_GraphMLReader::saysWhetherTheFileGavePositionsAndSizes() {
@@ -174,6 +388,93 @@ void tst_GraphMLReader::refusesABadFile_data() {
   QTest::newRow("texture not an image")
       << "texture-not-image.graphml" << 7 << "texture 'textures/not-an-image.png' is not a readable image";
   QTest::newRow("no such file") << "no-such-file.graphml" << 0 << "cannot open the file";
+  QTest::newRow("a key id twice, differently")
+      << "key-id-clash.graphml" << 4
+      << "key id 'd0' is declared twice, differently (line 3: for=\"node\" attr.name=\"weight\" "
+         "attr.type=\"double\"; here: for=\"node\" attr.name=\"weight\" attr.type=\"string\"): give "
+         "one of them another id";
+  // Found by the fuzzer: a position beyond single precision was kept as
+  // infinity, and a saved file could not be read back.
+  QTest::newRow("position beyond single precision")
+      << "fuzz-float-overflow.graphml" << 16
+      << "key 'x' holds '4444444444444444444444444444444444444444444444444444444444444444444444444444"
+         "4444', beyond what a position or a size can be (3.4e+38 at most)";
+  QTest::newRow("yEd geometry beyond single precision")
+      << "yed-overflow.graphml" << 6 << "<y:Geometry> gives 1e+39, beyond what a position or a size can be";
+  QTest::newRow("positions as text")
+      << "string-position.graphml" << 3
+      << "key 'x' is string, but positions are numbers: declare it with attr.type=\"double\"";
+}
+
+void tst_GraphMLReader::refusesHostileInput_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<qint64>("tokenBytes"); // 0: the default limits
+  QTest::addColumn<qint64>("inflateFloor");
+  QTest::addColumn<int>("line");
+  QTest::addColumn<QString>("says");
+
+  const auto file = [](const char* name) { return contents(fixture(name)); };
+  const QByteArray head = "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n";
+  QTest::newRow("billion laughs") << "billion-laughs.graphml" << file("billion-laughs.graphml") << qint64(0)
+                                  << qint64(0) << 13 << "declares entities, which this reader never expands";
+  QTest::newRow("external entity") << "external-entity.graphml" << file("external-entity.graphml")
+                                   << qint64(0) << qint64(0) << 4
+                                   << "declares entities, which this reader never expands";
+  QTest::newRow("NUL byte") << "nul-byte.graphml" << file("nul-byte.graphml") << qint64(0) << qint64(0) << 3
+                            << "a NUL byte: XML text may not hold one";
+  QTest::newRow("invalid UTF-8") << "invalid-utf8.graphml" << file("invalid-utf8.graphml") << qint64(0)
+                                 << qint64(0) << 4 << "invalid UTF-8 (byte 0x3c where a continuation byte belongs)";
+  // 24 KiB that inflate to 16 MiB of comments; stopped at 100 times its size.
+  QTest::newRow("gzip bomb") << "gzip-bomb.graphmlz" << file("gzip-bomb.graphmlz") << qint64(0)
+                             << qint64(1 << 20) << 3
+                             << "the compressed file inflates to more than 2.34 MiB, the limit for a file "
+                                "of its size (the larger of 1 MiB and 100 times the compressed size)";
+  QByteArray deep = head + "<graph>";
+  for (int i = 0; i < 100000; ++i)
+    deep += "<a>";
+  QTest::newRow("100,000 levels") << "deep.graphml" << deep << qint64(0) << qint64(0) << 3
+                                  << "elements nest deeper than 1000 levels, the reader's limit";
+  QTest::newRow("an attribute of 2 MiB, 1 MiB allowed")
+      << "attribute.graphml" << head + "<graph><node id=\"" + QByteArray(2 << 20, 'a') + "\"/></graph></graphml>"
+      << qint64(1 << 20) << qint64(0) << 3
+      << "a single token (an attribute value, a text or a tag) is longer than 1 MiB, the reader's limit";
+  QTest::newRow("a text of 2 MiB, 1 MiB allowed")
+      << "text.graphml"
+      << head + "<key id=\"d\" for=\"node\" attr.name=\"t\"/><graph><node id=\"a\"><data key=\"d\">" +
+             QByteArray(2 << 20, 't') + "</data></node></graph></graphml>"
+      << qint64(1 << 20) << qint64(0) << 3
+      << "a single token (an attribute value, a text or a tag) is longer than 1 MiB, the reader's limit";
+  // Many small texts in one value: the value's own limit.
+  QByteArray pieces;
+  for (int i = 0; i < 3000; ++i)
+    pieces += QByteArray(1000, 'p') + "<b/>";
+  QTest::newRow("a value of 3 MB in pieces, 1 MiB allowed")
+      << "pieces.graphml"
+      << head + "<key id=\"d\" for=\"node\" attr.name=\"t\"/><graph><node id=\"a\"><data key=\"d\">" +
+             pieces + "</data></node></graph></graphml>"
+      << qint64(1 << 20) << qint64(0) << 3 << "a value longer than 1 MiB, the reader's limit";
+}
+
+void tst_GraphMLReader::refusesHostileInput() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QFETCH(qint64, tokenBytes);
+  QFETCH(qint64, inflateFloor);
+  QFETCH(int, line);
+  QFETCH(QString, says);
+  GraphMLReader reader(name);
+  GraphMLReader::Limits limits;
+  if (tokenBytes > 0)
+    limits.tokenBytes = tokenBytes;
+  if (inflateFloor > 0)
+    limits.inflateFloor = inflateFloor;
+  reader.setLimits(limits);
+  QBuffer buffer(&bytes);
+  QVERIFY(buffer.open(QIODevice::ReadOnly));
+  QVERIFY2(!reader.read(&buffer), "a hostile file gave a graph");
+  const QString where = QString("%1:%2: ").arg(name).arg(line);
+  QVERIFY2(reader.error().startsWith(where) && reader.error().contains(says), qPrintable(reader.error()));
 }
 
 void tst_GraphMLReader::refusesABadFile() {
@@ -206,6 +507,9 @@ void tst_GraphMLReader::notesWhatItGetsPast_data() {
       << "texture 'textures/odd.png' is 6x4 pixels, neither side a multiple of the other: "
          "it shows as a single frame"
       << 1u;
+  QTest::newRow("outside document type")
+      << "external-dtd.graphml" << 2
+      << "the document type declaration is ignored (nothing outside the file is read)" << 1u;
 }
 
 void tst_GraphMLReader::notesWhatItGetsPast() {

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <ormel/FactoryInterface.h>
@@ -170,6 +171,7 @@ private slots:
   void aBadFileKeepsTheCurrentGraph();
   void aFileWithoutPositionsIsLaidOutAndSized();
   void cancellingTheLayoutKeepsTheCurrentGraph();
+  void savingKeepsTheFileToSaveTo();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
   void keysPlayPauseAndFit();
@@ -349,6 +351,37 @@ void tst_MainWindow::cancellingTheLayoutKeepsTheCurrentGraph() {
   QCOMPARE(window.graph(), before);
   QCOMPARE(window.view()->graph(), before);
   QVERIFY(window.windowTitle().contains("sample"));
+}
+
+void tst_MainWindow::savingKeepsTheFileToSaveTo() {
+  MainWindow window;
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.filePath(), QString()); // Save asks where
+  QAction* save = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->shortcut() == QKeySequence(QKeySequence::Save))
+      save = action;
+  QVERIFY2(save && save->text() == "&Save", "no File > Save on Ctrl+S");
+
+  const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
+  QCOMPARE(window.openFile(valid), QString());
+  QCOMPARE(window.filePath(), valid);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString copy = dir.filePath("copy.graphml");
+  QCOMPARE(window.saveFile(copy), QString());
+  QCOMPARE(window.filePath(), copy);
+  QVERIFY(window.windowTitle().contains("copy.graphml"));
+  QCOMPARE(window.openFile(copy), QString());
+  QCOMPARE(window.graph()->numberOfNodes(), 4u);
+
+  const QString missing = dir.filePath("no/such/folder/graph.graphml");
+  QVERIFY(window.saveFile(missing).startsWith(QString("Cannot save to '%1': ").arg(missing)));
+  QCOMPARE(window.filePath(), copy);
+
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.filePath(), QString());
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {

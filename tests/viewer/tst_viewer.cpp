@@ -169,6 +169,7 @@ private slots:
   void textureOptions_data();
   void textureOptions();
   void textureOptionsReplaceTheSamplesSheets();
+  void savesTheGraphAndExits();
 };
 
 void tst_Viewer::initTestCase() {
@@ -612,6 +613,27 @@ void tst_Viewer::textureOptionsReplaceTheSamplesSheets() {
     QVERIFY2(sheet.shown ? matching >= 20 : matching == 0,
              qPrintable(QString("%1: %2 pixels of its colours").arg(sheet.file).arg(matching)));
   }
+}
+
+void tst_Viewer::savesTheGraphAndExits() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString saved = dir.filePath("gephi-saved.graphml");
+  Run run;
+  QVERIFY(runViewer({"--save", saved, QDir(ORMEL_VIEWER_FIXTURES).filePath("gephi.graphml")}, &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  QCOMPARE(run.out.trimmed(), "Saved to " + saved);
+  QFile file(saved);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  // Gephi's r, g, b of the first node, saved as its colour.
+  QVERIFY2(text.contains("attr.name=\"viewColor\"") && text.contains(">#EB5148FF</data>"), text.constData());
+
+  // A target that cannot be written: the message, and exit code 1.
+  const QString missing = dir.filePath("no/such/folder/graph.graphml");
+  QVERIFY(runViewer({"--save", missing}, &run));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains(QString("Cannot save to '%1'").arg(missing)), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)
