@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <ormel/BandedRenderer.h>
 #include <ormel/GlScene.h>
 
 namespace omx {
@@ -23,7 +24,7 @@ void GlMainWidget::draw() {
     frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   renderInto(frameBuffer_);
   if (isVisible())
-    repaint();
+    update();
   emit drawn();
 }
 
@@ -58,8 +59,10 @@ void GlMainWidget::renderInto(QImage& image) const {
   // An empty widget has nothing to paint on (and QPainter would warn).
   if (image.isNull())
     return;
-  QPainter painter(&image);
-  scene_->draw(painter, image.size());
+  const QSizeF viewport = image.size();
+  BandedRenderer::render(image, drawingThreads_, [&](QPainter& painter, const QRect& band) {
+    scene_->draw(painter, viewport, band);
+  });
 }
 
 } // namespace omx

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -10,7 +11,8 @@ namespace omx {
 class AnimatedTexture;
 
 // Loads textures once and keeps them for the life of the process (or until
-// clear()). Paths are files or ":/" resources.
+// clear()). Paths are files or ":/" resources. texture() may be called from
+// several drawing threads at once; clear() only while nothing draws.
 class TextureManager {
 public:
   static TextureManager& instance();
@@ -30,6 +32,7 @@ private:
 
   std::map<std::string, std::unique_ptr<AnimatedTexture>> textures_;
   std::set<std::string> failed_;
+  std::mutex mutex_; // guards both
 };
 
 } // namespace omx
