@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 void registerAnimationBenchmarks();
+void registerRealGraphBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   registerAnimationBenchmarks();
+  registerRealGraphBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
