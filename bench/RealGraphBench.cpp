@@ -78,8 +78,9 @@ void reportPerElement(benchmark::State& state, double elements) {
 }
 
 // The real node-link view of g at 1280 x 800, in the framing asked for,
-// drawing with that many threads (below 1: every core), drawn once so that
-// the sheets are loaded.
+// drawing with that many threads (below 1: every core). Not drawn yet: at a
+// million elements a draw takes seconds, and the sheets, loaded once for
+// the whole process, were loaded by an earlier case.
 struct FramedView {
   FramedView(RealGraph& g, bool zoomedIn, int threads) {
     widget = view.getGlMainWidget();
@@ -91,7 +92,6 @@ struct FramedView {
     camera.setCenter(framing.centre);
     camera.setZoom(framing.zoom);
     share = framing.share;
-    view.draw();
   }
   bool ok() const { return widget->frameBuffer().size() == ViewSize; }
 
@@ -124,12 +124,10 @@ const char* framingName(bool zoomedIn) { return zoomedIn ? "zoomed" : "fitted"; 
 void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, int threads) {
   RealGraph& g = RealGraph::shared(kind, nodes);
   FramedView framed(g, zoomedIn, threads);
-  if (!framed.ok()) {
-    state.SkipWithError("the view did not draw at 1280 x 800");
-    return;
-  }
   for (auto _ : state)
     framed.view.draw();
+  if (!framed.ok())
+    state.SkipWithError("the view did not draw at 1280 x 800");
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = framed.share;
   state.counters["graph_bytes_per_element"] = g.bytesPerElement();
@@ -138,16 +136,16 @@ void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, i
 void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
   RealGraph& g = RealGraph::shared(kind, nodes);
   PlayingRig rig(g, zoomedIn);
-  if (!rig.ok() || !rig.component.isMetricSpeed()) {
-    state.SkipWithError("the view did not draw, or the metric speeds were not built");
+  if (!rig.component.isMetricSpeed()) {
+    state.SkipWithError("the metric speeds were not built");
     return;
   }
   int drawn = 0;
   QObject::connect(rig.widget, &omx::GlMainWidget::drawn, [&drawn] { ++drawn; });
   for (auto _ : state)
     rig.step();
-  if (drawn != rig.frame)
-    state.SkipWithError("a step did not redraw");
+  if (drawn != rig.frame || !rig.ok())
+    state.SkipWithError("a step did not redraw at 1280 x 800");
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = rig.share;
 }
@@ -157,8 +155,8 @@ void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
 // in plain arrays, as a renderer of its own data would hold them.
 void BaselineRedraw(benchmark::State& state, Kind kind, unsigned nodes) {
   RealGraph& g = RealGraph::shared(kind, nodes);
-  FramedView framed(g, false, 1);
-  const QTransform toScreen = framed.widget->getScene()->getCamera().worldToScreen(ViewSize);
+  omx::GlScene scene(g.graph()); // fitted on the graph, as a view is
+  const QTransform toScreen = scene.getCamera().worldToScreen(ViewSize);
   const auto* layout =
       g.graph()->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   std::vector<float> xs(g.nodeCount()), ys(g.nodeCount());
