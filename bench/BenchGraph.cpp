@@ -142,6 +142,14 @@ BenchGraph& BenchGraph::shared(unsigned nodes) {
   return *g;
 }
 
+const std::vector<std::string>& BenchGraph::nodeSheets() {
+  return SpriteSheets::instance().nodePaths;
+}
+
+const std::vector<std::string>& BenchGraph::edgeSheets() {
+  return SpriteSheets::instance().edgePaths;
+}
+
 void BenchGraph::makeDrawable() {
   if (drawable_)
     return;

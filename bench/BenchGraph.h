@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <ormel/Graph.h>
 
@@ -29,6 +31,11 @@ public:
   // an animation frame, so that a view draws it with every element textured.
   // Done once; the sheets are generated into a temporary folder.
   void makeDrawable();
+
+  // The sprite-sheet files of nodes and of edges, of 4 to 16 frames, written
+  // once into a temporary folder that lives until the program ends.
+  static const std::vector<std::string>& nodeSheets();
+  static const std::vector<std::string>& edgeSheets();
 
 private:
   std::unique_ptr<omx::Graph> graph_;

@@ -9,6 +9,7 @@
 
 void registerAnimationBenchmarks();
 void registerExportBenchmarks();
+void registerRealGraphBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     return 1;
   registerAnimationBenchmarks();
   registerExportBenchmarks();
+  registerRealGraphBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

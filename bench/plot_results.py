@@ -4,7 +4,8 @@
 - a plot of the median time per element against graph size, log-log, for the
   step, rebuild and baseline cases, beside the median redraw time per frame;
 - a Markdown table of the medians, with the run's core count and date;
-- the check of every target, one line each.
+- the check of every target, one line each; the targets of the graphs users
+  bring are shown ("open" when missed) without failing the run yet.
 
 Usage: plot_results.py RESULTS.json PLOT.png [TABLE.md]
 Exits with 1 when a target is missed, 2 on a bad input.
@@ -32,9 +33,11 @@ PER_ELEMENT_CASES = [
 
 
 def case_and_size(run_name):
-    """'MetricRebuild/1000/diff' -> ('MetricRebuild/diff', 1000)."""
-    parts = run_name.split("/")
-    size = next(int(p) for p in parts if p.isdigit())
+    """'MetricRebuild/1000/diff' -> ('MetricRebuild/diff', 1000); 0 without a size."""
+    # Google Benchmark adds the settings of a case to its name ("repeats:1",
+    # "iterations:12", "manual_time"): they are not part of the case.
+    parts = [p for p in run_name.split("/") if ":" not in p and p not in ("manual_time", "real_time")]
+    size = next((int(p) for p in parts if p.isdigit()), 0)
     case = "/".join(p for p in parts if not p.isdigit())
     return case, size
 
@@ -43,11 +46,19 @@ def load_medians(path):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     medians = defaultdict(dict)  # case -> size -> benchmark entry
+    single = {}  # run name -> its one run, for the cases run once
     for entry in data.get("benchmarks", []):
+        if entry.get("error_occurred"):
+            continue
+        if entry.get("run_type") == "iteration" and entry.get("repetitions", 1) <= 1:
+            single[entry["run_name"]] = entry
         if entry.get("run_type") != "aggregate" or entry.get("aggregate_name") != "median":
             continue
         case, size = case_and_size(entry["run_name"])
         medians[case][size] = entry
+    for run_name, entry in single.items():
+        case, size = case_and_size(run_name)
+        medians[case].setdefault(size, entry)
     if not medians:
         raise ValueError(f"{path} holds no median: run ormel-bench with --benchmark_repetitions")
     return data.get("context", {}), medians
@@ -80,7 +91,86 @@ def duration(ms):
     return f"{fmt(ms)} ms"
 
 
+LATTICE_CASES = {name for name, _, _ in PER_ELEMENT_CASES} | {"Redraw"}
+GRAPHS = [("RandomGeometric", "random geometric"), ("BarabasiAlbert", "Barabási-Albert")]
+FRAMINGS = [("fitted", "whole graph"), ("zoomed", "about 1 % in view")]
+
+
+def real_graph_rows(medians):
+    """(case, size, time in ms, floor in ms or None, floor's name) of every new case."""
+    rows = []
+
+    def ms(case, size):
+        entry = medians.get(case, {}).get(size)
+        return ms_per_iteration(entry) if entry else None
+
+    for graph, _ in GRAPHS:
+        for framing, _ in FRAMINGS:
+            for size in sorted(medians.get(f"Frame/{graph}/{framing}", {})):
+                scan, write = ms(f"BaselineRedraw/{graph}", size), ms("BaselineWrite", size)
+                floor = scan + write if scan is not None and write is not None else None
+                rows.append((f"Frame/{graph}/{size}/{framing}", ms(f"Frame/{graph}/{framing}", size), floor,
+                             "BaselineRedraw + BaselineWrite"))
+    for graph, _ in GRAPHS:
+        for framing, _ in FRAMINGS:
+            for size in sorted(medians.get(f"Redraw/{graph}/{framing}", {})):
+                rows.append((f"Redraw/{graph}/{size}/{framing}", ms(f"Redraw/{graph}/{framing}", size),
+                             ms(f"BaselineRedraw/{graph}", size), "BaselineRedraw"))
+    for graph, _ in GRAPHS:
+        for framing, _ in FRAMINGS:
+            for size in sorted(medians.get(f"Redraw/{graph}/{framing}/onethread", {})):
+                rows.append((f"Redraw/{graph}/{size}/{framing}/onethread",
+                             ms(f"Redraw/{graph}/{framing}/onethread", size),
+                             ms(f"BaselineRedraw/{graph}", size), "BaselineRedraw"))
+    for size in sorted(medians.get("Load", {})):
+        rows.append((f"Load/{size}", ms("Load", size), ms("BaselineXmlScan", size), "BaselineXmlScan"))
+    for size in sorted(medians.get("InputLatency/RandomGeometric", {})):
+        rows.append((f"InputLatency/RandomGeometric/{size}", ms("InputLatency/RandomGeometric", size),
+                     ms("InputLatency/RandomGeometric/paused", size), "the same, paused"))
+    return rows
+
+
+def speedups(medians):
+    """(graph, size, framing, one thread / every core) where both were run."""
+    result = []
+    for graph, _ in GRAPHS:
+        for framing, _ in FRAMINGS:
+            one = medians.get(f"Redraw/{graph}/{framing}/onethread", {})
+            every = medians.get(f"Redraw/{graph}/{framing}", {})
+            for size in sorted(set(one) & set(every)):
+                result.append((graph, size, framing, ms_per_iteration(one[size]) / ms_per_iteration(every[size])))
+    return result
+
+
+def real_graph_table(medians):
+    rows = real_graph_rows(medians)
+    if not rows:
+        return ""
+    lines = [
+        "",
+        "Graphs of the shapes users bring, 1280 x 800 view, every element textured; "
+        "the floor is measured in the same run.",
+        "",
+        "| Case | Time | Floor | Ratio to floor | Floor case |",
+        "| --- | --- | --- | --- | --- |",
+    ]
+    for case, time, floor, floor_name in rows:
+        if time is None:
+            continue
+        ratio = f"{time / floor:.1f}x" if floor else ""
+        lines.append(f"| {case} | {duration(time)} | {duration(floor) if floor else ''} | {ratio} | {floor_name} |")
+    ups = speedups(medians)
+    if ups:
+        lines += ["", "| Redraw speed-up, one thread to every core | " + " | ".join(
+            f"{g} {s // 1000}k {f}" for g, s, f, _ in ups) + " |",
+                  "|" + " --- |" * (len(ups) + 1),
+                  "| one thread / every core | " + " | ".join(f"{u:.1f}x" for _, _, _, u in ups) + " |"]
+    return "\n".join(lines) + "\n"
+
+
 def table(context, medians):
+    real = real_graph_table(medians)
+    medians = {case: sizes for case, sizes in medians.items() if case in LATTICE_CASES}
     sizes = sorted({s for case in medians.values() for s in case})
     head = "| Case | " + " | ".join(f"{s // 1000}k nodes" if s < 1000000 else f"{s // 1000000}M nodes" for s in sizes) + " |"
     repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
@@ -99,7 +189,7 @@ def table(context, medians):
         if name in medians:
             cells = [duration(ms_per_iteration(medians[name][s])) if s in medians[name] else "" for s in sizes]
             lines.append(f"| {name}, time per call | " + " | ".join(cells) + " |")
-    return "\n".join(lines) + "\n"
+    return "\n".join(lines) + "\n" + real
 
 
 def checks(medians):
@@ -137,8 +227,38 @@ def checks(medians):
     return results
 
 
+def open_targets(medians):
+    """(passed, text) for the targets of the graphs users bring, reported but
+    not yet enforced: the work that meets them is still to come."""
+    results = []
+
+    def get(case, size):
+        return medians.get(case, {}).get(size)
+
+    for graph, _ in GRAPHS:
+        for size, framing, limit in ((100000, "fitted", 10.0), (1000000, "fitted", 40.0), (1000000, "zoomed", 5.0)):
+            entry = get(f"Frame/{graph}/{framing}", size)
+            if entry:
+                ms = ms_per_iteration(entry)
+                results.append((ms <= limit, f"Frame/{graph}/{size}/{framing}: {ms:.1f} ms (at most {limit:g})"))
+    load, scan = get("Load", 1000000), get("BaselineXmlScan", 1000000)
+    if load and scan:
+        ratio = ms_per_iteration(load) / ms_per_iteration(scan)
+        results.append((ratio <= 3.0, f"Load/1000000 / BaselineXmlScan/1000000: {ratio:.1f}x (at most 3x)"))
+    latency = get("InputLatency/RandomGeometric", 1000000)
+    if latency:
+        ms = ms_per_iteration(latency)
+        results.append((ms <= 50.0, f"InputLatency/RandomGeometric/1000000: {ms:.1f} ms (at most 50)"))
+    for case in ("MetricRebuild", "MetricRebuild/diff"):
+        entry = get(case, 1000000)
+        if entry:
+            v = ns_per_element(entry)
+            results.append((v <= 10.0, f"{case} at 1000000: {v:.1f} ns per element (at most 10)"))
+    return results
+
+
 def plot(context, medians, path):
-    fig, (left, right) = plt.subplots(1, 2, figsize=(12, 5), gridspec_kw={"width_ratios": [3, 2]})
+    fig, (left, right, frames) = plt.subplots(1, 3, figsize=(18, 5), gridspec_kw={"width_ratios": [3, 2, 2]})
     for name, label, style in PER_ELEMENT_CASES:
         if name not in medians:
             continue
@@ -171,6 +291,33 @@ def plot(context, medians, path):
         right.grid(True, which="both", alpha=0.3)
         right.legend(fontsize=8, loc="lower right")
 
+    styles = {("RandomGeometric", "fitted"): ("o-", "tab:blue"), ("RandomGeometric", "zoomed"): ("o--", "tab:blue"),
+              ("BarabasiAlbert", "fitted"): ("s-", "tab:red"), ("BarabasiAlbert", "zoomed"): ("s--", "tab:red")}
+    drawn = False
+    for graph, graph_label in GRAPHS:
+        for framing, framing_label in FRAMINGS:
+            case = f"Frame/{graph}/{framing}"
+            if case not in medians:
+                continue
+            sizes = sorted(medians[case])
+            style, colour = styles[(graph, framing)]
+            frames.plot(sizes, [ms_per_iteration(medians[case][s]) for s in sizes], style, color=colour,
+                        label=f"{graph_label}, {framing_label}")
+            drawn = True
+    if drawn:
+        frames.axhline(40.0, color="grey", linestyle=":", linewidth=1)
+        frames.text(10000, 40.0 * 1.08, "40 ms: 25 frames a second", color="grey", fontsize=8)
+        frames.set_xscale("log")
+        frames.set_yscale("log")
+        frames.yaxis.set_major_formatter(matplotlib.ticker.FormatStrFormatter("%g"))
+        frames.set_xlabel("nodes (edges: about twice as many)")
+        frames.set_ylabel("median time per frame (ms)")
+        frames.set_title("Frame (metric step + redraw), graphs users bring")
+        frames.grid(True, which="both", alpha=0.3)
+        frames.legend(fontsize=8)
+    else:
+        frames.set_visible(False)
+
     fig.suptitle(f"ormel-bench, {context.get('num_cpus', '?')} cores, {context.get('date', '?')[:10]}", fontsize=10)
     fig.tight_layout()
     fig.savefig(path, dpi=100)
@@ -194,6 +341,8 @@ def main(argv):
     results = checks(medians)
     for passed, line in results:
         print(("met:    " if passed else "MISSED: ") + line)
+    for passed, line in open_targets(medians):
+        print(("met:    " if passed else "open:   ") + line)
     print(f"plot: {argv[2]}")
     return 0 if all(passed for passed, _ in results) else 1
 

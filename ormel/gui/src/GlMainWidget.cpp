@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <ormel/BandedRenderer.h>
 #include <ormel/GlScene.h>
 
 namespace omx {
@@ -26,7 +27,7 @@ void GlMainWidget::draw() {
     frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
   renderInto(frameBuffer_);
   if (isVisible())
-    repaint();
+    update();
   lastDrawMilliseconds_ = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   emit drawn();
 }
@@ -62,8 +63,10 @@ void GlMainWidget::renderInto(QImage& image) const {
   // An empty widget has nothing to paint on (and QPainter would warn).
   if (image.isNull())
     return;
-  QPainter painter(&image);
-  scene_->draw(painter, image.size());
+  const QSizeF viewport = image.size();
+  BandedRenderer::render(image, drawingThreads_, [&](QPainter& painter, const QRect& band) {
+    scene_->draw(painter, viewport, band);
+  });
 }
 
 } // namespace omx

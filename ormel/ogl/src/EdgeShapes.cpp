@@ -18,8 +18,12 @@ constexpr int LoopSegments = 16;
 
 } // namespace
 
+bool ParallelEdges::isCurrent(const Graph* graph) const {
+  return graph->uniqueId() == graphId_ && graph->edgeChanges() == edgeChanges_;
+}
+
 void ParallelEdges::update(const Graph* graph) {
-  if (graph->uniqueId() == graphId_ && graph->edgeChanges() == edgeChanges_)
+  if (isCurrent(graph))
     return;
   graphId_ = graph->uniqueId();
   edgeChanges_ = graph->edgeChanges();

@@ -27,6 +27,8 @@ public:
   };
 
   void update(const Graph* graph);
+  // True when update(graph) would change nothing.
+  bool isCurrent(const Graph* graph) const;
   bool any() const { return !places_.empty(); }
   // Place {0, 1} for an edge that has no parallel.
   Place find(edge e) const;

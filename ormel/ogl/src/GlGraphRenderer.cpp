@@ -71,12 +71,32 @@ QColor toQColor(const Color& c) {
   return QColor(c.r, c.g, c.b, c.a);
 }
 
+struct FrameKey {
+  qint64 image;
+  int turns;
+  int width;
+  int height;
+  bool operator==(const FrameKey& o) const {
+    return image == o.image && turns == o.turns && width == o.width && height == o.height;
+  }
+};
+
+struct FrameKeyHash {
+  std::size_t operator()(const FrameKey& k) const {
+    const std::uint64_t size = static_cast<std::uint64_t>(k.width) << 20 ^
+                               static_cast<std::uint64_t>(k.height) << 2 ^
+                               static_cast<std::uint64_t>(k.turns);
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(k.image) ^ size * 0xC2B2AE3D27D4EB4Full) *
+                                    0x9E3779B97F4A7C15ull);
+  }
+};
+
 // Frames already scaled, and turned by quarter turns, to the whole pixels
 // they are drawn at: drawing one again is a plain blit instead of a filtered,
 // transformed draw, the bulk of a redraw's cost. Keyed by the frame image's
 // cache key, which no other image ever gets, so that textures loaded again
 // after TextureManager::clear() never meet stale entries. Bounded: emptied
-// when it outgrows its budget; shared by every view and used under its lock.
+// when it outgrows its budget; shared by every view and every drawing thread.
 class ScaledFrames {
 public:
   // Larger draws are dominated by their pixels, not by the call: they are
@@ -88,55 +108,63 @@ public:
     return frames;
   }
 
-  std::mutex& mutex() { return mutex_; }
-
   // The frame turned clockwise by quarterTurns quarters, then scaled to size.
-  const QImage& get(const QImage& frame, int quarterTurns, const QSize& size) {
-    const Key key{frame.cacheKey(), quarterTurns, size.width(), size.height()};
-    const auto found = frames_.find(key);
-    if (found != frames_.end())
-      return found->second;
+  // Safe from any thread: the image shares its pixels with the cache's copy,
+  // so emptying the cache later leaves it intact.
+  QImage get(const FrameKey& key, const QImage& frame) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto found = frames_.find(key);
+      if (found != frames_.end())
+        return found->second;
+    }
+    // Scaled outside the lock: other threads keep finding their frames.
+    QImage turned = frame;
+    if (key.turns != 0) {
+      static const QTransform turns[] = {QTransform(), QTransform(0, 1, -1, 0, 0, 0),
+                                         QTransform(-1, 0, 0, -1, 0, 0), QTransform(0, -1, 1, 0, 0, 0)};
+      turned = frame.transformed(turns[key.turns & 3]);
+    }
+    QImage scaled = turned.scaled(QSize(key.width, key.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes_ > Budget) {
       frames_.clear();
       bytes_ = 0;
     }
-    QImage turned = frame;
-    if (quarterTurns != 0) {
-      static const QTransform turns[] = {QTransform(), QTransform(0, 1, -1, 0, 0, 0),
-                                         QTransform(-1, 0, 0, -1, 0, 0), QTransform(0, -1, 1, 0, 0, 0)};
-      turned = frame.transformed(turns[quarterTurns & 3]);
-    }
-    QImage scaled = turned.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    bytes_ += static_cast<std::size_t>(scaled.sizeInBytes());
-    return frames_.emplace(key, std::move(scaled)).first->second;
+    const auto inserted = frames_.emplace(key, std::move(scaled));
+    if (inserted.second)
+      bytes_ += static_cast<std::size_t>(inserted.first->second.sizeInBytes());
+    return inserted.first->second;
   }
 
 private:
   static constexpr std::size_t Budget = 32u << 20;
 
-  struct Key {
-    qint64 image;
-    int turns;
-    int width;
-    int height;
-    bool operator==(const Key& o) const {
-      return image == o.image && turns == o.turns && width == o.width && height == o.height;
-    }
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      const std::uint64_t size = static_cast<std::uint64_t>(k.width) << 20 ^
-                                 static_cast<std::uint64_t>(k.height) << 2 ^
-                                 static_cast<std::uint64_t>(k.turns);
-      return static_cast<std::size_t>((static_cast<std::uint64_t>(k.image) ^ size * 0xC2B2AE3D27D4EB4Full) *
-                                      0x9E3779B97F4A7C15ull);
-    }
-  };
-
   std::mutex mutex_;
-  std::unordered_map<Key, QImage, KeyHash> frames_;
+  std::unordered_map<FrameKey, QImage, FrameKeyHash> frames_;
   std::size_t bytes_ = 0;
+};
+
+// The scaled frames that one pass has used, found again without a lock: the
+// shared cache is asked once per distinct frame and size in a pass, so that
+// passes drawing on several threads at once do not wait on each other per
+// element.
+class PassFrames {
+public:
+  explicit PassFrames(ScaledFrames& shared) : shared_(shared) {}
+
+  const QImage& get(const QImage& frame, int quarterTurns, const QSize& size) {
+    const FrameKey key{frame.cacheKey(), quarterTurns, size.width(), size.height()};
+    const auto found = frames_.find(key);
+    if (found != frames_.end())
+      return found->second;
+    return frames_.emplace(key, shared_.get(key, frame)).first->second;
+  }
+
+private:
+  ScaledFrames& shared_;
+  std::unordered_map<FrameKey, QImage, FrameKeyHash> frames_;
 };
 
 // The painter's filtering, switched only when it changes: blits of
@@ -198,12 +226,13 @@ struct Pass {
   RenderRoles roles;
   double scale;       // world to screen: scale, then shift
   QPointF shift;
-  QRectF visible;
+  QRectF visible;     // what this pass draws: the picture, or one band of it
+  QRectF picture;     // the whole picture, of which visible is a part
   QTransform base;    // the painter's transform when the pass began
   bool blits;         // whether pre-scaled frames can be blitted 1:1
-  ScaledFrames* frames;
+  PassFrames* frames;
   Filtering* filtering;
-  const ParallelEdges* parallel;
+  std::shared_ptr<const ParallelEdges> parallel;
 };
 
 QPointF screenPoint(const Pass& pass, const Coord& c) {
@@ -470,7 +499,10 @@ void drawLabels(QPainter& painter, const Pass& pass) {
       continue;
     const QPointF centre = screenPoint(pass, pass.roles.layout->getNodeValue(n));
     const QPointF anchor(centre.x(), centre.y() + std::abs(size.height) * pass.scale / 2.0 + 1.0);
-    if (!pass.visible.contains(anchor))
+    // Chosen on the whole picture, not on this pass's part of it: the bands
+    // of one picture then agree on every label, and one crossing a band's
+    // edge is drawn whole, half by each.
+    if (!pass.picture.contains(anchor))
       continue;
     candidates.push_back({font, anchor, &text});
   }
@@ -478,7 +510,7 @@ void drawLabels(QPainter& painter, const Pass& pass) {
     return;
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.font > b.font; });
-  LabelPlacer placer(pass.visible.size());
+  LabelPlacer placer(pass.picture.size());
   QFont font = painter.font();
   int fontPixels = -1;
   painter.setPen(LabelColour);
@@ -494,15 +526,39 @@ void drawLabels(QPainter& painter, const Pass& pass) {
     const QFontMetricsF metrics(font);
     const QRectF rect(c.anchor.x() - metrics.horizontalAdvance(text) / 2.0, c.anchor.y(),
                       metrics.horizontalAdvance(text), metrics.height());
-    if (placer.place(rect))
+    if (placer.place(rect) && rect.intersects(pass.visible))
       painter.drawText(rect, Qt::AlignCenter, text);
   }
+}
+
+// Which edges of a graph are parallel, kept from pass to pass for a few
+// graphs at a time. The bands of one picture draw at once on several
+// threads: the table is locked, a changed graph gets a new entry rather than
+// a change of the one a running pass reads, and each pass holds its own.
+std::shared_ptr<const ParallelEdges> parallelEdgesOf(const Graph* graph) {
+  static std::mutex mutex;
+  static std::map<std::uint64_t, std::shared_ptr<const ParallelEdges>> byGraph;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (byGraph.size() > 8 && !byGraph.count(graph->uniqueId()))
+    byGraph.clear();
+  std::shared_ptr<const ParallelEdges>& entry = byGraph[graph->uniqueId()];
+  if (!entry || !entry->isCurrent(graph)) {
+    auto fresh = std::make_shared<ParallelEdges>();
+    fresh->update(graph);
+    entry = std::move(fresh);
+  }
+  return entry;
 }
 
 } // namespace
 
 void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                              const QSizeF& viewport) {
+  render(data, camera, painter, viewport, QRectF(QPointF(0.0, 0.0), viewport));
+}
+
+void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
+                             const QSizeF& viewport, const QRectF& visible) {
   const Graph* graph = data.getGraph();
   const double scale = camera.scale(viewport);
   if (!graph || !(scale > 0.0))
@@ -511,19 +567,12 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   painter.save();
   Filtering filtering(painter);
   const QTransform toScreen = camera.worldToScreen(viewport);
-  ScaledFrames& frames = ScaledFrames::instance();
-  const std::lock_guard<std::mutex> lock(frames.mutex());
-  // Which edges are parallel, per graph, kept from pass to pass under the
-  // same lock; a few graphs at a time.
-  static std::map<std::uint64_t, ParallelEdges> parallelByGraph;
-  if (parallelByGraph.size() > 8 && !parallelByGraph.count(graph->uniqueId()))
-    parallelByGraph.clear();
-  ParallelEdges& parallel = parallelByGraph[graph->uniqueId()];
-  parallel.update(graph);
+  PassFrames frames(ScaledFrames::instance());
   const Pass pass{graph,
                   resolveRenderRoles(data),
                   scale,
                   QPointF(toScreen.dx(), toScreen.dy()),
+                  visible,
                   QRectF(QPointF(0.0, 0.0), viewport),
                   painter.worldTransform(),
                   // Whole pixels of the rectangles are whole pixels of the
@@ -531,7 +580,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
                   painter.worldTransform().type() <= QTransform::TxTranslate,
                   &frames,
                   &filtering,
-                  &parallel};
+                  parallelEdgesOf(graph)};
   TextureLookup textures;
   drawEdges(painter, pass, textures);
   drawNodes(painter, pass, textures);

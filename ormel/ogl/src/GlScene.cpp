@@ -80,4 +80,9 @@ void GlScene::draw(QPainter& painter, const QSizeF& viewport) const {
   GlGraphRenderer::render(*composite_.getInputData(), camera_, painter, viewport);
 }
 
+void GlScene::draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const {
+  painter.fillRect(visible, background_);
+  GlGraphRenderer::render(*composite_.getInputData(), camera_, painter, viewport, visible);
+}
+
 } // namespace omx

@@ -21,6 +21,7 @@ const AnimatedTexture* TextureManager::texture(const std::string& path) {
   // The empty path is how an element says it has no texture, not a file.
   if (path.empty())
     return nullptr;
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto found = textures_.find(path);
   if (found != textures_.end())
     return found->second.get();
@@ -39,6 +40,7 @@ const AnimatedTexture* TextureManager::texture(const std::string& path) {
 }
 
 void TextureManager::clear() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   textures_.clear();
   failed_.clear();
 }

@@ -25,8 +25,10 @@ public:
   GlScene* getScene() { return scene_.get(); }
   const GlScene* getScene() const { return scene_.get(); }
 
-  // Renders the current values at the widget's size into the frame buffer,
-  // shows it (when visible) and returns when done; then emits drawn().
+  // Renders the current values at the widget's size into the frame buffer
+  // and returns when done, after emitting drawn(). A visible widget shows the
+  // buffer at the event loop's next turn: a redraw never holds up the events
+  // that wait behind it with a second, synchronous paint.
   void draw();
   // How long the last draw() took, rendering and showing, in milliseconds;
   // 0 before the first.
@@ -35,6 +37,11 @@ public:
   const QImage& frameBuffer() const { return frameBuffer_; }
   // The current scene rendered into a new image of that size.
   QImage renderImage(const QSize& size) const;
+
+  // How many threads a draw uses, each drawing a band of the buffer; below
+  // 1 (the default), one per processor.
+  int drawingThreads() const { return drawingThreads_; }
+  void setDrawingThreads(int threads) { drawingThreads_ = threads; }
 
   QSize sizeHint() const override;
 
@@ -51,6 +58,7 @@ private:
   std::unique_ptr<GlScene> scene_;
   QImage frameBuffer_;
   double lastDrawMilliseconds_ = 0.0;
+  int drawingThreads_ = 0;
 };
 
 } // namespace omx

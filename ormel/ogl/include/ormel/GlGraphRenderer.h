@@ -3,6 +3,7 @@
 #include <ormel/OglExport.h>
 
 class QPainter;
+class QRectF;
 class QSizeF;
 
 namespace omx {
@@ -21,6 +22,12 @@ class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
   static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                      const QSizeF& viewport);
+  // The same, leaving out every element that does not meet visible, a
+  // rectangle of viewport pixels: for a painter that reaches only that part
+  // of the viewport (one band of an image that several threads draw). Passes
+  // on several threads at once, each with its own painter, are safe.
+  static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
+                     const QSizeF& viewport, const QRectF& visible);
 };
 
 } // namespace omx

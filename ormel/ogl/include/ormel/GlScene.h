@@ -40,6 +40,9 @@ public:
 
   // Fills the viewport with the background and renders the graph.
   void draw(QPainter& painter, const QSizeF& viewport) const;
+  // The same for the part of the viewport within visible, for a painter that
+  // reaches only that part; safe on several threads at once.
+  void draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const;
 
 private:
   GlGraphComposite composite_;

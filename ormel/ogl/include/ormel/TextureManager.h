@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -12,10 +13,8 @@ namespace omx {
 class AnimatedTexture;
 
 // Loads textures once and keeps them for the life of the process (or until
-// clear()). Paths are files or ":/" resources. It has no lock of its own: the
-// renderer calls it only while holding the lock of its process-wide cache of
-// scaled frames, which serialises every view's drawing; any other caller uses
-// it from the thread that draws, and clear() only while nothing draws.
+// clear()). Paths are files or ":/" resources. texture() may be called from
+// several drawing threads at once; clear() only while nothing draws.
 class ORMEL_OGL_EXPORT TextureManager {
 public:
   static TextureManager& instance();
@@ -35,6 +34,7 @@ private:
 
   std::map<std::string, std::unique_ptr<AnimatedTexture>> textures_;
   std::set<std::string> failed_;
+  std::mutex mutex_; // guards both
 };
 
 } // namespace omx

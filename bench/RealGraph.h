@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <ormel/Graph.h>
+
+namespace omx {
+class Camera;
+class DoubleProperty;
+} // namespace omx
+
+// A benchmark graph of the shapes users bring, drawable as generated: every
+// node and edge has a position, a size, a sprite sheet of 4 to 16 frames and
+// an animation frame, and one double property, "metric", on every element.
+//   - RandomGeometric: nodes uniform in a square of one node per unit area,
+//     an edge between every two nodes closer than sqrt(4 / pi), so that the
+//     mean degree is near 4 and there are about twice as many edges as
+//     nodes, short and in every direction;
+//   - BarabasiAlbert: preferential attachment with two edges per new node,
+//     from a triangle; hubs and long edges. Placed in rings around the
+//     oldest hub, one ring per breadth-first level, each node at an angle
+//     after its parent's and a radius drawn within its ring, one node per
+//     unit area: a deterministic placement of our own, not a layout.
+// Node ids are in generation order, which is not the drawing's spatial order.
+class RealGraph {
+public:
+  enum class Kind { RandomGeometric, BarabasiAlbert };
+
+  RealGraph(Kind kind, unsigned nodes);
+
+  // The graph of that kind and size, built on first use and kept for the run.
+  static RealGraph& shared(Kind kind, unsigned nodes);
+  static const char* name(Kind kind);
+
+  omx::Graph* graph() const { return graph_.get(); }
+  omx::DoubleProperty* metric() const { return metric_; }
+  unsigned nodeCount() const { return graph_->numberOfNodes(); }
+  unsigned edgeCount() const { return graph_->numberOfEdges(); }
+  unsigned elementCount() const { return nodeCount() + edgeCount(); }
+  // Resident memory that building the graph added, per element; 0 when the
+  // process's figures cannot be read.
+  double bytesPerElement() const { return bytesPerElement_; }
+
+  // How a view of that viewport, fitted on the whole graph by camera
+  // fitted (as a view centres it), is framed: zoomed out to show the whole
+  // graph, or zoomed in until about 1 % of the elements meet the view, on a
+  // point a quarter of the graph's width right of its centre (off the
+  // central hub, whose edges would fill any view around it). Found once per
+  // framing and kept.
+  struct Framing {
+    QPointF centre; // of the camera
+    double zoom;
+    double share; // of the elements that meet the view
+  };
+  const Framing& framing(bool zoomedIn, const omx::Camera& fitted, const QSizeF& viewport);
+  // The share of the elements that meet the camera's view.
+  double shareInView(const omx::Camera& camera, const QSizeF& viewport) const;
+
+private:
+  void buildRandomGeometric(unsigned nodes);
+  void buildBarabasiAlbert(unsigned nodes);
+  void makeDrawable();
+
+  Kind kind_;
+  std::unique_ptr<omx::Graph> graph_;
+  omx::DoubleProperty* metric_ = nullptr; // owned by the graph
+  double bytesPerElement_ = 0.0;
+  std::unique_ptr<Framing> framings_[2];
+};

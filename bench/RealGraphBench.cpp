@@ -1,0 +1,437 @@
+// Benchmarks on graphs of the shapes users bring (random geometric and
+// Barabasi-Albert, 10k to 1M nodes, about twice as many edges), every element
+// textured, in a 1280 x 800 view showing the whole graph ("fitted") or about
+// 1 % of its elements ("zoomed"), each beside a floor measured in the same run:
+//   Frame/G/N/F      one metric step and one redraw, the animator's work per
+//                    tick; floor: BaselineRedraw/G/N plus BaselineWrite/N
+//   Redraw/G/N/F     one redraw on every core; Redraw/G/N/F/onethread the
+//                    same on one thread, for the speed-up
+//   BaselineRedraw/G/N  the frame buffer cleared, and every element's place
+//                    read from plain arrays and tested against the view
+//   Load/N           a GraphML file of N nodes and 2N edges read into a graph;
+//                    floor: BaselineXmlScan/N, the same file read by
+//                    QXmlStreamReader keeping nothing
+//   InputLatency/G/N while the animation of the fitted 1M graph plays in a
+//                    shown window, the time from posting an input event to the
+//                    window until it is handled; floor: the same, paused
+// Figures per iteration; per_element divides by the graph's nodes plus edges.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSlider>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <ormel/Camera.h>
+#include <ormel/GlGraphInputData.h>
+#include <ormel/GlMainWidget.h>
+#include <ormel/GlScene.h>
+#include <ormel/Graph.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/NodeLinkDiagramComponent.h>
+
+#include "GraphMLReader.h"
+#include "NodesAndEdgesAnimatorConfigWidget.h"
+#include "NodesAndEdgesAnimatorInteractor.h"
+#include "RealGraph.h"
+
+namespace {
+
+using Kind = RealGraph::Kind;
+using Clock = std::chrono::steady_clock;
+
+const unsigned Sizes[] = {10000, 100000, 1000000};
+const Kind Kinds[] = {Kind::RandomGeometric, Kind::BarabasiAlbert};
+const QSize ViewSize(1280, 800);
+
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+void reportPerElement(benchmark::State& state, double elements) {
+  state.counters["per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["elements"] = elements;
+}
+
+// The real node-link view of g at 1280 x 800, in the framing asked for,
+// drawing with that many threads (below 1: every core). Not drawn yet: at a
+// million elements a draw takes seconds, and the sheets, loaded once for
+// the whole process, were loaded by an earlier case.
+struct FramedView {
+  FramedView(RealGraph& g, bool zoomedIn, int threads) {
+    widget = view.getGlMainWidget();
+    widget->resize(ViewSize);
+    widget->setDrawingThreads(threads);
+    view.setGraph(g.graph());
+    omx::Camera& camera = widget->getScene()->getCamera();
+    const RealGraph::Framing& framing = g.framing(zoomedIn, camera, ViewSize);
+    camera.setCenter(framing.centre);
+    camera.setZoom(framing.zoom);
+    share = framing.share;
+  }
+  bool ok() const { return widget->frameBuffer().size() == ViewSize; }
+
+  omx::NodeLinkDiagramComponent view;
+  omx::GlMainWidget* widget = nullptr; // owned by the view
+  double share = 0.0;
+};
+
+// The animator component on a framed view, as the host has it: slider at 0
+// (a step at every frame signal), metric speeds from "metric" on nodes and
+// edges, paused until asked to play.
+struct PlayingRig : FramedView {
+  PlayingRig(RealGraph& g, bool zoomedIn) : FramedView(g, zoomedIn, 0) {
+    panel.speedSlider->setValue(0);
+    panel.metricRadioButton->setChecked(true);
+    panel.manuelRadioButton->setChecked(false);
+    panel.useDiffCheckBox->setChecked(false);
+    component.viewChanged(&view);
+  }
+  ~PlayingRig() { component.clear(); }
+  void step() { component.nextFrame(++frame); }
+
+  NodesAndEdgesAnimatorConfigWidget panel;
+  NodesAndEdgesAnimatorInteractorComponent component{&panel};
+  int frame = 0;
+};
+
+const char* framingName(bool zoomedIn) { return zoomedIn ? "zoomed" : "fitted"; }
+
+void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, int threads) {
+  RealGraph& g = RealGraph::shared(kind, nodes);
+  FramedView framed(g, zoomedIn, threads);
+  for (auto _ : state)
+    framed.view.draw();
+  if (!framed.ok())
+    state.SkipWithError("the view did not draw at 1280 x 800");
+  reportPerElement(state, g.elementCount());
+  state.counters["in_view"] = framed.share;
+  state.counters["graph_bytes_per_element"] = g.bytesPerElement();
+}
+
+void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
+  RealGraph& g = RealGraph::shared(kind, nodes);
+  PlayingRig rig(g, zoomedIn);
+  if (!rig.component.isMetricSpeed()) {
+    state.SkipWithError("the metric speeds were not built");
+    return;
+  }
+  int drawn = 0;
+  QObject::connect(rig.widget, &omx::GlMainWidget::drawn, [&drawn] { ++drawn; });
+  for (auto _ : state)
+    rig.step();
+  if (drawn != rig.frame || !rig.ok())
+    state.SkipWithError("a step did not redraw at 1280 x 800");
+  reportPerElement(state, g.elementCount());
+  state.counters["in_view"] = rig.share;
+}
+
+// What any redraw must do at the least: clear the frame buffer, and look at
+// every element's place once to tell whether it is in view; the places are
+// in plain arrays, as a renderer of its own data would hold them.
+void BaselineRedraw(benchmark::State& state, Kind kind, unsigned nodes) {
+  RealGraph& g = RealGraph::shared(kind, nodes);
+  omx::GlScene scene(g.graph()); // fitted on the graph, as a view is
+  const QTransform toScreen = scene.getCamera().worldToScreen(ViewSize);
+  const auto* layout =
+      g.graph()->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+  std::vector<float> xs(g.nodeCount()), ys(g.nodeCount());
+  for (unsigned i = 0; i < g.nodeCount(); ++i) {
+    const omx::Coord& c = layout->getNodeValue(omx::node(i));
+    xs[i] = c.x;
+    ys[i] = c.y;
+  }
+  std::vector<unsigned> ends(2u * g.edgeCount());
+  for (unsigned i = 0; i < g.edgeCount(); ++i) {
+    ends[2 * i] = g.graph()->source(omx::edge(i)).id;
+    ends[2 * i + 1] = g.graph()->target(omx::edge(i)).id;
+  }
+  QImage buffer(ViewSize, QImage::Format_ARGB32_Premultiplied);
+  const float s = static_cast<float>(toScreen.m11());
+  const float dx = static_cast<float>(toScreen.dx()), dy = static_cast<float>(toScreen.dy());
+  const float w = static_cast<float>(ViewSize.width()), h = static_cast<float>(ViewSize.height());
+  for (auto _ : state) {
+    buffer.fill(Qt::white);
+    std::size_t in = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const float x = s * xs[i] + dx, y = s * ys[i] + dy;
+      in += x >= 0.0f && x <= w && y >= 0.0f && y <= h;
+    }
+    for (std::size_t i = 0; i < ends.size(); i += 2) {
+      const unsigned a = ends[i], b = ends[i + 1];
+      const float x0 = s * xs[a] + dx, y0 = s * ys[a] + dy, x1 = s * xs[b] + dx, y1 = s * ys[b] + dy;
+      in += std::max(x0, x1) >= 0.0f && std::min(x0, x1) <= w && std::max(y0, y1) >= 0.0f &&
+            std::min(y0, y1) <= h;
+    }
+    benchmark::DoNotOptimize(in);
+    benchmark::DoNotOptimize(buffer.constBits());
+  }
+  reportPerElement(state, g.elementCount());
+}
+
+// A GraphML file of `nodes` nodes and twice as many edges, as NetworkX writes
+// one: positions x and y and a double "weight" on every node, a "weight" on
+// every edge. Written once into the build folder and kept.
+QString loadFile(unsigned nodes) {
+  const QString folder = QCoreApplication::applicationDirPath() + "/../bench/data";
+  const QString path = folder + QString("/graph_%1.graphml").arg(nodes);
+  if (QFileInfo::exists(path))
+    return path;
+  QDir().mkpath(folder);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return QString();
+  QXmlStreamWriter xml(&file);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeStartElement("graphml");
+  xml.writeDefaultNamespace("http://graphml.graphdrawing.org/xmlns");
+  const struct {
+    const char* id;
+    const char* domain;
+    const char* name;
+  } keys[] = {{"d0", "node", "x"}, {"d1", "node", "y"}, {"d2", "node", "weight"}, {"d3", "edge", "weight"}};
+  for (const auto& k : keys) {
+    xml.writeEmptyElement("key");
+    xml.writeAttribute("id", k.id);
+    xml.writeAttribute("for", k.domain);
+    xml.writeAttribute("attr.name", k.name);
+    xml.writeAttribute("attr.type", "double");
+  }
+  xml.writeStartElement("graph");
+  xml.writeAttribute("edgedefault", "undirected");
+  const auto data = [&](const char* key, double value) {
+    xml.writeStartElement("data");
+    xml.writeAttribute("key", key);
+    xml.writeCharacters(QString::number(value, 'g', 17));
+    xml.writeEndElement();
+  };
+  const auto unit = [](std::uint64_t k) { return static_cast<double>(mix(k) >> 11) * 0x1.0p-53; };
+  for (unsigned i = 0; i < nodes; ++i) {
+    xml.writeStartElement("node");
+    xml.writeAttribute("id", QString::number(i));
+    data("d0", unit(i) * 1000.0);
+    data("d1", unit(i + (1ull << 33)) * 1000.0);
+    data("d2", unit(i + (2ull << 33)));
+    xml.writeEndElement();
+  }
+  for (unsigned i = 0; i < nodes; ++i) {
+    for (const unsigned to : {(i + 1) % nodes, static_cast<unsigned>(mix(i + (3ull << 33)) % nodes)}) {
+      xml.writeStartElement("edge");
+      xml.writeAttribute("source", QString::number(i));
+      xml.writeAttribute("target", QString::number(to));
+      data("d3", unit(i + (4ull << 33) + to));
+      xml.writeEndElement();
+    }
+  }
+  xml.writeEndDocument();
+  if (xml.hasError() || !file.commit())
+    return QString();
+  return path;
+}
+
+void Load(benchmark::State& state, unsigned nodes) {
+  const QString path = loadFile(nodes);
+  if (path.isEmpty()) {
+    state.SkipWithError("cannot write the GraphML file");
+    return;
+  }
+  unsigned read = 0;
+  for (auto _ : state) {
+    omx::viewer::GraphMLReader reader(path);
+    std::unique_ptr<omx::Graph> g = reader.read();
+    if (!g) {
+      state.SkipWithError(qPrintable(reader.error()));
+      return;
+    }
+    read = g->numberOfNodes() + g->numberOfEdges();
+  }
+  if (read != 3 * nodes)
+    state.SkipWithError("the file did not read as written");
+  reportPerElement(state, 3.0 * nodes);
+  state.counters["file_bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+
+void BaselineXmlScan(benchmark::State& state, unsigned nodes) {
+  const QString path = loadFile(nodes);
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("cannot read the GraphML file");
+    return;
+  }
+  for (auto _ : state) {
+    file.seek(0);
+    QXmlStreamReader xml(&file);
+    std::size_t tokens = 0;
+    while (!xml.atEnd()) {
+      xml.readNext();
+      ++tokens;
+    }
+    if (xml.hasError())
+      state.SkipWithError(qPrintable(xml.errorString()));
+    benchmark::DoNotOptimize(tokens);
+  }
+  reportPerElement(state, 3.0 * nodes);
+}
+
+// Hands the time an input event reached the widget to the waiting loop, and
+// keeps the event from anything else.
+class InputProbe : public QObject {
+public:
+  explicit InputProbe(QObject* target) : target_(target) { target->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != target_ || event->type() != QEvent::KeyPress || !loop)
+      return false;
+    handledAt = Clock::now();
+    loop->quit();
+    return true;
+  }
+
+  QEventLoop* loop = nullptr;
+  Clock::time_point handledAt;
+
+private:
+  QObject* target_;
+};
+
+// From another thread, at a moment drawn from the iteration's number within
+// two ticks of the animation, an input event is posted to the shown view;
+// the event loop runs until the widget gets it.
+void InputLatency(benchmark::State& state, bool playing) {
+  RealGraph& g = RealGraph::shared(Kind::RandomGeometric, 1000000);
+  PlayingRig rig(g, false);
+  rig.widget->show();
+  QCoreApplication::processEvents();
+  int drawn = 0;
+  QObject::connect(rig.widget, &omx::GlMainWidget::drawn, [&drawn] { ++drawn; });
+  rig.panel.playButton->setChecked(playing);
+  InputProbe probe(rig.widget);
+  std::uint64_t k = 0;
+  double worst = 0.0;
+  const Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    const std::chrono::microseconds delay(mix(++k) % 40000);
+    QEventLoop loop;
+    probe.loop = &loop;
+    std::atomic<Clock::time_point::rep> postedAt{0};
+    std::thread poster([&] {
+      std::this_thread::sleep_for(delay);
+      postedAt = Clock::now().time_since_epoch().count();
+      QCoreApplication::postEvent(rig.widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    });
+    loop.exec();
+    poster.join();
+    probe.loop = nullptr;
+    const double seconds =
+        std::chrono::duration<double>(probe.handledAt.time_since_epoch() -
+                                      Clock::duration(postedAt.load()))
+            .count();
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+  }
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  rig.panel.playButton->setChecked(false);
+  if (playing && drawn == 0)
+    state.SkipWithError("the animation did not play");
+  state.counters["worst_ms"] = worst * 1e3;
+  state.counters["ticks_per_second"] = drawn / elapsed;
+}
+
+} // namespace
+
+// Cases of several seconds an iteration run fewer repetitions than the
+// others, so that the whole benchmark stays within minutes: the long,
+// textured edges of the Barabasi-Albert drawings at a million nodes, one
+// thread at a million, and GraphML files of a million nodes.
+void limitRepetitions(benchmark::internal::Benchmark* b, int repetitions) {
+  b->Repetitions(repetitions);
+}
+
+void registerRealGraphBenchmarks() {
+  using benchmark::RegisterBenchmark;
+  const auto name = [](const std::string& base, Kind kind, unsigned nodes, bool zoomedIn) {
+    return base + "/" + RealGraph::name(kind) + "/" + std::to_string(nodes) + "/" + framingName(zoomedIn);
+  };
+  const auto slowDrawing = [](Kind kind, unsigned nodes, bool zoomedIn) {
+    return kind == Kind::BarabasiAlbert && nodes == 1000000 && !zoomedIn;
+  };
+  for (Kind kind : Kinds)
+    for (unsigned n : Sizes)
+      for (bool zoomedIn : {false, true}) {
+        auto* b = RegisterBenchmark(name("Frame", kind, n, zoomedIn).c_str(), Frame, kind, n, zoomedIn)
+                      ->Unit(benchmark::kMillisecond);
+        if (slowDrawing(kind, n, zoomedIn))
+          limitRepetitions(b, 1);
+      }
+  for (Kind kind : Kinds)
+    for (unsigned n : Sizes)
+      for (bool zoomedIn : {false, true}) {
+        auto* b = RegisterBenchmark(name("Redraw", kind, n, zoomedIn).c_str(), Redraw, kind, n, zoomedIn, 0)
+                      ->Unit(benchmark::kMillisecond);
+        if (slowDrawing(kind, n, zoomedIn))
+          limitRepetitions(b, 1);
+      }
+  // On one thread, the Barabasi-Albert drawing of a million nodes takes
+  // minutes: left out.
+  for (Kind kind : Kinds)
+    for (unsigned n : Sizes)
+      for (bool zoomedIn : {false, true}) {
+        if (slowDrawing(kind, n, zoomedIn))
+          continue;
+        auto* b = RegisterBenchmark((name("Redraw", kind, n, zoomedIn) + "/onethread").c_str(), Redraw, kind,
+                                    n, zoomedIn, 1)
+                      ->Unit(benchmark::kMillisecond);
+        if (n == 1000000 || (kind == Kind::BarabasiAlbert && n == 100000 && !zoomedIn))
+          limitRepetitions(b, 1);
+      }
+  for (Kind kind : Kinds)
+    for (unsigned n : Sizes)
+      RegisterBenchmark((std::string("BaselineRedraw/") + RealGraph::name(kind) + "/" + std::to_string(n)).c_str(),
+                        BaselineRedraw, kind, n)
+          ->Unit(benchmark::kMillisecond);
+  for (unsigned n : Sizes) {
+    auto* load = RegisterBenchmark(("Load/" + std::to_string(n)).c_str(), Load, n)->Unit(benchmark::kMillisecond);
+    auto* scan = RegisterBenchmark(("BaselineXmlScan/" + std::to_string(n)).c_str(), BaselineXmlScan, n)
+                     ->Unit(benchmark::kMillisecond);
+    if (n == 1000000) {
+      limitRepetitions(load, 1);
+      limitRepetitions(scan, 1);
+    }
+  }
+  // Each sample waits for the tick under way, seconds long at a million
+  // elements for now: a dozen samples in one repetition.
+  RegisterBenchmark("InputLatency/RandomGeometric/1000000", InputLatency, true)
+      ->UseManualTime()
+      ->Iterations(12)
+      ->Repetitions(1)
+      ->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("InputLatency/RandomGeometric/1000000/paused", InputLatency, false)
+      ->UseManualTime()
+      ->Iterations(12)
+      ->Repetitions(1)
+      ->Unit(benchmark::kMillisecond);
+}
