@@ -9,35 +9,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
+#include "ViewerFixtures.h"
 
 namespace {
 
-struct Run {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-QProcessEnvironment offscreen() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  return environment;
-}
+using Run = omx::test::ProgramRun;
+using omx::test::offscreenEnvironment;
 
 // Runs the viewer, off-screen unless told otherwise; false when it did not
 // start or end normally.
 bool runViewer(const QStringList& arguments, Run* run,
-               const QProcessEnvironment& environment = offscreen()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(ORMEL_VIEWER_PATH, arguments);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return false;
-  run->exitCode = process.exitCode();
-  run->out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run->err = QString::fromLocal8Bit(process.readAllStandardError());
-  return true;
+               const QProcessEnvironment& environment = offscreenEnvironment()) {
+  return omx::test::runProgram(ORMEL_VIEWER_PATH, arguments, run, 60000, environment);
 }
 
 bool near(QRgb a, QRgb b) {
@@ -69,9 +54,7 @@ QVector<QRgb> signatureColours(const QImage& sheet) {
   return colours;
 }
 
-QString fixture(const QString& name) {
-  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
-}
+using omx::test::fixture;
 
 // The animation fixture's sprite sheet: 64 frames of 8 x 8 pixels, left to
 // right, frame i a solid colour whose red is 4 i, green 255 - 4 i, blue 128.
