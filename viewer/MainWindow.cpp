@@ -223,7 +223,8 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
   if (!reader.sizesRead())
     DrawingSizes::apply(graph.get());
   setGraph(std::move(graph), name);
-  filePath_ = path;
+  // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
+  filePath_ = reader.compressedRead() ? QString() : path;
   reportProblems(reader.notes());
   return OpenResult::Opened;
 }

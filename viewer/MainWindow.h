@@ -66,7 +66,8 @@ public:
   // former file staying as it was; empty otherwise.
   QString saveFile(const QString& path);
   // The file that File > Save writes to: the one opened or last saved;
-  // empty for the sample or a graph from elsewhere (Save then asks).
+  // empty for the sample, a compressed file (Save writes plain GraphML) or a
+  // graph from elsewhere (Save then asks).
   const QString& filePath() const { return filePath_; }
   void setFilePath(const QString& path) { filePath_ = path; }
 

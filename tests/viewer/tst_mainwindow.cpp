@@ -417,6 +417,12 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
 
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
   QCOMPARE(window.filePath(), QString());
+
+  // Save writes plain GraphML: a compressed file is not saved over (Save asks).
+  const QString compressed = QDir(ORMEL_VIEWER_FIXTURES).filePath("yed.graphmlz");
+  QCOMPARE(window.openFile(compressed), MainWindow::OpenResult::Opened);
+  QVERIFY(window.windowTitle().contains("yed.graphmlz"));
+  QCOMPARE(window.filePath(), QString());
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {
