@@ -54,6 +54,19 @@ QVector<QRgb> signatureColours(const QImage& sheet) {
   return colours;
 }
 
+// How many pixels of the picture are near one of the colours.
+int pixelsNear(const QImage& picture, const QVector<QRgb>& colours) {
+  int matching = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      for (QRgb colour : colours)
+        if (near(picture.pixel(x, y), colour)) {
+          ++matching;
+          break;
+        }
+  return matching;
+}
+
 using omx::test::fixture;
 
 // The animation fixture's sprite sheet: 64 frames of 8 x 8 pixels, left to
@@ -249,14 +262,7 @@ void tst_Viewer::screenshotShowsTexturedSample() {
     const QImage sheet = QImage(textures.filePath(name)).convertToFormat(QImage::Format_ARGB32);
     const QVector<QRgb> colours = signatureColours(sheet);
     QVERIFY2(!colours.isEmpty(), qPrintable(name));
-    int matching = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        for (QRgb colour : colours)
-          if (near(shot.pixel(x, y), colour)) {
-            ++matching;
-            break;
-          }
+    const int matching = pixelsNear(shot, colours);
     QVERIFY2(matching >= 20,
              qPrintable(QString("%1: %2 pixels of its colours").arg(name).arg(matching)));
   }
@@ -585,14 +591,7 @@ void tst_Viewer::textureOptionsReplaceTheSamplesSheets() {
     const QVector<QRgb> colours =
         signatureColours(QImage(sheet.file).convertToFormat(QImage::Format_ARGB32));
     QVERIFY2(!colours.isEmpty(), qPrintable(sheet.file));
-    int matching = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        for (QRgb colour : colours)
-          if (near(shot.pixel(x, y), colour)) {
-            ++matching;
-            break;
-          }
+    const int matching = pixelsNear(shot, colours);
     QVERIFY2(sheet.shown ? matching >= 20 : matching == 0,
              qPrintable(QString("%1: %2 pixels of its colours").arg(sheet.file).arg(matching)));
   }
