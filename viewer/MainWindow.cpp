@@ -249,10 +249,13 @@ void MainWindow::save() {
 }
 
 void MainWindow::saveAs() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save the graph", filePath_,
-                                                    "GraphML files (*.graphml)");
-  if (path.isEmpty())
+  QFileDialog dialog(this, "Save the graph", filePath_, "GraphML files (*.graphml)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without a suffix gets one, so that File > Open lists the file.
+  dialog.setDefaultSuffix("graphml");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
+  const QString path = dialog.selectedFiles().constFirst();
   const QString error = saveFile(path);
   if (!error.isEmpty())
     QMessageBox::warning(this, "Cannot save the graph", error);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QMenu>
@@ -417,6 +418,28 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
 
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
   QCOMPARE(window.filePath(), QString());
+
+  // Save As gives a name typed without a suffix the GraphML one.
+  QAction* saveAs = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "Save &As...")
+      saveAs = action;
+  QVERIFY2(saveAs, "no File > Save As");
+  bool accepted = false;
+  // The off-screen platform says so of every dialog that is shown.
+  omx::test::expectMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+  QTimer::singleShot(0, &window, [&] {
+    auto* dialog = window.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile("typed");
+    static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+    accepted = true;
+  });
+  saveAs->trigger();
+  QVERIFY(accepted);
+  QCOMPARE(window.filePath(), dir.filePath("typed.graphml"));
+  QVERIFY(QFile::exists(dir.filePath("typed.graphml")));
 
   // Save writes plain GraphML: a compressed file is not saved over (Save asks).
   const QString compressed = QDir(ORMEL_VIEWER_FIXTURES).filePath("yed.graphmlz");
