@@ -1479,6 +1479,7 @@ GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
 std::unique_ptr<Graph> GraphMLReader::read() {
   positionsRead_ = false;
   sizesRead_ = false;
+  compressedRead_ = false;
   error_.clear();
   notes_.clear();
   QFile file(path_);
@@ -1499,6 +1500,7 @@ std::unique_ptr<Graph> GraphMLReader::read(QIODevice* device) {
     graph = parser.build();
   positionsRead_ = graph && parser.positionsRead();
   sizesRead_ = graph && parser.sizesRead();
+  compressedRead_ = graph && source.compressed();
   if (!graph) {
     error_ = parser.error();
     notes_.clear();

@@ -95,6 +95,9 @@ public:
   // from the file; a graph without them wants a layout or drawing sizes.
   bool positionsRead() const { return positionsRead_; }
   bool sizesRead() const { return sizesRead_; }
+  // Whether the last read() inflated a gzip-compressed file. The writer
+  // writes plain GraphML, so such a file is not saved over as it is.
+  bool compressedRead() const { return compressedRead_; }
 
 private:
   QString path_;
@@ -104,6 +107,7 @@ private:
   QStringList notes_;
   bool positionsRead_ = false;
   bool sizesRead_ = false;
+  bool compressedRead_ = false;
 };
 
 } // namespace omx::viewer

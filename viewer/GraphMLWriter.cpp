@@ -225,14 +225,13 @@ bool GraphMLWriter::write(QIODevice* device, const QString& fileName) {
   xml.writeStartElement("graph");
   xml.writeAttribute("id", "G");
   xml.writeAttribute("edgedefault", directed ? "directed" : "undirected");
-  for (const node& n : nodes) {
-    xml.writeStartElement("node");
-    xml.writeAttribute("id", QString("n%1").arg(n.id));
+  // An element's values, leaving out those equal to their key's default.
+  const auto writeData = [&xml, &columns](unsigned int id, bool forNodes) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& column = columns[i];
-      if (!column.forNodes)
+      if (column.forNodes != forNodes)
         continue;
-      const QString text = column.text(n.id);
+      const QString text = column.text(id);
       if (text == column.defaultText)
         continue;
       xml.writeStartElement("data");
@@ -240,6 +239,11 @@ bool GraphMLWriter::write(QIODevice* device, const QString& fileName) {
       xml.writeCharacters(text);
       xml.writeEndElement();
     }
+  };
+  for (const node& n : nodes) {
+    xml.writeStartElement("node");
+    xml.writeAttribute("id", QString("n%1").arg(n.id));
+    writeData(n.id, true);
     xml.writeEndElement();
   }
   for (const edge& e : edges) {
@@ -247,18 +251,7 @@ bool GraphMLWriter::write(QIODevice* device, const QString& fileName) {
     xml.writeAttribute("id", QString("e%1").arg(e.id));
     xml.writeAttribute("source", QString("n%1").arg(graph_->source(e).id));
     xml.writeAttribute("target", QString("n%1").arg(graph_->target(e).id));
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const Column& column = columns[i];
-      if (column.forNodes)
-        continue;
-      const QString text = column.text(e.id);
-      if (text == column.defaultText)
-        continue;
-      xml.writeStartElement("data");
-      xml.writeAttribute("key", QString("d%1").arg(i));
-      xml.writeCharacters(text);
-      xml.writeEndElement();
-    }
+    writeData(e.id, false);
     xml.writeEndElement();
   }
   xml.writeEndElement(); // graph

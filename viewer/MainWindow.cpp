@@ -66,9 +66,10 @@ MainWindow::MainWindow(QWidget* parent)
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
   addRecentFilesMenu(file);
+  file->addAction("Sa&mple graph", this, &MainWindow::showSample);
+  file->addSeparator();
   file->addAction("&Save", this, &MainWindow::save)->setShortcut(QKeySequence::Save);
   file->addAction("Save &As...", this, &MainWindow::saveAs)->setShortcut(QKeySequence::SaveAs);
-  file->addAction("&Sample graph", this, &MainWindow::showSample);
   file->addSeparator();
   ExportMenu::addTo(file, this);
   file->addSeparator();
@@ -206,22 +207,26 @@ void MainWindow::showSummary() {
                         .arg(graphCounts_, QString::number(milliseconds, 'f', 1)));
 }
 
-QString MainWindow::openFile(const QString& path) {
+MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error) {
   GraphMLReader reader(path);
   std::unique_ptr<Graph> graph = reader.read();
-  if (!graph)
-    return reader.error();
+  if (!graph) {
+    if (error)
+      *error = reader.error();
+    return OpenResult::Failed;
+  }
   const QString name = QFileInfo(path).fileName();
   if (!reader.positionsRead() && !BackgroundLayout::run(graph.get(), this, name)) {
     statusBar()->showMessage(QString("Opening %1 cancelled.").arg(name));
-    return QString();
+    return OpenResult::Cancelled;
   }
   if (!reader.sizesRead())
     DrawingSizes::apply(graph.get());
   setGraph(std::move(graph), name);
-  filePath_ = path;
+  // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
+  filePath_ = reader.compressedRead() ? QString() : path;
   reportProblems(reader.notes());
-  return QString();
+  return OpenResult::Opened;
 }
 
 QString MainWindow::saveFile(const QString& path) {
@@ -244,10 +249,13 @@ void MainWindow::save() {
 }
 
 void MainWindow::saveAs() {
-  const QString path = QFileDialog::getSaveFileName(this, "Save the graph", filePath_,
-                                                    "GraphML files (*.graphml)");
-  if (path.isEmpty())
+  QFileDialog dialog(this, "Save the graph", filePath_, "GraphML files (*.graphml)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without a suffix gets one, so that File > Open lists the file.
+  dialog.setDefaultSuffix("graphml");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
+  const QString path = dialog.selectedFiles().constFirst();
   const QString error = saveFile(path);
   if (!error.isEmpty())
     QMessageBox::warning(this, "Cannot save the graph", error);
@@ -260,10 +268,11 @@ void MainWindow::openFileFromDialog() {
   if (path.isEmpty())
     return;
   recentFiles_.setLastFolder(QFileInfo(path).absolutePath());
-  const QString error = openFile(path);
-  if (!error.isEmpty())
+  QString error;
+  const OpenResult result = openFile(path, &error);
+  if (result == OpenResult::Failed)
     QMessageBox::warning(this, "Cannot open the graph", error);
-  else
+  else if (result == OpenResult::Opened)
     recentFiles_.add(path);
 }
 
@@ -288,14 +297,17 @@ void MainWindow::addRecentFilesMenu(QMenu* file) {
 }
 
 void MainWindow::openRecentFile(const QString& path) {
-  const QString error = openFile(path);
-  if (!error.isEmpty()) {
+  QString error;
+  const OpenResult result = openFile(path, &error);
+  if (result == OpenResult::Failed) {
     // A file that is gone or broken leaves the list.
     recentFiles_.remove(path);
     QMessageBox::warning(this, "Cannot open the graph", error);
     return;
   }
-  recentFiles_.add(path);
+  // A cancelled one keeps its place: it was not opened.
+  if (result == OpenResult::Opened)
+    recentFiles_.add(path);
 }
 
 void MainWindow::addViewMenu() {

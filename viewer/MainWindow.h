@@ -52,17 +52,22 @@ public:
   // name says in the title where the graph comes from.
   void setGraph(std::unique_ptr<Graph> graph, const QString& name = QString());
 
+  // What openFile did: the file's graph shows (Opened), the user cancelled
+  // its layout (Cancelled), or it could not be read (Failed). The current
+  // graph stays unless Opened.
+  enum class OpenResult { Opened, Cancelled, Failed };
+  Q_ENUM(OpenResult)
   // Reads a GraphML file and shows its graph, laid out first (with progress
-  // and Cancel) when the file has no positions. The error text when it cannot
-  // ("FILE:LINE: what is wrong"), the current graph staying; empty otherwise,
-  // a cancelled layout included (the current graph stays then too).
-  QString openFile(const QString& path);
+  // and Cancel) when the file has no positions. When Failed, *error (when
+  // not null) says why ("FILE:LINE: what is wrong").
+  OpenResult openFile(const QString& path, QString* error = nullptr);
   // Writes the graph as GraphML to path, which becomes the file that Save
   // writes to. The error text when it cannot ("Cannot save to ..."), any
   // former file staying as it was; empty otherwise.
   QString saveFile(const QString& path);
   // The file that File > Save writes to: the one opened or last saved;
-  // empty for the sample or a graph from elsewhere (Save then asks).
+  // empty for the sample, a compressed file (Save writes plain GraphML) or a
+  // graph from elsewhere (Save then asks).
   const QString& filePath() const { return filePath_; }
   void setFilePath(const QString& path) { filePath_ = path; }
 

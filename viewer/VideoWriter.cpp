@@ -667,10 +667,10 @@ bool VideoWriter::open(const QString& path, const QSize& size, int fps, QString*
   return true;
 }
 
-bool VideoWriter::write(const QImage& picture, QString* error) {
+QImage VideoWriter::sinkFrame(const QImage& picture, QString* error) {
   if (!sink_) {
     *error = "Nothing is open to write to";
-    return false;
+    return QImage();
   }
   if (picture.size() != size_) {
     *error = QString("A frame of %1x%2 in a file of %3x%4")
@@ -679,12 +679,19 @@ bool VideoWriter::write(const QImage& picture, QString* error) {
                  .arg(size_.width())
                  .arg(size_.height());
     cancel();
-    return false;
+    return QImage();
   }
   const QImage::Format layout = picture.format();
   const bool direct = layout == QImage::Format_RGB32 || layout == QImage::Format_ARGB32 ||
                       layout == QImage::Format_ARGB32_Premultiplied;
-  if (!sink_->write(direct ? picture : picture.convertToFormat(QImage::Format_RGB32), error)) {
+  return direct ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+bool VideoWriter::write(const QImage& picture, QString* error) {
+  const QImage frame = sinkFrame(picture, error);
+  if (frame.isNull())
+    return false;
+  if (!sink_->write(frame, error)) {
     cancel();
     return false;
   }
@@ -697,23 +704,10 @@ bool VideoWriter::needsFirstPass() const {
 }
 
 bool VideoWriter::addFirstPassFrame(const QImage& picture, QString* error) {
-  if (!sink_) {
-    *error = "Nothing is open to write to";
+  const QImage frame = sinkFrame(picture, error);
+  if (frame.isNull())
     return false;
-  }
-  if (picture.size() != size_) {
-    *error = QString("A frame of %1x%2 in a file of %3x%4")
-                 .arg(picture.width())
-                 .arg(picture.height())
-                 .arg(size_.width())
-                 .arg(size_.height());
-    cancel();
-    return false;
-  }
-  const QImage::Format layout = picture.format();
-  const bool direct = layout == QImage::Format_RGB32 || layout == QImage::Format_ARGB32 ||
-                      layout == QImage::Format_ARGB32_Premultiplied;
-  if (!sink_->addFirstPassFrame(direct ? picture : picture.convertToFormat(QImage::Format_RGB32), error)) {
+  if (!sink_->addFirstPassFrame(frame, error)) {
     cancel();
     return false;
   }

@@ -69,6 +69,10 @@ public:
   class Sink;
 
 private:
+  // The picture in a layout the sinks take, or a null image (with the error,
+  // and the file dropped if one is open) when it does not fit the open file.
+  QImage sinkFrame(const QImage& picture, QString* error);
+
   std::unique_ptr<Sink> sink_;
   QSize size_;
   QStringList written_;

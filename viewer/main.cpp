@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   QStringList messages;
   std::unique_ptr<omx::Graph> graph;
   QString graphName = "sample";
+  QString savePath; // where File > Save writes; empty: Save asks
   if (options.graphFile().isEmpty()) {
     graph = omx::viewer::SampleGraph::create();
   } else {
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
     }
     messages += reader.notes();
     graphName = QFileInfo(options.graphFile()).fileName();
+    // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
+    if (!reader.compressedRead())
+      savePath = options.graphFile();
     if (!reader.positionsRead())
       layOut(graph.get(), graphName);
     if (!reader.sizesRead())
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
   window.setGraph(std::move(graph), graphName);
-  window.setFilePath(options.graphFile());
+  window.setFilePath(savePath);
   window.reportProblems(messages);
   window.addInteractors();
   for (const QString& message : window.problems())

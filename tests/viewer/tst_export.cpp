@@ -53,6 +53,7 @@ extern "C" {
 #include "MainWindow.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -233,24 +234,11 @@ struct Window {
   }
 };
 
-struct Run {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using Run = omx::test::ProgramRun;
 
+// Runs the viewer off-screen; false when it did not start or end normally.
 bool runViewer(const QStringList& arguments, Run* run) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  process.setProcessEnvironment(environment);
-  process.start(ORMEL_VIEWER_PATH, arguments);
-  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-    return false;
-  run->exitCode = process.exitCode();
-  run->out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run->err = QString::fromLocal8Bit(process.readAllStandardError());
-  return true;
+  return omx::test::runProgram(ORMEL_VIEWER_PATH, arguments, run, 120000);
 }
 
 QStringList folderContents(const QString& path) {

@@ -22,20 +22,14 @@
 #include "GraphMLReader.h"
 #include "IteratorItems.h"
 #include "TestSupport.h"
+#include "ViewerFixtures.h"
 
 using omx::viewer::GraphMLReader;
 
 namespace {
 
-QString fixture(const QString& name) {
-  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
-}
-
+using omx::test::fixture;
 using omx::test::items;
-
-double distance(const omx::Coord& a, const omx::Coord& b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
 
 QByteArray contents(const QString& path) {
   QFile file(path);

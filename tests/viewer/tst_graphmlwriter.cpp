@@ -20,15 +20,14 @@
 #include "IteratorItems.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
+#include "ViewerFixtures.h"
 
 using omx::viewer::GraphMLReader;
 using omx::viewer::GraphMLWriter;
 
 namespace {
 
-QString fixture(const QString& name) {
-  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
-}
+using omx::test::fixture;
 
 QByteArray contents(const QString& path) {
   QFile file(path);

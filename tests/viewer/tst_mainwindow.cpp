@@ -6,11 +6,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QMenu>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -181,6 +185,8 @@ private slots:
 
 void tst_MainWindow::initTestCase() {
   omx::test::failOnUnexpectedMessages();
+  // Settings (the recent files) in a place of the tests', not the user's.
+  QStandardPaths::setTestModeEnabled(true);
   for (RecordingFactory* factory : {&betaFactory, &alphaFactory, &gammaFactory, &elsewhereFactory})
     omx::PluginLister::registerPlugin(factory);
   std::string error;
@@ -258,7 +264,7 @@ void tst_MainWindow::openingAFileReinstallsTheActiveInteractor() {
   calls.clear();
 
   const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
-  QCOMPARE(window.openFile(valid), QString());
+  QCOMPARE(window.openFile(valid), MainWindow::OpenResult::Opened);
   QCOMPARE(window.graph()->numberOfNodes(), 4u);
   QCOMPARE(calls, (QStringList{"Alpha.uninstall", "Alpha.setView(view of 4 nodes)",
                                "Alpha.install(omx::GlMainWidget)"}));
@@ -279,7 +285,8 @@ void tst_MainWindow::aBadFileKeepsTheCurrentGraph() {
   calls.clear();
 
   const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("unknown-node.graphml");
-  const QString error = window.openFile(path);
+  QString error;
+  QCOMPARE(window.openFile(path, &error), MainWindow::OpenResult::Failed);
   QVERIFY2(error.startsWith(path + ":7: "), qPrintable(error));
   QCOMPARE(window.graph(), before);
   QCOMPARE(window.view()->graph(), before);
@@ -290,7 +297,7 @@ void tst_MainWindow::aBadFileKeepsTheCurrentGraph() {
 void tst_MainWindow::aFileWithoutPositionsIsLaidOutAndSized() {
   MainWindow window;
   const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("no-positions.graphml");
-  QCOMPARE(window.openFile(path), QString());
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
   omx::Graph* g = window.graph();
   QVERIFY(g);
   auto* layout = g->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
@@ -337,20 +344,49 @@ void tst_MainWindow::cancellingTheLayoutKeepsTheCurrentGraph() {
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
   window.show();
   omx::Graph* before = window.graph();
-  bool clicked = false;
-  QTimer::singleShot(0, &window, [&] {
-    auto* dialog = window.findChild<QProgressDialog*>();
-    QVERIFY(dialog);
-    auto* cancel = dialog->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    cancel->click();
-    clicked = true;
-  });
-  QCOMPARE(window.openFile(path), QString());
-  QVERIFY(clicked);
+  int clicks = 0;
+  // Cancel in the layout's progress dialog, from the first turn of its loop.
+  const auto cancelLayout = [&] {
+    QTimer::singleShot(0, &window, [&] {
+      auto* dialog = window.findChild<QProgressDialog*>();
+      QVERIFY(dialog);
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      cancel->click();
+      ++clicks;
+    });
+  };
+  cancelLayout();
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Cancelled);
+  QCOMPARE(clicks, 1);
   QCOMPARE(window.graph(), before);
   QCOMPARE(window.view()->graph(), before);
   QVERIFY(window.windowTitle().contains("sample"));
+
+  // Cancelled from File > Open Recent, the file keeps its place in the list,
+  // since it was not opened. The window's list, in the test's own settings.
+  omx::viewer::RecentFiles recent;
+  for (const QString& file : recent.files())
+    recent.remove(file);
+  const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
+  recent.add(path);
+  recent.add(valid);
+  const QStringList listed{QFileInfo(valid).absoluteFilePath(), QFileInfo(path).absoluteFilePath()};
+  QCOMPARE(recent.files(), listed);
+  QMenu* recentMenu = nullptr;
+  for (QMenu* menu : window.findChildren<QMenu*>())
+    if (menu->title() == "Open &Recent")
+      recentMenu = menu;
+  QVERIFY(recentMenu);
+  emit recentMenu->aboutToShow();
+  QCOMPARE(recentMenu->actions().size(), 2);
+  cancelLayout();
+  recentMenu->actions().at(1)->trigger();
+  QCOMPARE(clicks, 2);
+  QCOMPARE(window.graph(), before);
+  QCOMPARE(recent.files(), listed);
+  for (const QString& file : recent.files())
+    recent.remove(file);
 }
 
 void tst_MainWindow::savingKeepsTheFileToSaveTo() {
@@ -364,7 +400,7 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
   QVERIFY2(save && save->text() == "&Save", "no File > Save on Ctrl+S");
 
   const QString valid = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
-  QCOMPARE(window.openFile(valid), QString());
+  QCOMPARE(window.openFile(valid), MainWindow::OpenResult::Opened);
   QCOMPARE(window.filePath(), valid);
 
   QTemporaryDir dir;
@@ -373,7 +409,7 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
   QCOMPARE(window.saveFile(copy), QString());
   QCOMPARE(window.filePath(), copy);
   QVERIFY(window.windowTitle().contains("copy.graphml"));
-  QCOMPARE(window.openFile(copy), QString());
+  QCOMPARE(window.openFile(copy), MainWindow::OpenResult::Opened);
   QCOMPARE(window.graph()->numberOfNodes(), 4u);
 
   const QString missing = dir.filePath("no/such/folder/graph.graphml");
@@ -381,6 +417,34 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
   QCOMPARE(window.filePath(), copy);
 
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QCOMPARE(window.filePath(), QString());
+
+  // Save As gives a name typed without a suffix the GraphML one.
+  QAction* saveAs = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "Save &As...")
+      saveAs = action;
+  QVERIFY2(saveAs, "no File > Save As");
+  bool accepted = false;
+  // The off-screen platform says so of every dialog that is shown.
+  omx::test::expectMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+  QTimer::singleShot(0, &window, [&] {
+    auto* dialog = window.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile("typed");
+    static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+    accepted = true;
+  });
+  saveAs->trigger();
+  QVERIFY(accepted);
+  QCOMPARE(window.filePath(), dir.filePath("typed.graphml"));
+  QVERIFY(QFile::exists(dir.filePath("typed.graphml")));
+
+  // Save writes plain GraphML: a compressed file is not saved over (Save asks).
+  const QString compressed = QDir(ORMEL_VIEWER_FIXTURES).filePath("yed.graphmlz");
+  QCOMPARE(window.openFile(compressed), MainWindow::OpenResult::Opened);
+  QVERIFY(window.windowTitle().contains("yed.graphmlz"));
   QCOMPARE(window.filePath(), QString());
 }
 

@@ -9,35 +9,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ProgramRun.h"
 #include "TestSupport.h"
+#include "ViewerFixtures.h"
 
 namespace {
 
-struct Run {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-QProcessEnvironment offscreen() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  return environment;
-}
+using Run = omx::test::ProgramRun;
+using omx::test::offscreenEnvironment;
 
 // Runs the viewer, off-screen unless told otherwise; false when it did not
 // start or end normally.
 bool runViewer(const QStringList& arguments, Run* run,
-               const QProcessEnvironment& environment = offscreen()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(ORMEL_VIEWER_PATH, arguments);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-    return false;
-  run->exitCode = process.exitCode();
-  run->out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run->err = QString::fromLocal8Bit(process.readAllStandardError());
-  return true;
+               const QProcessEnvironment& environment = offscreenEnvironment()) {
+  return omx::test::runProgram(ORMEL_VIEWER_PATH, arguments, run, 60000, environment);
 }
 
 bool near(QRgb a, QRgb b) {
@@ -69,9 +54,20 @@ QVector<QRgb> signatureColours(const QImage& sheet) {
   return colours;
 }
 
-QString fixture(const QString& name) {
-  return QDir(ORMEL_VIEWER_FIXTURES).filePath(name);
+// How many pixels of the picture are near one of the colours.
+int pixelsNear(const QImage& picture, const QVector<QRgb>& colours) {
+  int matching = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      for (QRgb colour : colours)
+        if (near(picture.pixel(x, y), colour)) {
+          ++matching;
+          break;
+        }
+  return matching;
 }
+
+using omx::test::fixture;
 
 // The animation fixture's sprite sheet: 64 frames of 8 x 8 pixels, left to
 // right, frame i a solid colour whose red is 4 i, green 255 - 4 i, blue 128.
@@ -266,14 +262,7 @@ void tst_Viewer::screenshotShowsTexturedSample() {
     const QImage sheet = QImage(textures.filePath(name)).convertToFormat(QImage::Format_ARGB32);
     const QVector<QRgb> colours = signatureColours(sheet);
     QVERIFY2(!colours.isEmpty(), qPrintable(name));
-    int matching = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        for (QRgb colour : colours)
-          if (near(shot.pixel(x, y), colour)) {
-            ++matching;
-            break;
-          }
+    const int matching = pixelsNear(shot, colours);
     QVERIFY2(matching >= 20,
              qPrintable(QString("%1: %2 pixels of its colours").arg(name).arg(matching)));
   }
@@ -602,14 +591,7 @@ void tst_Viewer::textureOptionsReplaceTheSamplesSheets() {
     const QVector<QRgb> colours =
         signatureColours(QImage(sheet.file).convertToFormat(QImage::Format_ARGB32));
     QVERIFY2(!colours.isEmpty(), qPrintable(sheet.file));
-    int matching = 0;
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        for (QRgb colour : colours)
-          if (near(shot.pixel(x, y), colour)) {
-            ++matching;
-            break;
-          }
+    const int matching = pixelsNear(shot, colours);
     QVERIFY2(sheet.shown ? matching >= 20 : matching == 0,
              qPrintable(QString("%1: %2 pixels of its colours").arg(sheet.file).arg(matching)));
   }

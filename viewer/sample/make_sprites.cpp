@@ -9,51 +9,19 @@
 // frame k, since the animator writes falling values and frame |v| mod N shows.
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
 
 #include <QColor>
 #include <QDir>
-#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
-#include <QString>
-#include <QTransform>
+
+#include "../SpriteSheetPainter.h"
 
 namespace {
 
-constexpr int Side = 32;
-constexpr double Pi = 3.14159265358979323846;
-
-using FramePainter = std::function<void(QPainter& painter, int frame, int frameCount)>;
-
-bool writeSheet(const QDir& dir, const QString& name, Qt::Orientation orientation, int frameCount,
-                const FramePainter& paintFrame) {
-  const QSize size = orientation == Qt::Horizontal ? QSize(Side * frameCount, Side)
-                                                   : QSize(Side, Side * frameCount);
-  QImage sheet(size, QImage::Format_ARGB32);
-  sheet.fill(Qt::transparent);
-  for (int frame = 0; frame < frameCount; ++frame) {
-    QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (orientation == Qt::Horizontal)
-      painter.translate(frame * Side, 0);
-    else
-      painter.translate(0, frame * Side);
-    painter.setClipRect(0, 0, Side, Side);
-    paintFrame(painter, frame, frameCount);
-  }
-  const QString path = dir.filePath(name);
-  if (!sheet.save(path, "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s: %dx%d, %d frames\n", qPrintable(path), size.width(), size.height(), frameCount);
-  return true;
-}
-
-const QPointF Centre(Side / 2.0, Side / 2.0);
+using SpriteSheetPainter::Centre;
+using SpriteSheetPainter::Pi;
+using SpriteSheetPainter::Side;
 
 // A blue disc with a yellow wedge that turns once per cycle.
 void paintWheel(QPainter& p, int frame, int frameCount) {
@@ -141,22 +109,16 @@ void paintDashes(QPainter& p, int frame, int frameCount) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const QDir dir(QString::fromLocal8Bit(argv[1]));
-  if (!dir.exists()) {
-    std::fprintf(stderr, "no such folder: %s\n", argv[1]);
-    return 1;
-  }
-  bool ok = true;
-  ok &= writeSheet(dir, "node_wheel_h8.png", Qt::Horizontal, 8, paintWheel);
-  ok &= writeSheet(dir, "node_pulse_v6.png", Qt::Vertical, 6, paintPulse);
-  ok &= writeSheet(dir, "node_hue_h12.png", Qt::Horizontal, 12, paintHue);
-  ok &= writeSheet(dir, "node_star_v16.png", Qt::Vertical, 16, paintStar);
-  ok &= writeSheet(dir, "node_blink_h4.png", Qt::Horizontal, 4, paintBlink);
-  ok &= writeSheet(dir, "edge_chevrons_h8.png", Qt::Horizontal, 8, paintChevrons);
-  ok &= writeSheet(dir, "edge_dashes_v4.png", Qt::Vertical, 4, paintDashes);
-  return ok ? 0 : 1;
+  return SpriteSheetPainter::run(argc, argv, [](const QDir& dir) {
+    using SpriteSheetPainter::writeSheet;
+    bool ok = true;
+    ok &= writeSheet(dir, "node_wheel_h8.png", Qt::Horizontal, 8, paintWheel);
+    ok &= writeSheet(dir, "node_pulse_v6.png", Qt::Vertical, 6, paintPulse);
+    ok &= writeSheet(dir, "node_hue_h12.png", Qt::Horizontal, 12, paintHue);
+    ok &= writeSheet(dir, "node_star_v16.png", Qt::Vertical, 16, paintStar);
+    ok &= writeSheet(dir, "node_blink_h4.png", Qt::Horizontal, 4, paintBlink);
+    ok &= writeSheet(dir, "edge_chevrons_h8.png", Qt::Horizontal, 8, paintChevrons);
+    ok &= writeSheet(dir, "edge_dashes_v4.png", Qt::Vertical, 4, paintDashes);
+    return ok;
+  });
 }

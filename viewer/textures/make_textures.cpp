@@ -14,48 +14,19 @@
 // and frame |v| mod N shows.
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
 
 #include <QColor>
 #include <QDir>
-#include <QImage>
 #include <QPainter>
 #include <QPolygonF>
 #include <QString>
 
+#include "../SpriteSheetPainter.h"
+
 namespace {
 
-constexpr int Side = 32;
-constexpr double Pi = 3.14159265358979323846;
-const QPointF Centre(Side / 2.0, Side / 2.0);
-
-using FramePainter = std::function<void(QPainter& painter, int frame, int frameCount)>;
-
-bool writeSheet(const QDir& dir, const QString& name, Qt::Orientation orientation, int frameCount,
-                const FramePainter& paintFrame) {
-  const QSize size = orientation == Qt::Horizontal ? QSize(Side * frameCount, Side)
-                                                   : QSize(Side, Side * frameCount);
-  QImage sheet(size, QImage::Format_ARGB32);
-  sheet.fill(Qt::transparent);
-  for (int frame = 0; frame < frameCount; ++frame) {
-    QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (orientation == Qt::Horizontal)
-      painter.translate(frame * Side, 0);
-    else
-      painter.translate(0, frame * Side);
-    painter.setClipRect(0, 0, Side, Side);
-    paintFrame(painter, frame, frameCount);
-  }
-  const QString path = dir.filePath(name + ".png");
-  if (!sheet.save(path, "PNG", 9)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s: %dx%d, %d frames\n", qPrintable(path), size.width(), size.height(), frameCount);
-  return true;
-}
+using SpriteSheetPainter::Centre;
+using SpriteSheetPainter::Side;
 
 struct Colour {
   const char* name;
@@ -126,41 +97,33 @@ void paintSpinner(QPainter& p, int frame, int frameCount, const QColor& colour) 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const QDir dir(QString::fromLocal8Bit(argv[1]));
-  if (!dir.exists()) {
-    std::fprintf(stderr, "no such folder: %s\n", argv[1]);
-    return 1;
-  }
-  struct Kind {
-    const char* name;
-    Qt::Orientation orientation;
-    int frameCount;
-    void (*paint)(QPainter&, int, int, const QColor&);
-  };
-  const Kind kinds[] = {
-      {"edge_dashes", Qt::Horizontal, 8, paintDashes},
-      {"edge_arrows", Qt::Vertical, 8, paintArrows},
-      {"node_pulse", Qt::Horizontal, 10, paintPulse},
-      {"node_spinner", Qt::Vertical, 12, paintSpinner},
-  };
-  bool ok = true;
-  for (const Kind& kind : kinds) {
-    for (const Colour& colour : Colours) {
-      const QString name = QString("%1_%2_%3%4")
-                               .arg(kind.name, colour.name)
-                               .arg(kind.orientation == Qt::Horizontal ? 'h' : 'v')
-                               .arg(kind.frameCount);
-      const QColor fill = colour.fill;
-      auto paint = kind.paint;
-      ok &= writeSheet(dir, name, kind.orientation, kind.frameCount,
-                       [paint, fill](QPainter& p, int frame, int frameCount) {
-                         paint(p, frame, frameCount, fill);
-                       });
+  return SpriteSheetPainter::run(argc, argv, [](const QDir& dir) {
+    struct Kind {
+      const char* name;
+      Qt::Orientation orientation;
+      int frameCount;
+      void (*paint)(QPainter&, int, int, const QColor&);
+    };
+    const Kind kinds[] = {
+        {"edge_dashes", Qt::Horizontal, 8, paintDashes},
+        {"edge_arrows", Qt::Vertical, 8, paintArrows},
+        {"node_pulse", Qt::Horizontal, 10, paintPulse},
+        {"node_spinner", Qt::Vertical, 12, paintSpinner},
+    };
+    bool ok = true;
+    for (const Kind& kind : kinds) {
+      for (const Colour& colour : Colours) {
+        const QString name = QString("%1_%2_%3%4.png")
+                                 .arg(kind.name, colour.name)
+                                 .arg(kind.orientation == Qt::Horizontal ? 'h' : 'v')
+                                 .arg(kind.frameCount);
+        const QColor fill = colour.fill;
+        auto paint = kind.paint;
+        ok &= SpriteSheetPainter::writeSheet(
+            dir, name, kind.orientation, kind.frameCount,
+            [paint, fill](QPainter& p, int frame, int frameCount) { paint(p, frame, frameCount, fill); });
+      }
     }
-  }
-  return ok ? 0 : 1;
+    return ok;
+  });
 }
