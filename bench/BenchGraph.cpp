@@ -20,17 +20,9 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "StableRandom.h"
+
 namespace {
-
-// A fixed pseudo-random value per id, so that every run builds the same graph.
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-double unitValue(std::uint64_t x) { return static_cast<double>(mix(x) >> 11) * 0x1.0p-53; }
 
 constexpr int FrameSide = 32;
 
@@ -129,9 +121,9 @@ BenchGraph::BenchGraph(unsigned nodes) : graph_(omx::newGraph()) {
 
   metric_ = graph_->getLocalProperty<omx::DoubleProperty>("metric");
   for (unsigned i = 0; i < nodes; ++i)
-    metric_->setNodeValue(omx::node(i), unitValue(i));
+    metric_->setNodeValue(omx::node(i), stableUnit(i));
   for (unsigned i = 0; i < graph_->numberOfEdges(); ++i)
-    metric_->setEdgeValue(omx::edge(i), unitValue(0x100000000ull + i));
+    metric_->setEdgeValue(omx::edge(i), stableUnit(0x100000000ull + i));
 }
 
 BenchGraph& BenchGraph::shared(unsigned nodes) {
@@ -172,13 +164,13 @@ void BenchGraph::makeDrawable() {
     layout->setNodeValue(n, omx::Coord{static_cast<float>(c), static_cast<float>(r), 0.0f});
     size->setNodeValue(n, omx::Size{0.7f, 0.7f, 0.7f});
     texture->setNodeValue(n, sheets.nodePaths[(r / 8 + c / 8) % sheets.nodePaths.size()]);
-    frame->setNodeValue(n, -static_cast<int>(mix(i) % 16));
+    frame->setNodeValue(n, -static_cast<int>(stableMix(i) % 16));
   }
   for (unsigned i = 0; i < edgeCount(); ++i) {
     const omx::edge e(i);
     const unsigned source = graph_->source(e).id;
     size->setEdgeValue(e, omx::Size{0.15f, 0.15f, 0.15f});
     texture->setEdgeValue(e, sheets.edgePaths[(source / columns_ / 8) % sheets.edgePaths.size()]);
-    frame->setEdgeValue(e, -static_cast<int>(mix(0x100000000ull + i) % 16));
+    frame->setEdgeValue(e, -static_cast<int>(stableMix(0x100000000ull + i) % 16));
   }
 }

@@ -21,18 +21,10 @@
 #include <ormel/StringProperty.h>
 
 #include "BenchGraph.h"
+#include "StableRandom.h"
 
 namespace {
 
-// A fixed pseudo-random value per key, so that every run builds the same graph.
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-double unitValue(std::uint64_t x) { return static_cast<double>(mix(x) >> 11) * 0x1.0p-53; }
 
 // Keys of the pseudo-random values, one range per use.
 constexpr std::uint64_t XKey = 1ull << 40, YKey = 2ull << 40, PickKey = 3ull << 40,
@@ -82,8 +74,8 @@ void RealGraph::buildRandomGeometric(unsigned nodes) {
   const double radius = std::sqrt(4.0 / M_PI);
   std::vector<omx::Coord> at(nodes);
   for (unsigned i = 0; i < nodes; ++i) {
-    at[i] = omx::Coord{static_cast<float>(unitValue(XKey + i) * side),
-                       static_cast<float>(unitValue(YKey + i) * side), 0.0f};
+    at[i] = omx::Coord{static_cast<float>(stableUnit(XKey + i) * side),
+                       static_cast<float>(stableUnit(YKey + i) * side), 0.0f};
     layout->setNodeValue(graph_->addNode(), at[i]);
   }
 
@@ -141,10 +133,10 @@ void RealGraph::buildBarabasiAlbert(unsigned nodes) {
   link(2, 0);
   std::uint64_t pick = PickKey;
   for (unsigned v = 3; v < nodes; ++v) {
-    const unsigned first = ends[mix(pick++) % ends.size()];
+    const unsigned first = ends[stableMix(pick++) % ends.size()];
     unsigned second = first;
     while (second == first)
-      second = ends[mix(pick++) % ends.size()];
+      second = ends[stableMix(pick++) % ends.size()];
     link(v, first);
     link(v, second);
   }
@@ -176,7 +168,7 @@ void RealGraph::buildBarabasiAlbert(unsigned nodes) {
       const unsigned n = order[k];
       // One node per unit area: the disc of the levels up to this one has
       // the area of their node count.
-      const double area = first + unitValue(RadiusKey + n) * count;
+      const double area = first + stableUnit(RadiusKey + n) * count;
       const double r = std::sqrt(area / M_PI);
       const double angle = 2.0 * M_PI * (static_cast<double>(k - first) + 0.5) / count;
       layout->setNodeValue(omx::node(n), omx::Coord{static_cast<float>(r * std::cos(angle)),
@@ -205,15 +197,15 @@ void RealGraph::makeDrawable() {
     const omx::node n(i);
     size->setNodeValue(n, omx::Size{NodeSide, NodeSide, NodeSide});
     texture->setNodeValue(n, nodeSheets[region(layout->getNodeValue(n)) % nodeSheets.size()]);
-    frame->setNodeValue(n, -static_cast<int>(mix(FrameKey + i) % 16));
-    metric_->setNodeValue(n, unitValue(MetricKey + i));
+    frame->setNodeValue(n, -static_cast<int>(stableMix(FrameKey + i) % 16));
+    metric_->setNodeValue(n, stableUnit(MetricKey + i));
   }
   for (unsigned i = 0; i < edgeCount(); ++i) {
     const omx::edge e(i);
     size->setEdgeValue(e, omx::Size{EdgeWidth, EdgeWidth, EdgeWidth});
     texture->setEdgeValue(e, edgeSheets[region(layout->getNodeValue(graph_->source(e))) % edgeSheets.size()]);
-    frame->setEdgeValue(e, -static_cast<int>(mix(FrameKey + (1ull << 32) + i) % 16));
-    metric_->setEdgeValue(e, unitValue(MetricKey + (1ull << 32) + i));
+    frame->setEdgeValue(e, -static_cast<int>(stableMix(FrameKey + (1ull << 32) + i) % 16));
+    metric_->setEdgeValue(e, stableUnit(MetricKey + (1ull << 32) + i));
   }
 }
 
