@@ -216,16 +216,54 @@ private slots:
     QCOMPARE(image.pixelColor(outside), QColor(Qt::white));
   }
 
-  void thinEdgeStaysVisible() {
+  void thinEdges_data() {
+    QTest::addColumn<float>("width"); // world units, 1.9 pixels each
+    QTest::addColumn<int>("lightest"); // red of the two rows the line straddles
+    QTest::addColumn<int>("darkest");
+    // Under a pixel wide: drawn a pixel wide over rows 19 and 20, half on
+    // each, at the share of the pixel it covers, never below a fifth:
+    // 255 * (1 - coverage / 2) for each row.
+    QTest::newRow("a fiftieth of a pixel: a fifth, the least") << 0.01f << 235 << 225;
+    QTest::newRow("half a pixel: half") << 0.26f << 200 << 185;
+    // A pixel or more: full colour, as wide as it is.
+    QTest::newRow("1.9 pixels: solid") << 1.0f << 40 << 0;
+  }
+
+  void thinEdges() {
+    QFETCH(float, width);
+    QFETCH(int, lightest);
+    QFETCH(int, darkest);
     Scene scene;
     const omx::edge e = scene.graph->addEdge(scene.addNode({-8, 0, 0}, 0.5f),
                                              scene.addNode({8, 0, 0}, 0.5f));
-    scene.data.getElementSize()->setEdgeValue(e, {0.01f, 0.01f, 0.01f});
+    scene.data.getElementSize()->setEdgeValue(e, {width, width, width});
     scene.data.getElementColor()->setEdgeValue(e, toColor(Qt::black));
-    // At least a pixel wide: the two pixel rows it straddles are about half dark.
     const QImage image = scene.render();
-    QVERIFY2(image.pixelColor(27, 19).red() < 200 && image.pixelColor(27, 20).red() < 200,
-             qPrintable(image.pixelColor(27, 20).name()));
+    for (const int row : {19, 20}) {
+      const int red = image.pixelColor(27, row).red();
+      QVERIFY2(red >= darkest && red <= lightest, qPrintable(QString("row %1: %2").arg(row).arg(red)));
+    }
+  }
+
+  void nodeSmallerThanADotIsADotOfItsColour() {
+    // 0.1 units is a fifth of a pixel: drawn as a dot two pixels across,
+    // around (20, 20) and (29.5, 20), in the node's colour even where it has
+    // a texture.
+    Scene scene;
+    const omx::node plain = scene.addNode({0, 0, 0}, 0.1f);
+    const omx::node textured = scene.addNode({5, 0, 0}, 0.1f);
+    scene.data.getElementTexture()->setNodeValue(textured, writeSheet(Qt::Horizontal, 2));
+    Q_UNUSED(plain);
+    const QImage image = scene.render();
+    // White, nodeColour (200, 120, 0) or the sheet's red (255, 0, 0): the
+    // dot covers most of each of its four pixels, so blue falls well below
+    // white's and green stays near the node colour's.
+    for (const QPoint& at : {QPoint(19, 19), QPoint(20, 20), QPoint(29, 19), QPoint(29, 20)}) {
+      const QColor c = image.pixelColor(at);
+      QVERIFY2(c.blue() < 128 && c.green() > 100 && c.green() < 200,
+               qPrintable(QString("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(c.name())));
+    }
+    QCOMPARE(image.pixelColor(24, 20), QColor(Qt::white));
   }
 
   void unreadableTextureDrawsTheColourAndWarnsOnce() {

@@ -215,6 +215,10 @@ constexpr double ArrowEdgeShare = 0.35;
 constexpr double ArrowMinPixels = 3.0;
 // Labels: font height as a share of the node's side, at most MaxLabelPixels,
 // hidden below MinLabelPixels.
+// The side of the dot that a node smaller than it is drawn as, in pixels.
+constexpr double MinNodePixels = 2.0;
+// The least share of its colour that a line thinner than a pixel keeps.
+constexpr double ThinEdgeFloor = 0.2;
 constexpr double LabelShare = 0.7;
 constexpr double MaxLabelPixels = 14.0;
 constexpr double MinLabelPixels = 6.0;
@@ -397,7 +401,8 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
         spreadParallel(pass, e, points);
     }
 
-    const double thickness = std::max(1.0, std::abs(roles.size->getEdgeValue(e).width) * pass.scale);
+    const double wanted = std::abs(roles.size->getEdgeValue(e).width) * pass.scale;
+    const double thickness = std::max(1.0, wanted);
     double left = points.front().x(), right = left;
     double top = points.front().y(), bottom = top;
     for (const QPointF& p : points) {
@@ -422,7 +427,13 @@ void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
       continue;
     }
     pass.filtering->set(true);
-    const Color& color = roles.color->getEdgeValue(e);
+    // A line thinner than a pixel is drawn a pixel wide, as faint as the
+    // share of the pixel it would cover (never fainter than ThinEdgeFloor):
+    // thousands of thin lines then show where they are dense instead of
+    // covering the picture in one solid colour.
+    Color color = roles.color->getEdgeValue(e);
+    if (wanted < 1.0)
+      color.a = static_cast<unsigned char>(std::lround(color.a * std::max(ThinEdgeFloor, wanted)));
     // A new pen only when it changes: most edges share colour and width.
     if (!penSet || color != penColor || thickness != penWidth) {
       painter.setPen(QPen(QBrush(toQColor(color)), thickness, Qt::SolidLine, Qt::FlatCap,
@@ -450,12 +461,18 @@ void drawNodes(QPainter& painter, const Pass& pass, TextureLookup& textures) {
     const Size& size = roles.size->getNodeValue(n);
     const double w = std::abs(size.width) * pass.scale;
     const double h = std::abs(size.height) * pass.scale;
-    const QRectF rect(centre.x() - w / 2.0, centre.y() - h / 2.0, w, h);
+    // A node smaller than a dot is drawn as a dot of its colour, without
+    // its texture, so that it stays in the picture however far the view
+    // zooms out.
+    const bool dot = std::max(w, h) < MinNodePixels;
+    const double dw = dot ? MinNodePixels : w;
+    const double dh = dot ? MinNodePixels : h;
+    const QRectF rect(centre.x() - dw / 2.0, centre.y() - dh / 2.0, dw, dh);
     if (!rect.intersects(pass.visible))
       continue;
 
     const AnimatedTexture* texture =
-        roles.texture ? textures.find(roles.texture->getNodeValue(n)) : nullptr;
+        !dot && roles.texture ? textures.find(roles.texture->getNodeValue(n)) : nullptr;
     if (texture) {
       const int value = roles.frame ? roles.frame->getNodeValue(n) : 0;
       const QImage& frame = texture->frameFor(value);
