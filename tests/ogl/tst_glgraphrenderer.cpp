@@ -246,19 +246,19 @@ private slots:
   }
 
   void nodeSmallerThanADotIsADotOfItsColour() {
-    // 0.1 units is a fifth of a pixel: drawn as a dot two pixels across,
-    // around (20, 20) and (29.5, 20), in the node's colour even where it has
-    // a texture.
+    // 0.1 units is a fifth of a pixel: drawn as a dot 1.5 pixels across, in
+    // the node's colour even where it has a texture. Centred on the pixels
+    // (20, 20) and (29, 20): 0.5 / 1.9 units is half a pixel.
     Scene scene;
-    const omx::node plain = scene.addNode({0, 0, 0}, 0.1f);
-    const omx::node textured = scene.addNode({5, 0, 0}, 0.1f);
+    const float half = 0.5f / 1.9f;
+    scene.addNode({half, half, 0}, 0.1f);
+    const omx::node textured = scene.addNode({5.0f, half, 0}, 0.1f);
     scene.data.getElementTexture()->setNodeValue(textured, writeSheet(Qt::Horizontal, 2));
-    Q_UNUSED(plain);
     const QImage image = scene.render();
     // White, nodeColour (200, 120, 0) or the sheet's red (255, 0, 0): the
-    // dot covers most of each of its four pixels, so blue falls well below
-    // white's and green stays near the node colour's.
-    for (const QPoint& at : {QPoint(19, 19), QPoint(20, 20), QPoint(29, 19), QPoint(29, 20)}) {
+    // dot covers most of its pixel, so blue falls well below white's and
+    // green stays near the node colour's.
+    for (const QPoint& at : {QPoint(20, 20), QPoint(29, 20)}) {
       const QColor c = image.pixelColor(at);
       QVERIFY2(c.blue() < 128 && c.green() > 100 && c.green() < 200,
                qPrintable(QString("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(c.name())));

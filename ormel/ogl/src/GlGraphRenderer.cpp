@@ -215,8 +215,9 @@ constexpr double ArrowEdgeShare = 0.35;
 constexpr double ArrowMinPixels = 3.0;
 // Labels: font height as a share of the node's side, at most MaxLabelPixels,
 // hidden below MinLabelPixels.
-// The side of the dot that a node smaller than it is drawn as, in pixels.
-constexpr double MinNodePixels = 2.0;
+// The side of the dot that a node smaller than it is drawn as, in pixels:
+// small, so that a graph of many such nodes shows its density too.
+constexpr double MinNodePixels = 1.5;
 // The least share of its colour that a line thinner than a pixel keeps.
 constexpr double ThinEdgeFloor = 0.2;
 constexpr double LabelShare = 0.7;
