@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QScrollBar>
 #include <QProgressDialog>
@@ -166,6 +167,10 @@ double zoomOfOneWheelTurn(MainWindow& window) {
 class tst_MainWindow : public QObject {
   Q_OBJECT
 
+  // The settings (the recent files) of this run alone: neither the user's
+  // nor those of another run of the tests at the same time.
+  QTemporaryDir settings_;
+
 private slots:
   void initTestCase();
   void init();
@@ -187,6 +192,8 @@ void tst_MainWindow::initTestCase() {
   omx::test::failOnUnexpectedMessages();
   // Settings (the recent files) in a place of the tests', not the user's.
   QStandardPaths::setTestModeEnabled(true);
+  QVERIFY(settings_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
   for (RecordingFactory* factory : {&betaFactory, &alphaFactory, &gammaFactory, &elsewhereFactory})
     omx::PluginLister::registerPlugin(factory);
   std::string error;
