@@ -66,7 +66,6 @@ private:
   QObject* component_ = nullptr; // owned by the animator
   QPointer<QTimeLine> timeLine_; // owned by the component
   long long ticks_ = 0;
-  bool drawn_ = false;
 };
 
 } // namespace omx::viewer
