@@ -271,6 +271,8 @@ private slots:
 
 private:
   std::unique_ptr<omx::Graph> fixtureGraph();
+  // The window on the fixture graph, the animator active, shown at 400 x 300.
+  bool showWithTheFixture(omx::viewer::MainWindow& window);
 
   QTemporaryDir fixtures_;
   QString fixture_;
@@ -288,6 +290,14 @@ void tst_Export::initTestCase() {
 std::unique_ptr<omx::Graph> tst_Export::fixtureGraph() {
   omx::viewer::GraphMLReader reader(fixture_);
   return reader.read();
+}
+
+bool tst_Export::showWithTheFixture(omx::viewer::MainWindow& window) {
+  window.setGraph(fixtureGraph(), "one.graphml");
+  window.addInteractors();
+  window.resize(400, 300);
+  window.show();
+  return QTest::qWaitForWindowExposed(&window);
 }
 
 void tst_Export::framesAreMoments_data() {
@@ -529,11 +539,7 @@ void tst_Export::windowExport() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   omx::viewer::MainWindow window;
-  window.setGraph(fixtureGraph(), "one.graphml");
-  window.addInteractors();
-  window.resize(400, 300);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(showWithTheFixture(window));
 
   if (!box.isEmpty())
     omx::test::expectMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
@@ -587,11 +593,7 @@ void tst_Export::savePicture() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   omx::viewer::MainWindow window;
-  window.setGraph(fixtureGraph(), "one.graphml");
-  window.addInteractors();
-  window.resize(400, 300);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(showWithTheFixture(window));
   QString error;
   QVERIFY2(omx::viewer::ExportMenu::savePicture(&window, dir.filePath("v.png"), &error), qPrintable(error));
   const QImage picture(dir.filePath("v.png"));
