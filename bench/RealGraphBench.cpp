@@ -77,6 +77,16 @@ void reportPerElement(benchmark::State& state, double elements) {
   state.counters["elements"] = elements;
 }
 
+// Draws once before the timed iterations, and reports how long it took: the
+// first picture of a graph builds what later ones reuse (the table of
+// parallel edges, the order of the elements), once per graph, not per tick.
+template <typename Draw>
+void reportFirstDraw(benchmark::State& state, Draw&& draw) {
+  const Clock::time_point start = Clock::now();
+  draw();
+  state.counters["first_draw_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // The real node-link view of g at 1280 x 800, in the framing asked for,
 // drawing with that many threads (below 1: every core). Not drawn yet: at a
 // million elements a draw takes seconds, and the sheets, loaded once for
@@ -124,6 +134,7 @@ const char* framingName(bool zoomedIn) { return zoomedIn ? "zoomed" : "fitted"; 
 void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, int threads) {
   RealGraph& g = RealGraph::shared(kind, nodes);
   FramedView framed(g, zoomedIn, threads);
+  reportFirstDraw(state, [&] { framed.view.draw(); });
   for (auto _ : state)
     framed.view.draw();
   if (!framed.ok())
@@ -140,11 +151,12 @@ void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
     state.SkipWithError("the metric speeds were not built");
     return;
   }
+  reportFirstDraw(state, [&] { rig.step(); });
   int drawn = 0;
   QObject::connect(rig.widget, &omx::GlMainWidget::drawn, [&drawn] { ++drawn; });
   for (auto _ : state)
     rig.step();
-  if (drawn != rig.frame || !rig.ok())
+  if (drawn != rig.frame - 1 || !rig.ok())
     state.SkipWithError("a step did not redraw at 1280 x 800");
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = rig.share;

@@ -57,12 +57,18 @@ private:
   std::unique_ptr<omx::Graph> graph_;
   std::unique_ptr<omx::GlScene> scene_;
 
-  QImage draw(const QSize& size, int threads) const {
+  // The picture by bands that each find their own elements, or by the
+  // scene's own drawing of an image, whose one pass over the elements sorts
+  // them into the bands.
+  QImage draw(const QSize& size, int threads, bool sharedPass) const {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
-    omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
-      scene_->draw(painter, size, band);
-    });
+    if (sharedPass)
+      scene_->draw(image, threads);
+    else
+      omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
+        scene_->draw(painter, size, band);
+      });
     return image;
   }
 
@@ -138,6 +144,9 @@ private slots:
       // Fills the band in the whole image's coordinates, and a little beyond:
       // the painter must keep every pixel within the band.
       painter.fillRect(band.adjusted(-5, -5, 5, 5), QColor(band.top() / 2, 0, 0));
+      // Long enough that the calling thread cannot draw every band before
+      // the pooled ones take theirs.
+      QThread::msleep(5);
       const std::lock_guard<std::mutex> lock(mutex);
       bands.push_back(band);
       drawingThreads.insert(QThread::currentThread());
@@ -151,7 +160,7 @@ private slots:
         QVERIFY2(image.pixelColor(y % size.width(), y) == QColor(tops[i] / 2, 0, 0),
                  qPrintable(QString("row %1 not drawn by its band alone").arg(y)));
     }
-    // The calling thread draws the first band, pooled threads the others.
+    // Bands are drawn on several threads at once.
     QCOMPARE(int(drawingThreads.size()) > 1, tops.size() > 1);
   }
 
@@ -173,8 +182,16 @@ private slots:
     QFETCH(QPointF, centre);
     scene_->getCamera().setZoom(zoom);
     scene_->getCamera().setCenter(centre);
-    const QImage single = draw(size, 1);
-    const QImage banded = draw(size, threads);
+    for (const bool sharedPass : {false, true}) {
+      const QImage single = draw(size, 1, sharedPass);
+      const QImage banded = draw(size, threads, sharedPass);
+      compare(single, banded, sharedPass ? "shared pass" : "bands alone");
+    }
+  }
+
+  static void compare(const QImage& single, const QImage& banded, const char* how) {
+    const QSize size = single.size();
+    QCOMPARE(banded.size(), size);
     const int pixels = size.width() * size.height();
     int background = 0;
     int differing = 0;
@@ -192,13 +209,41 @@ private slots:
       }
     }
     QVERIFY2(pixels - background >= pixels / 100,
-             qPrintable(QString("only %1 pixels drawn over the background").arg(pixels - background)));
+             qPrintable(QString("%1: only %2 pixels drawn over the background").arg(how).arg(pixels - background)));
     // Qt's rasteriser steps along the sides of smoothed, turned shapes from
     // where the area it may draw in starts, so their fringes can round a few
     // levels apart on a band's device; a missing, doubled, shifted or
     // clipped element differs by far more, over whole shapes.
     QVERIFY2(largest <= 24 && differing <= pixels / 20,
-             qPrintable(QString("%1 pixels differ, by up to %2 levels").arg(differing).arg(largest)));
+             qPrintable(QString("%1: %2 pixels differ, by up to %3 levels").arg(how).arg(differing).arg(largest)));
+  }
+
+  // A view of a small part of a drawing that stays put finds its elements
+  // through an index, from the second picture on: the same picture as a
+  // pass over every element, and a moved node is found where it went.
+  void zoomedViewFindsTheSameElementsThroughItsIndex() {
+    omx::GlScene scene(graph_.get());
+    scene.getCamera().setZoom(3.0);
+    scene.getCamera().setCenter(QPointF(4.2, 6.1));
+    const QSize size(500, 333);
+    const auto draw = [&] {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      scene.draw(image, 4);
+      return image;
+    };
+    const QImage everyElement = draw();
+    const QImage indexed = draw();
+    QCOMPARE(indexed, everyElement);
+
+    // Node 0, of the sheet, from the corner into the middle of the view.
+    omx::GlGraphInputData data(graph_.get());
+    const omx::Coord before = data.getElementLayout()->getNodeValue(omx::node(0));
+    data.getElementLayout()->setNodeValue(omx::node(0), {4.2f, 6.1f, 0});
+    const QImage movedEveryElement = draw();
+    const QImage movedIndexed = draw();
+    data.getElementLayout()->setNodeValue(omx::node(0), before);
+    QCOMPARE(movedIndexed, movedEveryElement);
+    QVERIFY(movedIndexed != indexed);
   }
 
   void labelsAcrossASeamAreDrawnWhole() {
@@ -217,12 +262,15 @@ private slots:
     }
     omx::GlScene scene(graph.get());
     const QSize size(240, 200);
-    const auto render = [&](int threads) {
+    const auto render = [&](int threads, bool sharedPass) {
       QImage image(size, QImage::Format_ARGB32_Premultiplied);
       image.fill(Qt::white);
-      omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
-        scene.draw(painter, size, band);
-      });
+      if (sharedPass)
+        scene.draw(image, threads);
+      else
+        omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
+          scene.draw(painter, size, band);
+        });
       return image;
     };
     const auto darkRows = [&](const QImage& image) {
@@ -232,16 +280,18 @@ private slots:
           rows[y] += qGray(image.pixel(x, y)) < 128;
       return rows;
     };
-    const std::vector<int> single = darkRows(render(1));
-    const std::vector<int> banded = darkRows(render(3));
-    // The labels: dark text below the nodes, across row 133 where the
-    // third band starts.
-    QVERIFY2(single[132] > 0 || single[133] > 0 || single[134] > 0,
-             "the labels do not cross the seam; move the fixture");
-    for (int y = 0; y < size.height(); ++y)
-      QVERIFY2(std::abs(single[y] - banded[y]) <= 2,
-               qPrintable(QString("row %1: %2 dark pixels on one thread, %3 by bands")
-                              .arg(y).arg(single[y]).arg(banded[y])));
+    for (const bool sharedPass : {false, true}) {
+      const std::vector<int> single = darkRows(render(1, sharedPass));
+      const std::vector<int> banded = darkRows(render(3, sharedPass));
+      // The labels: dark text below the nodes, across row 133 where the
+      // third band starts.
+      QVERIFY2(single[132] > 0 || single[133] > 0 || single[134] > 0,
+               "the labels do not cross the seam; move the fixture");
+      for (int y = 0; y < size.height(); ++y)
+        QVERIFY2(std::abs(single[y] - banded[y]) <= 2,
+                 qPrintable(QString("row %1: %2 dark pixels on one thread, %3 by bands")
+                                .arg(y).arg(single[y]).arg(banded[y])));
+    }
   }
 };
 

@@ -64,6 +64,13 @@ struct Scene {
     return image;
   }
 
+  // The same picture by the shared pass, in bands, on several threads.
+  QImage renderInBands() const {
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    omx::GlGraphRenderer::render(data, camera, image, image.size(), 4, Qt::white);
+    return image;
+  }
+
   std::unique_ptr<omx::Graph> graph;
   GlGraphInputData data;
   omx::Camera camera;
@@ -264,6 +271,60 @@ private slots:
                qPrintable(QString("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(c.name())));
     }
     QCOMPARE(image.pixelColor(24, 20), QColor(Qt::white));
+  }
+
+  // What is smaller than about a pixel is drawn from its colour alone: its
+  // texture is not even looked up (a sheet that cannot be read would warn);
+  // an element of normal size shows its frame exactly as scaled.
+  void levelOfDetail_data() {
+    QTest::addColumn<bool>("inBands");
+    QTest::newRow("one painter") << false;
+    QTest::newRow("shared pass, in bands") << true;
+  }
+
+  void levelOfDetail() {
+    QFETCH(bool, inBands);
+    // Frame 1 of two: a 2 x 2 checker of four colours, which scaling blurs
+    // at its seams, so that any other drawing of it shows.
+    QImage sheet(16, 8, QImage::Format_ARGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    for (int i = 0; i < 4; ++i)
+      painter.fillRect(8 + 4 * (i % 2), 4 * (i / 2), 4, 4, palette[i]);
+    painter.end();
+    const QString path = dir_.filePath("checker.png");
+    QVERIFY(sheet.save(path));
+    const std::string missing = dir_.filePath("never-read.png").toStdString();
+
+    Scene scene;
+    // Normal: 20 / 1.9 units is a node 20 pixels wide, on the pixels
+    // (10, 1) to (29, 20).
+    const omx::node big = scene.addNode({0, -9.0f / 1.9f, 0}, 20.0f / 1.9f);
+    scene.data.getElementTexture()->setNodeValue(big, path.toStdString());
+    scene.data.getElementAnimationFrame()->setNodeValue(big, 1);
+    // Tiny: a node 0.4 pixels wide, and an edge 0.95 pixels thick, both
+    // with a sheet that is never read.
+    const omx::node specks[] = {scene.addNode({-8, 8, 0}, 0.2f), scene.addNode({-3, 6, 0}, 0.2f),
+                                scene.addNode({9, 6, 0}, 0.2f)};
+    const omx::edge thin = scene.graph->addEdge(specks[1], specks[2]);
+    scene.data.getElementSize()->setEdgeValue(thin, {0.5f, 0.5f, 0.5f});
+    scene.data.getElementColor()->setEdgeValue(thin, toColor(Qt::black));
+    for (const omx::node n : specks)
+      scene.data.getElementTexture()->setNodeValue(n, missing);
+    scene.data.getElementTexture()->setEdgeValue(thin, missing);
+
+    const QImage image = inBands ? scene.renderInBands() : scene.render();
+    const QImage expected = sheet.copy(8, 0, 8, 8)
+                                .scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(image.copy(10, 1, 20, 20), expected);
+    QVERIFY(omx::TextureManager::instance().failedPaths().empty());
+    // The speck is a dot of its colour at (4.8, 35.2); the edge a dark line
+    // along row 31.
+    const QColor dot = image.pixelColor(4, 35);
+    QVERIFY2(dot.blue() < 200 && dot.red() > dot.blue(), qPrintable(dot.name()));
+    QVERIFY2(image.pixelColor(25, 31).red() < 128, qPrintable(image.pixelColor(25, 31).name()));
+    QCOMPARE(image.pixelColor(25, 27), QColor(Qt::white));
   }
 
   void unreadableTextureDrawsTheColourAndWarnsOnce() {

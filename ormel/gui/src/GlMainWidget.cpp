@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include <ormel/BandedRenderer.h>
 #include <ormel/GlScene.h>
 
 namespace omx {
@@ -63,10 +62,7 @@ void GlMainWidget::renderInto(QImage& image) const {
   // An empty widget has nothing to paint on (and QPainter would warn).
   if (image.isNull())
     return;
-  const QSizeF viewport = image.size();
-  BandedRenderer::render(image, drawingThreads_, [&](QPainter& painter, const QRect& band) {
-    scene_->draw(painter, viewport, band);
-  });
+  scene_->draw(image, drawingThreads_);
 }
 
 } // namespace omx

@@ -1,6 +1,7 @@
 #include <ormel/BandedRenderer.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <QImage>
 #include <QPainter>
@@ -13,8 +14,8 @@
 namespace omx {
 namespace {
 
-// Bands lower than this are not worth a thread: every band walks the whole
-// graph to find what falls in it.
+// Bands lower than this are not worth a thread, for callers whose every
+// band walks the whole graph to find what falls in it.
 constexpr int MinBandHeight = 16;
 
 // Threads kept for drawing alone, apart from the application's global pool,
@@ -31,25 +32,79 @@ QThreadPool& drawingPool() {
   return pool;
 }
 
-void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, int index, int count,
-              const BandedRenderer::DrawBand& draw) {
-  const int top = static_cast<int>(static_cast<long long>(image.height()) * index / count);
-  const int bottom = static_cast<int>(static_cast<long long>(image.height()) * (index + 1) / count);
+void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QRect& band, int index,
+              const BandedRenderer::DrawBandAt& draw) {
   // The band's rows of the one image, shared, not copied.
-  QImage slice(bits + top * bytesPerLine, image.width(), bottom - top, static_cast<int>(bytesPerLine),
+  QImage slice(bits + band.top() * bytesPerLine, image.width(), band.height(), static_cast<int>(bytesPerLine),
                image.format());
   slice.setDevicePixelRatio(image.devicePixelRatio());
   QPainter painter(&slice);
-  painter.translate(0.0, -top);
-  const QRect band(0, top, image.width(), bottom - top);
+  painter.translate(0.0, -band.top());
   painter.setClipRect(band);
-  draw(painter, band);
+  draw(painter, band, index);
 }
 
 } // namespace
 
 int BandedRenderer::defaultThreadCount() {
   return std::max(1, QThread::idealThreadCount());
+}
+
+std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {
+  std::vector<QRect> result;
+  const int height = std::max(0, size.height());
+  count = std::max(1, std::min(count, height));
+  for (int i = 0; i < count; ++i) {
+    const int top = static_cast<int>(static_cast<long long>(height) * i / count);
+    const int bottom = static_cast<int>(static_cast<long long>(height) * (i + 1) / count);
+    result.emplace_back(0, top, size.width(), bottom - top);
+  }
+  return result;
+}
+
+void BandedRenderer::parallelFor(int count, int threads, const std::function<void(int)>& work) {
+  if (count <= 0)
+    return;
+  if (threads < 1)
+    threads = defaultThreadCount();
+  const int workers = std::min(threads, count);
+  if (workers <= 1) {
+    for (int i = 0; i < count; ++i)
+      work(i);
+    return;
+  }
+  std::atomic<int> next{0};
+  const auto run = [&] {
+    for (int i = next++; i < count; i = next++)
+      work(i);
+  };
+  QThreadPool& pool = drawingPool();
+  QSemaphore done;
+  for (int i = 1; i < workers; ++i) {
+    pool.start(QRunnable::create([&] {
+      run();
+      done.release();
+    }));
+  }
+  run();
+  done.acquire(workers - 1);
+}
+
+void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int threads, const DrawBandAt& draw) {
+  if (image.isNull() || bands.empty())
+    return;
+  if (bands.size() == 1 && bands.front() == image.rect()) {
+    QPainter painter(&image);
+    draw(painter, image.rect(), 0);
+    return;
+  }
+  uchar* bits = image.bits(); // detaches here, once, before any thread writes
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  parallelFor(static_cast<int>(bands.size()), threads, [&](int i) {
+    const QRect band = bands[static_cast<std::size_t>(i)] & image.rect();
+    if (!band.isEmpty())
+      drawBand(bits, bytesPerLine, image, band, i, draw);
+  });
 }
 
 void BandedRenderer::render(QImage& image, int threads, const DrawBand& draw) {
@@ -63,19 +118,8 @@ void BandedRenderer::render(QImage& image, int threads, const DrawBand& draw) {
     draw(painter, image.rect());
     return;
   }
-
-  uchar* bits = image.bits(); // detaches here, once, before any thread writes
-  const qsizetype bytesPerLine = image.bytesPerLine();
-  QThreadPool& pool = drawingPool();
-  QSemaphore done;
-  for (int i = 1; i < count; ++i) {
-    pool.start(QRunnable::create([&, i] {
-      drawBand(bits, bytesPerLine, image, i, count, draw);
-      done.release();
-    }));
-  }
-  drawBand(bits, bytesPerLine, image, 0, count, draw);
-  done.acquire(count - 1);
+  render(image, bands(image.size(), count), count,
+         [&draw](QPainter& painter, const QRect& band, int) { draw(painter, band); });
 }
 
 } // namespace omx

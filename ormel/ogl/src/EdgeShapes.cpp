@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QPainter>
@@ -28,9 +30,12 @@ void ParallelEdges::update(const Graph* graph) {
   graphId_ = graph->uniqueId();
   edgeChanges_ = graph->edgeChanges();
   places_.clear();
-  // Edges per unordered pair of ends, loops left out (they get a loop each).
-  std::unordered_map<std::uint64_t, std::vector<edge>> pairs;
-  std::unordered_map<std::uint64_t, edge> first;
+  // Edges by unordered pair of ends, loops left out (they get a loop each):
+  // sorted by pair, then by edge id, so that each run of one pair is a
+  // group in id order. A sort of plain pairs, not a table of groups: a
+  // million edges take a fraction of a second.
+  std::vector<std::pair<std::uint64_t, unsigned>> byPair;
+  byPair.reserve(graph->numberOfEdges());
   std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
   while (it->hasNext()) {
     const edge e = it->next();
@@ -39,24 +44,24 @@ void ParallelEdges::update(const Graph* graph) {
       continue;
     const unsigned low = std::min(ends.first.id, ends.second.id);
     const unsigned high = std::max(ends.first.id, ends.second.id);
-    const std::uint64_t key = static_cast<std::uint64_t>(low) << 32 | high;
-    const auto [at, fresh] = first.emplace(key, e);
-    if (fresh)
-      continue;
-    std::vector<edge>& group = pairs[key];
-    if (group.empty())
-      group.push_back(at->second);
-    group.push_back(e);
+    byPair.emplace_back(static_cast<std::uint64_t>(low) << 32 | high, e.id);
   }
-  for (const auto& [key, group] : pairs) {
-    const unsigned low = static_cast<unsigned>(key >> 32);
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      Place place;
-      place.rank = static_cast<int>(i);
-      place.count = static_cast<int>(group.size());
-      place.reversed = graph->getEnds(group[i]).first.id != low;
-      places_.emplace(group[i].id, place);
+  std::sort(byPair.begin(), byPair.end());
+  for (std::size_t begin = 0; begin < byPair.size();) {
+    std::size_t end = begin + 1;
+    while (end < byPair.size() && byPair[end].first == byPair[begin].first)
+      ++end;
+    if (end - begin > 1) {
+      const unsigned low = static_cast<unsigned>(byPair[begin].first >> 32);
+      for (std::size_t i = begin; i < end; ++i) {
+        Place place;
+        place.rank = static_cast<int>(i - begin);
+        place.count = static_cast<int>(end - begin);
+        place.reversed = graph->getEnds(edge(byPair[i].second)).first.id != low;
+        places_.emplace(byPair[i].second, place);
+      }
     }
+    begin = end;
   }
 }
 

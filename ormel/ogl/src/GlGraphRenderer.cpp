@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -20,8 +25,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QTransform>
+#include <QRgb>
 
 #include <ormel/AnimatedTexture.h>
+#include <ormel/BandedRenderer.h>
 #include <ormel/Camera.h>
 #include <ormel/ColorProperty.h>
 #include <ormel/GlGraphInputData.h>
@@ -34,7 +41,9 @@
 
 #include "EdgeShapes.h"
 #include "LabelPlacer.h"
+#include "PixelCanvas.h"
 #include "RenderRoles.h"
+#include "SpatialIndex.h"
 
 namespace omx {
 namespace {
@@ -218,6 +227,9 @@ constexpr double ArrowMinPixels = 3.0;
 // The side of the dot that a node smaller than it is drawn as, in pixels:
 // small, so that a graph of many such nodes shows its density too.
 constexpr double MinNodePixels = 1.5;
+// An edge thinner than this many pixels is drawn as a line one pixel wide,
+// without its texture, which would not show across so few pixels.
+constexpr double ThinEdgePixels = 1.5;
 // The least share of its colour that a line thinner than a pixel keeps.
 constexpr double ThinEdgeFloor = 0.2;
 constexpr double LabelShare = 0.7;
@@ -225,23 +237,28 @@ constexpr double MaxLabelPixels = 14.0;
 constexpr double MinLabelPixels = 6.0;
 const QColor LabelColour(20, 20, 20);
 
-// Everything one pass needs, computed once.
-struct Pass {
+// What every pass of one picture shares, computed once.
+struct View {
   const Graph* graph;
   RenderRoles roles;
-  double scale;       // world to screen: scale, then shift
+  double scale; // world to screen: scale, then shift
   QPointF shift;
-  QRectF visible;     // what this pass draws: the picture, or one band of it
-  QRectF picture;     // the whole picture, of which visible is a part
-  QTransform base;    // the painter's transform when the pass began
-  bool blits;         // whether pre-scaled frames can be blitted 1:1
-  PassFrames* frames;
-  Filtering* filtering;
+  QRectF picture; // the whole picture, in viewport pixels
   std::shared_ptr<const ParallelEdges> parallel;
 };
 
-QPointF screenPoint(const Pass& pass, const Coord& c) {
-  return QPointF(pass.scale * c.x + pass.shift.x(), pass.scale * c.y + pass.shift.y());
+// Everything one pass needs: the picture, or one band of it.
+struct Pass : View {
+  QRectF visible;  // what this pass draws, a part of the picture
+  QTransform base; // the painter's transform when the pass began
+  bool blits;      // whether pre-scaled frames can be blitted 1:1
+  PassFrames* frames;
+  Filtering* filtering;
+  PixelCanvas canvas; // the painter's pixels, when they can be reached
+};
+
+QPointF screenPoint(const View& view, const Coord& c) {
+  return QPointF(view.scale * c.x + view.shift.x(), view.scale * c.y + view.shift.y());
 }
 
 // Draws the frame into the pixels of rect, turned by quarterTurns; false
@@ -324,21 +341,21 @@ void drawTexturedBand(QPainter& painter, const Pass& pass, const std::vector<QPo
 }
 
 // Half the drawn side of a node, in pixels: where an edge meets its rim.
-double nodeRadius(const Pass& pass, node n) {
-  const Size& size = pass.roles.size->getNodeValue(n);
-  return std::min(std::abs(size.width), std::abs(size.height)) * pass.scale / 2.0;
+double nodeRadius(const View& view, node n) {
+  const Size& size = view.roles.size->getNodeValue(n);
+  return std::min(std::abs(size.width), std::abs(size.height)) * view.scale / 2.0;
 }
 
 // A loop from a node to itself: a small circle at the node's upper right.
-void shapeLoop(const Pass& pass, node n, std::vector<QPointF>& points) {
-  const double radius = nodeRadius(pass, n);
+void shapeLoop(const View& view, node n, std::vector<QPointF>& points) {
+  const double radius = nodeRadius(view, n);
   loopPoints(points, points.front(), radius, std::max(LoopMinPixels, LoopShare * 2.0 * radius));
 }
 
 // Edges between the same two nodes fan out as gentle curves, symmetric about
 // the straight line; an odd one out in the middle stays straight.
-void spreadParallel(const Pass& pass, edge e, std::vector<QPointF>& points) {
-  const ParallelEdges::Place place = pass.parallel->find(e);
+void spreadParallel(const View& view, edge e, std::vector<QPointF>& points) {
+  const ParallelEdges::Place place = view.parallel->find(e);
   if (place.count < 2)
     return;
   const QPointF d = points.back() - points.front();
@@ -377,175 +394,250 @@ void drawArrowheads(QPainter& painter, const Pass& pass, const std::pair<node, n
     at(ends.first, points.front(), points[1]);
 }
 
-void drawEdges(QPainter& painter, const Pass& pass, TextureLookup& textures) {
+// An edge as it is drawn: its polyline in viewport pixels, its thickness,
+// and the box its drawing stays within, arrowheads included.
+struct EdgeShape {
+  std::pair<node, node> ends;
+  std::vector<QPointF> points;
+  double wanted = 0.0;    // the thickness its size asks for, in pixels
+  double thickness = 0.0; // drawn: at least a pixel
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+void shapeEdge(const View& view, edge e, EdgeShape& shape) {
+  const RenderRoles& roles = view.roles;
+  shape.ends = view.graph->getEnds(e);
+  const std::vector<Coord>& bends = roles.layout->getEdgeValue(e);
+  std::vector<QPointF>& points = shape.points;
+  points.clear();
+  points.push_back(screenPoint(view, roles.layout->getNodeValue(shape.ends.first)));
+  for (const Coord& bend : bends)
+    points.push_back(screenPoint(view, bend));
+  points.push_back(screenPoint(view, roles.layout->getNodeValue(shape.ends.second)));
+  if (bends.empty()) {
+    if (shape.ends.first == shape.ends.second)
+      shapeLoop(view, shape.ends.first, points);
+    else if (view.parallel->any())
+      spreadParallel(view, e, points);
+  }
+  shape.wanted = std::abs(roles.size->getEdgeValue(e).width) * view.scale;
+  shape.thickness = std::max(1.0, shape.wanted);
+  double left = points.front().x(), right = left;
+  double top = points.front().y(), bottom = top;
+  for (const QPointF& p : points) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  const double half = shape.thickness / 2.0;
+  shape.left = left - half;
+  shape.right = right + half;
+  shape.top = top - half;
+  shape.bottom = bottom + half;
+}
+
+bool meets(const EdgeShape& shape, const QRectF& r) {
+  return !(shape.right < r.left() || shape.left > r.right() || shape.bottom < r.top() || shape.top > r.bottom());
+}
+
+// The pen of plain lines, set only when it changes: most edges share colour
+// and width.
+struct PenState {
+  bool set = false;
+  Color color;
+  double width = 0.0;
+};
+
+// A colour as the pixels of a canvas take it: premultiplied ARGB.
+std::uint32_t premultiplied(const Color& c) {
+  return qPremultiply(qRgba(c.r, c.g, c.b, c.a));
+}
+
+// The alpha of a thin edge's line: as faint as the share of the pixel the
+// edge would cover, never fainter than ThinEdgeFloor.
+unsigned char thinAlpha(unsigned char alpha, double wanted) {
+  return static_cast<unsigned char>(alpha * std::min(1.0, std::max(ThinEdgeFloor, wanted)) + 0.5);
+}
+
+void drawEdge(QPainter& painter, const Pass& pass, edge e, const EdgeShape& shape, TextureLookup& textures,
+              PenState& pen) {
   const RenderRoles& roles = pass.roles;
-  std::vector<QPointF> points; // reused by every edge
-  points.reserve(16);
-  bool penSet = false;
-  Color penColor;
-  double penWidth = 0.0;
-
-  std::unique_ptr<Iterator<edge>> it(pass.graph->getEdgeIterator());
-  while (it->hasNext()) {
-    const edge e = it->next();
-    const std::pair<node, node>& ends = pass.graph->getEnds(e);
-    const std::vector<Coord>& bends = roles.layout->getEdgeValue(e);
-    points.clear();
-    points.push_back(screenPoint(pass, roles.layout->getNodeValue(ends.first)));
-    for (const Coord& bend : bends)
-      points.push_back(screenPoint(pass, bend));
-    points.push_back(screenPoint(pass, roles.layout->getNodeValue(ends.second)));
-    if (bends.empty()) {
-      if (ends.first == ends.second)
-        shapeLoop(pass, ends.first, points);
-      else if (pass.parallel->any())
-        spreadParallel(pass, e, points);
-    }
-
-    const double wanted = std::abs(roles.size->getEdgeValue(e).width) * pass.scale;
-    const double thickness = std::max(1.0, wanted);
-    double left = points.front().x(), right = left;
-    double top = points.front().y(), bottom = top;
-    for (const QPointF& p : points) {
-      left = std::min(left, p.x());
-      right = std::max(right, p.x());
-      top = std::min(top, p.y());
-      bottom = std::max(bottom, p.y());
-    }
-    const double half = thickness / 2.0;
-    if (right + half < pass.visible.left() || left - half > pass.visible.right() ||
-        bottom + half < pass.visible.top() || top - half > pass.visible.bottom())
-      continue;
-
-    const AnimatedTexture* texture =
-        roles.texture ? textures.find(roles.texture->getEdgeValue(e)) : nullptr;
-    if (texture) {
-      const int value = roles.frame ? roles.frame->getEdgeValue(e) : 0;
-      drawTexturedBand(painter, pass, points, thickness, texture->frameFor(value));
-      if (roles.arrow)
-        drawArrowheads(painter, pass, ends, points, roles.arrow->getEdgeValue(e), thickness,
-                       roles.color->getEdgeValue(e));
-      continue;
-    }
-    pass.filtering->set(true);
-    // A line thinner than a pixel is drawn a pixel wide, as faint as the
-    // share of the pixel it would cover (never fainter than ThinEdgeFloor):
-    // thousands of thin lines then show where they are dense instead of
-    // covering the picture in one solid colour.
-    Color color = roles.color->getEdgeValue(e);
-    if (wanted < 1.0)
-      color.a = static_cast<unsigned char>(std::lround(color.a * std::max(ThinEdgeFloor, wanted)));
-    // A new pen only when it changes: most edges share colour and width.
-    if (!penSet || color != penColor || thickness != penWidth) {
-      painter.setPen(QPen(QBrush(toQColor(color)), thickness, Qt::SolidLine, Qt::FlatCap,
-                          Qt::RoundJoin));
-      penSet = true;
-      penColor = color;
-      penWidth = thickness;
-    }
-    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+  // An edge thinner than ThinEdgePixels is a line a pixel wide, textured
+  // or not: its texture would not show.
+  const bool thin = shape.wanted < ThinEdgePixels;
+  const AnimatedTexture* texture =
+      !thin && roles.texture ? textures.find(roles.texture->getEdgeValue(e)) : nullptr;
+  if (texture) {
+    const int value = roles.frame ? roles.frame->getEdgeValue(e) : 0;
+    drawTexturedBand(painter, pass, shape.points, shape.thickness, texture->frameFor(value));
     if (roles.arrow)
-      drawArrowheads(painter, pass, ends, points, roles.arrow->getEdgeValue(e), thickness, color);
-  }
-}
-
-void drawNodes(QPainter& painter, const Pass& pass, TextureLookup& textures) {
-  const RenderRoles& roles = pass.roles;
-  painter.setPen(Qt::NoPen);
-  bool brushSet = false;
-  Color brushColor;
-
-  std::unique_ptr<Iterator<node>> it(pass.graph->getNodeIterator());
-  while (it->hasNext()) {
-    const node n = it->next();
-    const QPointF centre = screenPoint(pass, roles.layout->getNodeValue(n));
-    const Size& size = roles.size->getNodeValue(n);
-    const double w = std::abs(size.width) * pass.scale;
-    const double h = std::abs(size.height) * pass.scale;
-    // A node smaller than a dot is drawn as a dot of its colour, without
-    // its texture, so that it stays in the picture however far the view
-    // zooms out.
-    const bool dot = std::max(w, h) < MinNodePixels;
-    const double dw = dot ? MinNodePixels : w;
-    const double dh = dot ? MinNodePixels : h;
-    const QRectF rect(centre.x() - dw / 2.0, centre.y() - dh / 2.0, dw, dh);
-    if (!rect.intersects(pass.visible))
-      continue;
-
-    const AnimatedTexture* texture =
-        !dot && roles.texture ? textures.find(roles.texture->getNodeValue(n)) : nullptr;
-    if (texture) {
-      const int value = roles.frame ? roles.frame->getNodeValue(n) : 0;
-      const QImage& frame = texture->frameFor(value);
-      if (!blitFrame(painter, pass, rect, 0, frame)) {
-        pass.filtering->set(true);
-        painter.drawImage(rect, frame);
-      }
-      continue;
-    }
-    pass.filtering->set(true);
-    const Color& color = roles.color->getNodeValue(n);
-    if (!brushSet || color != brushColor) {
-      painter.setBrush(toQColor(color));
-      brushSet = true;
-      brushColor = color;
-    }
-    painter.drawEllipse(rect);
-  }
-}
-
-// Node labels, centred below their nodes, in a font that scales with the
-// node; a label too small to read, or that would overlap one placed before
-// (larger nodes first), is left out.
-void drawLabels(QPainter& painter, const Pass& pass) {
-  struct Candidate {
-    double font;
-    QPointF anchor; // middle of the label's top edge
-    const std::string* text;
-  };
-  std::vector<Candidate> candidates;
-  std::unique_ptr<Iterator<node>> it(pass.graph->getNodeIterator());
-  while (it->hasNext()) {
-    const node n = it->next();
-    const std::string& text = pass.roles.label->getNodeValue(n);
-    if (text.empty())
-      continue;
-    const Size& size = pass.roles.size->getNodeValue(n);
-    const double side = std::max(std::abs(size.width), std::abs(size.height)) * pass.scale;
-    const double font = std::min(MaxLabelPixels, LabelShare * side);
-    if (font < MinLabelPixels)
-      continue;
-    const QPointF centre = screenPoint(pass, pass.roles.layout->getNodeValue(n));
-    const QPointF anchor(centre.x(), centre.y() + std::abs(size.height) * pass.scale / 2.0 + 1.0);
-    // Chosen on the whole picture, not on this pass's part of it: the bands
-    // of one picture then agree on every label, and one crossing a band's
-    // edge is drawn whole, half by each.
-    if (!pass.picture.contains(anchor))
-      continue;
-    candidates.push_back({font, anchor, &text});
-  }
-  if (candidates.empty())
+      drawArrowheads(painter, pass, shape.ends, shape.points, roles.arrow->getEdgeValue(e), shape.thickness,
+                     roles.color->getEdgeValue(e));
     return;
+  }
+  // A thin line is drawn a pixel wide, as faint as the share of the pixel
+  // it would cover (never fainter than ThinEdgeFloor): thousands of thin
+  // lines then show where they are dense instead of covering the picture
+  // in one solid colour.
+  Color color = roles.color->getEdgeValue(e);
+  if (thin)
+    color.a = thinAlpha(color.a, shape.wanted);
+  if (thin && pass.canvas.valid()) {
+    const std::uint32_t ink = premultiplied(color);
+    for (std::size_t i = 1; i < shape.points.size(); ++i)
+      pass.canvas.line(shape.points[i - 1].x(), shape.points[i - 1].y(), shape.points[i].x(),
+                       shape.points[i].y(), ink);
+  } else {
+    pass.filtering->set(true);
+    if (!pen.set || color != pen.color || shape.thickness != pen.width) {
+      painter.setPen(QPen(QBrush(toQColor(color)), shape.thickness, Qt::SolidLine, Qt::FlatCap,
+                          Qt::RoundJoin));
+      pen.set = true;
+      pen.color = color;
+      pen.width = shape.thickness;
+    }
+    painter.drawPolyline(shape.points.data(), static_cast<int>(shape.points.size()));
+  }
+  if (roles.arrow)
+    drawArrowheads(painter, pass, shape.ends, shape.points, roles.arrow->getEdgeValue(e), shape.thickness,
+                   color);
+}
+
+// A node as it is drawn: the rectangle it fills, and whether it is a dot.
+struct NodeShape {
+  QPointF centre;
+  QRectF rect;
+  bool dot = false;
+};
+
+void shapeNode(const View& view, node n, NodeShape& shape) {
+  shape.centre = screenPoint(view, view.roles.layout->getNodeValue(n));
+  const Size& size = view.roles.size->getNodeValue(n);
+  const double w = std::abs(size.width) * view.scale;
+  const double h = std::abs(size.height) * view.scale;
+  // A node smaller than a dot is drawn as a dot of its colour, without
+  // its texture, so that it stays in the picture however far the view
+  // zooms out.
+  shape.dot = std::max(w, h) < MinNodePixels;
+  const double dw = shape.dot ? MinNodePixels : w;
+  const double dh = shape.dot ? MinNodePixels : h;
+  shape.rect = QRectF(shape.centre.x() - dw / 2.0, shape.centre.y() - dh / 2.0, dw, dh);
+}
+
+struct BrushState {
+  bool set = false;
+  Color color;
+};
+
+void drawNode(QPainter& painter, const Pass& pass, node n, const NodeShape& shape, TextureLookup& textures,
+              BrushState& brush) {
+  const RenderRoles& roles = pass.roles;
+  if (shape.dot && pass.canvas.valid()) {
+    pass.canvas.dot(shape.centre.x(), shape.centre.y(), MinNodePixels, premultiplied(roles.color->getNodeValue(n)));
+    return;
+  }
+  const AnimatedTexture* texture =
+      !shape.dot && roles.texture ? textures.find(roles.texture->getNodeValue(n)) : nullptr;
+  if (texture) {
+    const int value = roles.frame ? roles.frame->getNodeValue(n) : 0;
+    const QImage& frame = texture->frameFor(value);
+    if (!blitFrame(painter, pass, shape.rect, 0, frame)) {
+      pass.filtering->set(true);
+      painter.drawImage(shape.rect, frame);
+    }
+    return;
+  }
+  pass.filtering->set(true);
+  const Color& color = roles.color->getNodeValue(n);
+  if (!brush.set || color != brush.color) {
+    painter.setBrush(toQColor(color));
+    brush.set = true;
+    brush.color = color;
+  }
+  painter.drawEllipse(shape.rect);
+}
+
+// A label chosen for the picture: its text, where, and at what size.
+struct PlacedLabel {
+  int pixels; // font size
+  QRectF rect;
+  const std::string* text;
+};
+
+struct LabelCandidate {
+  double font;
+  QPointF anchor; // middle of the label's top edge
+  const std::string* text;
+};
+
+// The label of n, when it is large enough to read and its anchor lies in
+// the picture; false otherwise.
+bool labelCandidate(const View& view, node n, LabelCandidate& candidate) {
+  const std::string& text = view.roles.label->getNodeValue(n);
+  if (text.empty())
+    return false;
+  const Size& size = view.roles.size->getNodeValue(n);
+  const double side = std::max(std::abs(size.width), std::abs(size.height)) * view.scale;
+  const double font = std::min(MaxLabelPixels, LabelShare * side);
+  if (font < MinLabelPixels)
+    return false;
+  const QPointF centre = screenPoint(view, view.roles.layout->getNodeValue(n));
+  const QPointF anchor(centre.x(), centre.y() + std::abs(size.height) * view.scale / 2.0 + 1.0);
+  // Chosen on the whole picture, not on a band of it: the bands of one
+  // picture then agree on every label, and one crossing a band's edge is
+  // drawn whole, half by each.
+  if (!view.picture.contains(anchor))
+    return false;
+  candidate = {font, anchor, &text};
+  return true;
+}
+
+// The candidates that are drawn: larger ones first, each where no label
+// placed before lies.
+std::vector<PlacedLabel> placeLabels(std::vector<LabelCandidate>& candidates, const QRectF& picture,
+                                     const QFont& base) {
+  std::vector<PlacedLabel> placed;
+  if (candidates.empty())
+    return placed;
   std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.font > b.font; });
-  LabelPlacer placer(pass.picture.size());
+                   [](const LabelCandidate& a, const LabelCandidate& b) { return a.font > b.font; });
+  LabelPlacer placer(picture.size());
+  QFont font = base;
+  int fontPixels = -1;
+  std::unique_ptr<QFontMetricsF> metrics;
+  for (const LabelCandidate& c : candidates) {
+    const int pixels = static_cast<int>(std::lround(c.font));
+    if (pixels != fontPixels) {
+      font.setPixelSize(pixels);
+      metrics = std::make_unique<QFontMetricsF>(font);
+      fontPixels = pixels;
+    }
+    const QString text = QString::fromStdString(*c.text);
+    const double width = metrics->horizontalAdvance(text);
+    const QRectF rect(c.anchor.x() - width / 2.0, c.anchor.y(), width, metrics->height());
+    if (placer.place(rect))
+      placed.push_back({pixels, rect, c.text});
+  }
+  return placed;
+}
+
+void drawLabels(QPainter& painter, const Pass& pass, const std::vector<PlacedLabel>& labels) {
+  if (labels.empty())
+    return;
   QFont font = painter.font();
   int fontPixels = -1;
   painter.setPen(LabelColour);
   pass.filtering->set(true);
-  for (const Candidate& c : candidates) {
-    const int pixels = static_cast<int>(std::lround(c.font));
-    if (pixels != fontPixels) {
-      font.setPixelSize(pixels);
+  for (const PlacedLabel& label : labels) {
+    if (!label.rect.intersects(pass.visible))
+      continue;
+    if (label.pixels != fontPixels) {
+      font.setPixelSize(label.pixels);
       painter.setFont(font);
-      fontPixels = pixels;
+      fontPixels = label.pixels;
     }
-    const QString text = QString::fromStdString(*c.text);
-    const QFontMetricsF metrics(font);
-    const QRectF rect(c.anchor.x() - metrics.horizontalAdvance(text) / 2.0, c.anchor.y(),
-                      metrics.horizontalAdvance(text), metrics.height());
-    if (placer.place(rect) && rect.intersects(pass.visible))
-      painter.drawText(rect, Qt::AlignCenter, text);
+    painter.drawText(label.rect, Qt::AlignCenter, QString::fromStdString(*label.text));
   }
 }
 
@@ -568,7 +660,223 @@ std::shared_ptr<const ParallelEdges> parallelEdgesOf(const Graph* graph) {
   return entry;
 }
 
+// The view of data through camera, for a viewport of that size; false when
+// there is nothing to draw.
+bool makeView(const GlGraphInputData& data, const Camera& camera, const QSizeF& viewport, View& view) {
+  const Graph* graph = data.getGraph();
+  const double scale = camera.scale(viewport);
+  if (!graph || !(scale > 0.0))
+    return false;
+  const QTransform toScreen = camera.worldToScreen(viewport);
+  view = View{graph,
+              resolveRenderRoles(data),
+              scale,
+              QPointF(toScreen.dx(), toScreen.dy()),
+              QRectF(QPointF(0.0, 0.0), viewport),
+              parallelEdgesOf(graph)};
+  return true;
+}
+
+Pass makePass(const View& view, QPainter& painter, const QRectF& visible, PassFrames& frames,
+              Filtering& filtering) {
+  return Pass{view,
+              visible,
+              painter.worldTransform(),
+              // Whole pixels of the rectangles are whole pixels of the
+              // device only under a shift.
+              painter.worldTransform().type() <= QTransform::TxTranslate,
+              &frames,
+              &filtering,
+              PixelCanvas::of(painter, visible)};
+}
+
+// An element as the shared pass hands it to the bands: a line or a dot, in
+// fixed-point pixels and a colour, drawn from these alone; or any other
+// element, drawn from the graph, by its position in element order.
+struct BinItem {
+  static constexpr std::int16_t Whole = INT16_MIN; // in x0: value is the position
+  std::int16_t x0, y0, x1, y1;
+  std::uint32_t value; // ARGB, not premultiplied
+};
+
+struct ScreenPoint {
+  float x, y;
+};
+
 } // namespace
+
+// The elements of a graph in iteration order, kept while the graph's set of
+// elements stays the same; plain positions when the ids are 0, 1, 2, ...
+class ElementOrder {
+public:
+  void update(const Graph* graph) {
+    if (graph->uniqueId() == graphId_ && graph->nodeChanges() == nodeChanges_ &&
+        graph->edgeChanges() == edgeChanges_)
+      return;
+    graphId_ = graph->uniqueId();
+    nodeChanges_ = graph->nodeChanges();
+    edgeChanges_ = graph->edgeChanges();
+    collect(graph->getNodeIterator(), nodes_, nodeCount_);
+    collect(graph->getEdgeIterator(), edges_, edgeCount_);
+    nodeIdBound_ = nodes_.empty() ? nodeCount_ : *std::max_element(nodes_.begin(), nodes_.end()) + std::size_t(1);
+  }
+  // One more than the largest node id.
+  std::size_t nodeIdBound() const { return nodeIdBound_; }
+  std::size_t nodeCount() const { return nodeCount_; }
+  std::size_t edgeCount() const { return edgeCount_; }
+  node nodeAt(std::size_t i) const { return node(nodes_.empty() ? static_cast<unsigned>(i) : nodes_[i]); }
+  edge edgeAt(std::size_t i) const { return edge(edges_.empty() ? static_cast<unsigned>(i) : edges_[i]); }
+
+private:
+  template <typename Element>
+  static void collect(Iterator<Element>* iterator, std::vector<unsigned>& ids, std::size_t& count) {
+    std::unique_ptr<Iterator<Element>> it(iterator);
+    ids.clear();
+    count = 0;
+    bool consecutive = true;
+    while (it->hasNext()) {
+      const unsigned id = it->next().id;
+      if (consecutive && id != count) {
+        consecutive = false;
+        ids.reserve(count + 1024);
+        for (unsigned k = 0; k < count; ++k)
+          ids.push_back(k);
+      }
+      if (!consecutive)
+        ids.push_back(id);
+      ++count;
+    }
+    ids.shrink_to_fit();
+  }
+
+  std::uint64_t graphId_ = 0;
+  std::uint64_t nodeChanges_ = UINT64_MAX;
+  std::uint64_t edgeChanges_ = UINT64_MAX;
+  std::vector<unsigned> nodes_;
+  std::vector<unsigned> edges_;
+  std::size_t nodeCount_ = 0;
+  std::size_t edgeCount_ = 0;
+  std::size_t nodeIdBound_ = 0;
+};
+
+// What a view keeps from one picture to the next: the graph's element order,
+// where its elements lie, and the lists of the last picture's bands, kept
+// for their memory.
+struct RenderCache {
+  std::mutex mutex;
+  ElementOrder order;
+
+  // The spatial index, built for a drawing that stays put: its key is that
+  // of the drawing it indexes; lastKey that of the last picture drawn.
+  struct Key {
+    std::uint64_t graph = 0, nodes = 0, edges = 0;
+    const void* layout = nullptr;
+    std::uint64_t layoutNodes = 0, layoutEdges = 0;
+    const void* size = nullptr;
+    std::uint64_t sizeNodes = 0, sizeEdges = 0;
+    const void* arrow = nullptr;
+    std::uint64_t arrowEdges = 0;
+    bool operator==(const Key& o) const {
+      return graph == o.graph && nodes == o.nodes && edges == o.edges && layout == o.layout &&
+             layoutNodes == o.layoutNodes && layoutEdges == o.layoutEdges && size == o.size &&
+             sizeNodes == o.sizeNodes && sizeEdges == o.sizeEdges && arrow == o.arrow && arrowEdges == o.arrowEdges;
+    }
+  };
+  Key indexKey;
+  Key lastKey;
+  bool indexed = false;
+  SpatialIndex nodeIndex;
+  SpatialIndex edgeIndex;
+  std::vector<std::uint64_t> nodeMarks;
+  std::vector<std::uint64_t> edgeMarks;
+
+  // Node positions on screen, by node id, when the pass looks at every node.
+  std::vector<ScreenPoint> screen;
+  // Per chunk of the elements, per band: the edges and nodes that band
+  // draws, in element order.
+  std::vector<std::vector<std::vector<BinItem>>> edgeBins;
+  std::vector<std::vector<std::vector<BinItem>>> nodeBins;
+  std::vector<std::vector<LabelCandidate>> labelBins;
+};
+
+namespace {
+
+RenderCache::Key keyOf(const View& view) {
+  RenderCache::Key key;
+  key.graph = view.graph->uniqueId();
+  key.nodes = view.graph->nodeChanges();
+  key.edges = view.graph->edgeChanges();
+  key.layout = view.roles.layout;
+  key.layoutNodes = view.roles.layout->nodeValueChanges();
+  key.layoutEdges = view.roles.layout->edgeValueChanges();
+  key.size = view.roles.size;
+  key.sizeNodes = view.roles.size->nodeValueChanges();
+  key.sizeEdges = view.roles.size->edgeValueChanges();
+  key.arrow = view.roles.arrow;
+  key.arrowEdges = view.roles.arrow ? view.roles.arrow->edgeValueChanges() : 0;
+  return key;
+}
+
+// Where the elements lie in the world, for the index: nodes by their size,
+// edges by their ends and bends and thickness, with room for arrowheads;
+// loops, whose size on screen has a floor, everywhere.
+void buildIndex(RenderCache& cache, const View& view) {
+  const RenderRoles& roles = view.roles;
+  const ElementOrder& order = cache.order;
+  std::vector<SpatialIndex::Box> boxes(order.nodeCount());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const node n = order.nodeAt(i);
+    const Coord& c = roles.layout->getNodeValue(n);
+    const Size& s = roles.size->getNodeValue(n);
+    const float hw = std::abs(s.width) / 2.0f, hh = std::abs(s.height) / 2.0f;
+    boxes[i] = {c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+  }
+  cache.nodeIndex.build(boxes);
+  const float nowhere = std::numeric_limits<float>::quiet_NaN();
+  boxes.resize(order.edgeCount());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const edge e = order.edgeAt(i);
+    const std::pair<node, node>& ends = view.graph->getEnds(e);
+    if (ends.first == ends.second) {
+      boxes[i] = {nowhere, nowhere, nowhere, nowhere};
+      continue;
+    }
+    const Coord& a = roles.layout->getNodeValue(ends.first);
+    const Coord& b = roles.layout->getNodeValue(ends.second);
+    float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    for (const Coord& bend : roles.layout->getEdgeValue(e)) {
+      left = std::min(left, bend.x);
+      right = std::max(right, bend.x);
+      top = std::min(top, bend.y);
+      bottom = std::max(bottom, bend.y);
+    }
+    float margin = std::abs(roles.size->getEdgeValue(e).width) / 2.0f;
+    // Curves of parallel edges bow out by a share of the distance between
+    // the ends, and arrowheads reach out by less than that.
+    const float span = std::hypot(b.x - a.x, b.y - a.y);
+    if (view.parallel->any()) {
+      const ParallelEdges::Place place = view.parallel->find(e);
+      if (place.count > 1)
+        margin += static_cast<float>(place.count * ParallelSpread) * span;
+    }
+    if (roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0)
+      margin += static_cast<float>(ArrowEdgeShare) * span;
+    boxes[i] = {left - margin, top - margin, right + margin, bottom + margin};
+  }
+  cache.edgeIndex.build(boxes);
+}
+
+// How many pixels beyond an element's box in the world its drawing may
+// reach: dots and lines have a floor on their size in pixels, and smoothing
+// reaches a pixel further.
+constexpr double ScreenMargin = 4.0;
+
+} // namespace
+
+std::shared_ptr<RenderCache> GlGraphRenderer::makeCache() {
+  return std::make_shared<RenderCache>();
+}
 
 void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                              const QSizeF& viewport) {
@@ -577,34 +885,410 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
 
 void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                              const QSizeF& viewport, const QRectF& visible) {
-  const Graph* graph = data.getGraph();
-  const double scale = camera.scale(viewport);
-  if (!graph || !(scale > 0.0))
+  View view;
+  if (!makeView(data, camera, viewport, view))
     return;
-
   painter.save();
   Filtering filtering(painter);
-  const QTransform toScreen = camera.worldToScreen(viewport);
   PassFrames frames(ScaledFrames::instance());
-  const Pass pass{graph,
-                  resolveRenderRoles(data),
-                  scale,
-                  QPointF(toScreen.dx(), toScreen.dy()),
-                  visible,
-                  QRectF(QPointF(0.0, 0.0), viewport),
-                  painter.worldTransform(),
-                  // Whole pixels of the rectangles are whole pixels of the
-                  // device only under a shift.
-                  painter.worldTransform().type() <= QTransform::TxTranslate,
-                  &frames,
-                  &filtering,
-                  parallelEdgesOf(graph)};
+  const Pass pass = makePass(view, painter, visible, frames, filtering);
   TextureLookup textures;
-  drawEdges(painter, pass, textures);
-  drawNodes(painter, pass, textures);
-  if (pass.roles.label)
-    drawLabels(painter, pass);
+
+  EdgeShape edgeShape;
+  edgeShape.points.reserve(16);
+  PenState pen;
+  std::unique_ptr<Iterator<edge>> edges(view.graph->getEdgeIterator());
+  while (edges->hasNext()) {
+    const edge e = edges->next();
+    shapeEdge(view, e, edgeShape);
+    if (meets(edgeShape, visible))
+      drawEdge(painter, pass, e, edgeShape, textures, pen);
+  }
+
+  painter.setPen(Qt::NoPen);
+  NodeShape nodeShape;
+  BrushState brush;
+  std::vector<LabelCandidate> candidates;
+  LabelCandidate candidate;
+  std::unique_ptr<Iterator<node>> nodes(view.graph->getNodeIterator());
+  while (nodes->hasNext()) {
+    const node n = nodes->next();
+    shapeNode(view, n, nodeShape);
+    if (nodeShape.rect.intersects(visible))
+      drawNode(painter, pass, n, nodeShape, textures, brush);
+    if (view.roles.label && labelCandidate(view, n, candidate))
+      candidates.push_back(candidate);
+  }
+  drawLabels(painter, pass, placeLabels(candidates, view.picture, painter.font()));
   painter.restore();
+}
+
+namespace {
+
+// Bands and threads of a picture drawn in parallel: a few bands per thread,
+// so that threads whose bands are quickly drawn take more; no band lower
+// than MinBandHeight; and one thread for a picture with little in it.
+constexpr int BandsPerThread = 4;
+constexpr int MinBandHeight = 16;
+constexpr std::size_t WorkPerThread = 4000; // lines and dots drawn
+constexpr std::size_t WholeWork = 16;       // lines and dots that a painter's call costs
+// Elements per chunk of the shared pass, at the least.
+constexpr std::size_t MinChunk = 8192;
+// A view showing less than this share of the scene's box uses the index.
+constexpr double IndexedShare = 0.25;
+// How far beyond the picture the lines and dots handed to the bands are
+// kept, in pixels: their smoothing reaches a pixel beyond them.
+constexpr double ItemMargin = 2.0;
+// How many edges ahead the shared pass asks for the places of the ends.
+constexpr std::size_t PrefetchAhead = 16;
+
+// The positions of a chunk [first, last) that the pass visits: every one, or
+// those marked.
+template <typename Visit>
+void visitPositions(std::size_t first, std::size_t last, const std::vector<std::uint64_t>* marks, Visit&& visit) {
+  if (!marks) {
+    for (std::size_t p = first; p < last; ++p)
+      visit(p);
+    return;
+  }
+  for (std::size_t word = first / 64; word * 64 < last; ++word) {
+    std::uint64_t bits = (*marks)[word];
+    while (bits) {
+      const std::size_t p = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      if (p >= first && p < last)
+        visit(p);
+    }
+  }
+}
+
+// Cuts the segment a-b to r; false when nothing of it lies in r.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1)
+      return false;
+  }
+  const QPointF from = a;
+  if (t0 > 0.0)
+    a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
+  if (t1 < 1.0)
+    b = QPointF(from.x() + t1 * dx, from.y() + t1 * dy);
+  return true;
+}
+
+std::uint32_t argbOf(const Color& c) {
+  return static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
+         static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
+}
+
+} // namespace
+
+void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QImage& image,
+                             const QSizeF& viewport, int threads, const QColor& background, RenderCache* cache) {
+  if (image.isNull())
+    return;
+  QElapsedTimer whole; whole.start();
+  if (threads < 1)
+    threads = BandedRenderer::defaultThreadCount();
+  View view;
+  if (!makeView(data, camera, viewport, view)) {
+    QPainter painter(&image);
+    painter.fillRect(QRectF(QPointF(0.0, 0.0), viewport), background);
+    return;
+  }
+  // A cache in use by another picture (of another thread) is not shared.
+  std::shared_ptr<RenderCache> own;
+  std::unique_lock<std::mutex> lock;
+  if (cache)
+    lock = std::unique_lock<std::mutex>(cache->mutex, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    own = makeCache();
+    cache = own.get();
+    lock = std::unique_lock<std::mutex>(cache->mutex);
+  }
+  RenderCache& c = *cache;
+  c.order.update(view.graph);
+  const ElementOrder& order = c.order;
+  const RenderRoles& roles = view.roles;
+
+  // The bands.
+  const int height = image.height();
+  int bandCount = 1;
+  if (threads > 1 && image.depth() == 32)
+    bandCount = std::max(1, std::min(threads * BandsPerThread, height / MinBandHeight));
+  const std::vector<QRect> bands = BandedRenderer::bands(image.size(), bandCount);
+  std::vector<int> bandOfRow(static_cast<std::size_t>(std::max(1, height)), 0);
+  for (int b = 0; b < static_cast<int>(bands.size()); ++b)
+    for (int y = bands[b].top(); y <= bands[b].bottom(); ++y)
+      bandOfRow[static_cast<std::size_t>(y)] = b;
+  const auto bandOf = [&](double y) {
+    if (!(y > 0.0))
+      return 0;
+    if (!(y < height - 1))
+      return bandOfRow.back();
+    return bandOfRow[static_cast<std::size_t>(y)];
+  };
+
+  // Which elements to look at: those the index finds near the view, when
+  // the view shows a small part of a drawing that stays put; else all.
+  const RenderCache::Key key = keyOf(view);
+  const bool stable = c.lastKey == key;
+  c.lastKey = key;
+  const double margin = ScreenMargin / view.scale;
+  const QRectF world(QPointF(-view.shift.x() / view.scale - margin, -view.shift.y() / view.scale - margin),
+                     QPointF((viewport.width() - view.shift.x()) / view.scale + margin,
+                             (viewport.height() - view.shift.y()) / view.scale + margin));
+  const QRectF scene = camera.sceneBox();
+  const bool zoomedIn = world.width() * world.height() < IndexedShare * scene.width() * scene.height();
+  bool indexed = zoomedIn && c.indexed && c.indexKey == key;
+  if (zoomedIn && !indexed && stable) {
+    buildIndex(c, view);
+    c.indexKey = key;
+    c.indexed = indexed = true;
+  }
+  if (indexed) {
+    c.nodeMarks.assign((order.nodeCount() + 63) / 64, 0);
+    c.edgeMarks.assign((order.edgeCount() + 63) / 64, 0);
+    c.nodeIndex.mark(world, c.nodeMarks);
+    c.edgeIndex.mark(world, c.edgeMarks);
+  }
+
+  // The shared pass, in chunks of the elements on every thread: each element
+  // into the lists of the bands it may reach, in element order; lines and
+  // dots ready to draw.
+  const std::size_t elements = order.nodeCount() + order.edgeCount();
+  // A few chunks per thread: a thread held up elsewhere delays the pass by
+  // less than a whole share.
+  const int chunks = static_cast<int>(
+      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads) * 4, elements / MinChunk)));
+  const auto prepare = [&bands](std::vector<std::vector<std::vector<BinItem>>>& bins, int count) {
+    bins.resize(static_cast<std::size_t>(count));
+    for (auto& chunk : bins) {
+      chunk.resize(bands.size());
+      for (auto& list : chunk)
+        list.clear();
+    }
+  };
+  prepare(c.edgeBins, chunks);
+  prepare(c.nodeBins, chunks);
+  c.labelBins.resize(static_cast<std::size_t>(chunks));
+  const auto bounds = [&](std::size_t count, int chunk) {
+    // Chunks start on whole words of the marks.
+    const auto at = [&](int k) {
+      return std::min(count, (count * static_cast<std::size_t>(k) / static_cast<std::size_t>(chunks) + 63) / 64 * 64);
+    };
+    return std::make_pair(chunk == 0 ? std::size_t(0) : at(chunk), chunk == chunks - 1 ? count : at(chunk + 1));
+  };
+  const QRectF& picture = view.picture;
+  const QRectF kept = picture.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin);
+  // Fixed point: as fine as the picture's size leaves room for in 16 bits.
+  int fraction = 4;
+  while (fraction > 0 && (std::max(viewport.width(), viewport.height()) + 64.0) * (1 << fraction) > 32000.0)
+    --fraction;
+  const double unit = 1 << fraction;
+  const auto fixed = [unit](double v) {
+    const double scaled = v * unit;
+    return static_cast<std::int16_t>(static_cast<int>(scaled + (scaled < 0.0 ? -0.5 : 0.5)));
+  };
+
+  // Where the nodes are on screen, once each, when every node is looked at:
+  // the edges then read their ends from one small array.
+  const bool allNodes = !indexed;
+  if (allNodes) {
+    c.screen.resize(order.nodeIdBound());
+    BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
+      const auto range = bounds(order.nodeCount(), chunk);
+      for (std::size_t p = range.first; p < range.second; ++p) {
+        const node n = order.nodeAt(p);
+        const Coord& at = roles.layout->getNodeValue(n);
+        c.screen[n.id] = {static_cast<float>(view.scale * at.x + view.shift.x()),
+                          static_cast<float>(view.scale * at.y + view.shift.y())};
+      }
+    });
+  }
+  const auto screenOf = [&](node n) {
+    if (allNodes)
+      return c.screen[n.id];
+    const Coord& at = roles.layout->getNodeValue(n);
+    return ScreenPoint{static_cast<float>(view.scale * at.x + view.shift.x()),
+                       static_cast<float>(view.scale * at.y + view.shift.y())};
+  };
+
+  const double before = whole.nsecsElapsed() / 1e6;
+  QElapsedTimer phase; phase.start();
+  std::vector<std::size_t> chunkWork(static_cast<std::size_t>(chunks), 0);
+  BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
+    std::size_t& work = chunkWork[static_cast<std::size_t>(chunk)];
+    std::vector<std::vector<BinItem>>& edgeBins = c.edgeBins[static_cast<std::size_t>(chunk)];
+    std::vector<std::vector<BinItem>>& nodeBins = c.nodeBins[static_cast<std::size_t>(chunk)];
+    std::vector<LabelCandidate>& labels = c.labelBins[static_cast<std::size_t>(chunk)];
+    labels.clear();
+    EdgeShape shape;
+    shape.points.reserve(16);
+    const auto edgeRange = bounds(order.edgeCount(), chunk);
+    visitPositions(edgeRange.first, edgeRange.second, indexed ? &c.edgeMarks : nullptr, [&](std::size_t p) {
+      // The ends of edges a little ahead, asked for now: their places are
+      // anywhere in the array, and waiting for one at a time is what
+      // costs.
+      if (allNodes && p + PrefetchAhead < edgeRange.second) {
+        const std::pair<node, node>& ahead = view.graph->getEnds(order.edgeAt(p + PrefetchAhead));
+        if (ahead.first.id < c.screen.size() && ahead.second.id < c.screen.size()) {
+          __builtin_prefetch(&c.screen[ahead.first.id]);
+          __builtin_prefetch(&c.screen[ahead.second.id]);
+        }
+      }
+      const edge e = order.edgeAt(p);
+      const std::pair<node, node>& ends = view.graph->getEnds(e);
+      const double wanted = std::abs(roles.size->getEdgeValue(e).width) * view.scale;
+      // A thin straight line with no arrowhead: a line from the ends'
+      // places alone.
+      if (wanted < ThinEdgePixels && ends.first != ends.second && roles.layout->getEdgeValue(e).empty() &&
+          !(roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0) &&
+          !(view.parallel->any() && view.parallel->find(e).count > 1)) {
+        const ScreenPoint s0 = screenOf(ends.first), s1 = screenOf(ends.second);
+        QPointF a(s0.x, s0.y), b(s1.x, s1.y);
+        if (!clipSegment(a, b, kept))
+          return;
+        Color color = roles.color->getEdgeValue(e);
+        color.a = thinAlpha(color.a, wanted);
+        const BinItem item{fixed(a.x()), fixed(a.y()), fixed(b.x()), fixed(b.y()), argbOf(color)};
+        const int last = bandOf(std::max(a.y(), b.y()) + 1.0);
+        for (int band = bandOf(std::min(a.y(), b.y()) - 1.0); band <= last; ++band, ++work)
+          edgeBins[static_cast<std::size_t>(band)].push_back(item);
+        return;
+      }
+      shapeEdge(view, e, shape);
+      double reach = 1.0;
+      if (roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0) {
+        const QPointF span = shape.points.back() - shape.points.front();
+        reach += ArrowEdgeShare * std::hypot(span.x(), span.y());
+      }
+      if (shape.right + reach < picture.left() || shape.left - reach > picture.right() ||
+          shape.bottom + reach < picture.top() || shape.top - reach > picture.bottom())
+        return;
+      const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
+      const int last = bandOf(shape.bottom + reach);
+      for (int band = bandOf(shape.top - reach); band <= last; ++band, work += WholeWork)
+        edgeBins[static_cast<std::size_t>(band)].push_back(item);
+    });
+    NodeShape shapeOfNode;
+    LabelCandidate candidate;
+    const auto nodeRange = bounds(order.nodeCount(), chunk);
+    visitPositions(nodeRange.first, nodeRange.second, indexed ? &c.nodeMarks : nullptr, [&](std::size_t p) {
+      const node n = order.nodeAt(p);
+      if (roles.label && labelCandidate(view, n, candidate))
+        labels.push_back(candidate);
+      const Size& size = roles.size->getNodeValue(n);
+      if (std::max(std::abs(size.width), std::abs(size.height)) * view.scale < MinNodePixels) {
+        // A dot.
+        const ScreenPoint at = screenOf(n);
+        const double reach = MinNodePixels / 2.0 + 1.0;
+        if (!(at.x + reach >= picture.left() && at.x - reach <= picture.right() && at.y + reach >= picture.top() &&
+              at.y - reach <= picture.bottom()))
+          return;
+        const BinItem item{fixed(at.x), fixed(at.y), 0, 0, argbOf(roles.color->getNodeValue(n))};
+        const int last = bandOf(at.y + reach);
+        for (int band = bandOf(at.y - reach); band <= last; ++band, ++work)
+          nodeBins[static_cast<std::size_t>(band)].push_back(item);
+        return;
+      }
+      shapeNode(view, n, shapeOfNode);
+      const QRectF reach = shapeOfNode.rect.adjusted(-1.0, -1.0, 1.0, 1.0);
+      if (!reach.intersects(picture))
+        return;
+      const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
+      const int last = bandOf(reach.bottom());
+      for (int band = bandOf(reach.top()); band <= last; ++band, work += WholeWork)
+        nodeBins[static_cast<std::size_t>(band)].push_back(item);
+    });
+  });
+
+  const double binning = phase.nsecsElapsed() / 1e6;
+  // The work of the bands: a line or a dot is a few pixels written; any
+  // other element a painter's call, many times that.
+  std::size_t work = 0;
+  for (const std::size_t w : chunkWork)
+    work += w;
+  std::vector<LabelCandidate> candidates;
+  for (const auto& labels : c.labelBins)
+    candidates.insert(candidates.end(), labels.begin(), labels.end());
+  const std::vector<PlacedLabel> labels = placeLabels(candidates, picture, QFont());
+
+  const int drawing = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work / WorkPerThread)));
+  BandedRenderer::render(image, bands, drawing, [&](QPainter& painter, const QRect& band, int b) {
+    painter.fillRect(band, background);
+    painter.save();
+    Filtering filtering(painter);
+    PassFrames frames(ScaledFrames::instance());
+    const Pass pass = makePass(view, painter, QRectF(band), frames, filtering);
+    const PixelCanvas& canvas = pass.canvas;
+    TextureLookup textures;
+    EdgeShape edgeShape;
+    edgeShape.points.reserve(16);
+    PenState pen;
+    for (int chunk = 0; chunk < chunks; ++chunk)
+      for (const BinItem& item : c.edgeBins[chunk][static_cast<std::size_t>(b)]) {
+        if (item.x0 == BinItem::Whole) {
+          const edge e = order.edgeAt(item.value);
+          shapeEdge(view, e, edgeShape);
+          drawEdge(painter, pass, e, edgeShape, textures, pen);
+          continue;
+        }
+        const QPointF from(item.x0 / unit, item.y0 / unit), to(item.x1 / unit, item.y1 / unit);
+        if (canvas.valid()) {
+          canvas.line(from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+          continue;
+        }
+        filtering.set(true);
+        pen.set = false;
+        painter.setPen(QPen(QColor::fromRgba(item.value), 1.0, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(from, to);
+      }
+    painter.setPen(Qt::NoPen);
+    NodeShape nodeShape;
+    BrushState brush;
+    for (int chunk = 0; chunk < chunks; ++chunk)
+      for (const BinItem& item : c.nodeBins[chunk][static_cast<std::size_t>(b)]) {
+        if (item.x0 == BinItem::Whole) {
+          const node n = order.nodeAt(item.value);
+          shapeNode(view, n, nodeShape);
+          drawNode(painter, pass, n, nodeShape, textures, brush);
+          continue;
+        }
+        const QPointF at(item.x0 / unit, item.y0 / unit);
+        if (canvas.valid()) {
+          canvas.dot(at.x(), at.y(), MinNodePixels, qPremultiply(item.value));
+          continue;
+        }
+        filtering.set(true);
+        brush.set = false;
+        painter.setBrush(QColor::fromRgba(item.value));
+        const double half = MinNodePixels / 2.0;
+        painter.drawEllipse(QRectF(at.x() - half, at.y() - half, MinNodePixels, MinNodePixels));
+      }
+    drawLabels(painter, pass, labels);
+    painter.restore();
+  });
+  if (qEnvironmentVariableIsSet("ORMEL_PHASES"))
+  { std::size_t wholeEdges = 0, wholeNodes = 0;
+    for (auto& ch : c.edgeBins) for (auto& l : ch) for (auto& it : l) wholeEdges += it.x0 == BinItem::Whole;
+    for (auto& ch : c.nodeBins) for (auto& l : ch) for (auto& it : l) wholeNodes += it.x0 == BinItem::Whole;
+    fprintf(stderr, "before %.2f whole %.2f ", before, whole.nsecsElapsed() / 1e6);
+    fprintf(stderr, "binning %.2f ms, all %.2f ms, work %zu, chunks %d, bands %zu, threads %d indexed %d scale %g whole %zu %zu\n", binning, phase.nsecsElapsed() / 1e6, work, chunks, bands.size(), drawing, int(indexed), view.scale, wholeEdges, wholeNodes); }
 }
 
 } // namespace omx

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QImage>
 #include <QPainter>
 
 #include <ormel/Graph.h>
@@ -15,7 +16,7 @@
 
 namespace omx {
 
-GlScene::GlScene(Graph* g) : composite_(g) {
+GlScene::GlScene(Graph* g) : composite_(g), cache_(GlGraphRenderer::makeCache()) {
   centerScene();
 }
 
@@ -83,6 +84,11 @@ void GlScene::draw(QPainter& painter, const QSizeF& viewport) const {
 void GlScene::draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const {
   painter.fillRect(visible, background_);
   GlGraphRenderer::render(*composite_.getInputData(), camera_, painter, viewport, visible);
+}
+
+void GlScene::draw(QImage& image, int threads) const {
+  GlGraphRenderer::render(*composite_.getInputData(), camera_, image, QSizeF(image.size()), threads, background_,
+                          cache_.get());
 }
 
 } // namespace omx

@@ -2,6 +2,10 @@
 
 #include <ormel/OglExport.h>
 
+#include <memory>
+
+class QColor;
+class QImage;
 class QPainter;
 class QRectF;
 class QSizeF;
@@ -10,6 +14,7 @@ namespace omx {
 
 class Camera;
 class GlGraphInputData;
+struct RenderCache;
 
 // Draws a graph from its rendering data into any QPainter: every edge (a
 // line, or a band along the line showing the edge's texture frame; a small
@@ -18,16 +23,36 @@ class GlGraphInputData;
 // texture frame, or an ellipse of its colour), then the nodes' "viewLabel"
 // texts that are large enough to read and do not overlap. A widget and an
 // off-screen image drawn with the same data and camera show the same picture.
+//
+// What is smaller than a pixel is drawn without its texture: a node smaller
+// than a dot as a dot of its colour, an edge thinner than a pixel as a line
+// one pixel wide in its colour, as faint as the share of the pixel it would
+// cover. On an image (not on other devices) these go straight into its
+// pixels rather than through the painter.
 class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
   static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                      const QSizeF& viewport);
   // The same, leaving out every element that does not meet visible, a
   // rectangle of viewport pixels: for a painter that reaches only that part
-  // of the viewport (one band of an image that several threads draw). Passes
-  // on several threads at once, each with its own painter, are safe.
+  // of the viewport. Passes on several threads at once, each with its own
+  // painter, are safe.
   static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
                      const QSizeF& viewport, const QRectF& visible);
+
+  // The whole picture of a viewport of that size, on background, into image
+  // (32 bits a pixel for drawing in parallel), with at most threads threads
+  // (below 1: one per processor): one pass over the elements, shared by all
+  // threads, sorts them into horizontal bands of the image, which the
+  // threads then draw, each band with its own painter. The picture is the
+  // same whatever the number of threads. A cache, when given, keeps what
+  // the next picture of the same data can use again: a view that shows a
+  // small part of a drawing that stays put then looks only at the elements
+  // near that part. One cache serves one picture at a time; a cache in use
+  // is left alone.
+  static void render(const GlGraphInputData& data, const Camera& camera, QImage& image, const QSizeF& viewport,
+                     int threads, const QColor& background, RenderCache* cache = nullptr);
+  static std::shared_ptr<RenderCache> makeCache();
 };
 
 } // namespace omx

@@ -2,18 +2,22 @@
 
 #include <ormel/OglExport.h>
 
+#include <memory>
+
 #include <QColor>
 #include <QRectF>
 
 #include <ormel/Camera.h>
 #include <ormel/GlGraphComposite.h>
 
+class QImage;
 class QPainter;
 class QSizeF;
 
 namespace omx {
 
 class Graph;
+struct RenderCache;
 
 // What a view draws: one graph composite and a camera, with a background
 // colour. Owns the composite for its whole life.
@@ -43,11 +47,16 @@ public:
   // The same for the part of the viewport within visible, for a painter that
   // reaches only that part; safe on several threads at once.
   void draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const;
+  // The whole picture into image, its size the viewport's, with at most
+  // threads threads (below 1: one per processor); the same picture whatever
+  // their number. Keeps what the next picture can use again.
+  void draw(QImage& image, int threads) const;
 
 private:
   GlGraphComposite composite_;
   Camera camera_;
   QColor background_{255, 255, 255};
+  std::shared_ptr<RenderCache> cache_;
 };
 
 } // namespace omx
