@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointF>
 #include <QSizeF>
@@ -29,6 +31,8 @@ class DoubleProperty;
 class RealGraph {
 public:
   enum class Kind { RandomGeometric, BarabasiAlbert };
+  // Edges as pairs of node ids.
+  using BarabasiAlbertLinks = std::vector<std::pair<int, int>>;
 
   RealGraph(Kind kind, unsigned nodes);
 
@@ -62,7 +66,7 @@ public:
 
 private:
   void buildRandomGeometric(unsigned nodes);
-  void buildBarabasiAlbert(unsigned nodes);
+  void buildBarabasiAlbert(const BarabasiAlbertLinks& links, const std::vector<QPointF>& positions);
   void makeDrawable();
 
   Kind kind_;
