@@ -45,11 +45,14 @@ constexpr float NodeSide = 0.4f;
 constexpr float EdgeWidth = 0.1f;
 
 // The positions file of a Barabasi-Albert graph: a header (magic, version,
-// node and edge counts, a fingerprint of the edges), the layout's x and y of
-// every node as floats, and a checksum of those. Version goes up whenever the
-// positions would come out otherwise (the generator, GraphLayout's settings).
+// node and edge counts, a fingerprint of the edges and one of the layout),
+// the layout's x and y of every node as floats, and a checksum of those.
 constexpr quint32 PositionsMagic = 0x4f424150; // "OBAP"
 constexpr quint32 PositionsVersion = 1;
+// The layout is fingerprinted by its positions for a small graph of the same
+// kind, above GraphLayout's threshold for its grid variant: a change to its
+// algorithm or settings makes the kept files stale.
+constexpr unsigned ProbeNodes = 400;
 
 double residentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -96,7 +99,7 @@ QString positionsPath(unsigned nodes) {
 // The x and y of every node kept at path for this graph; nothing when the
 // file is missing, of another version or graph, cut short or damaged.
 std::optional<std::vector<float>> readPositions(const QString& path, unsigned nodes, unsigned edges,
-                                                quint64 fingerprint) {
+                                                quint64 fingerprint, quint64 layoutFingerprint) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return std::nullopt;
@@ -104,10 +107,10 @@ std::optional<std::vector<float>> readPositions(const QString& path, unsigned no
   in.setVersion(QDataStream::Qt_5_15);
   in.setFloatingPointPrecision(QDataStream::SinglePrecision);
   quint32 magic = 0, version = 0, nodeCount = 0, edgeCount = 0;
-  quint64 graph = 0;
-  in >> magic >> version >> nodeCount >> edgeCount >> graph;
+  quint64 graph = 0, layout = 0;
+  in >> magic >> version >> nodeCount >> edgeCount >> graph >> layout;
   if (in.status() != QDataStream::Ok || magic != PositionsMagic || version != PositionsVersion ||
-      nodeCount != nodes || edgeCount != edges || graph != fingerprint)
+      nodeCount != nodes || edgeCount != edges || graph != fingerprint || layout != layoutFingerprint)
     return std::nullopt;
   const qint64 payload = 2 * static_cast<qint64>(nodes) * static_cast<qint64>(sizeof(float));
   if (file.size() != file.pos() + payload + static_cast<qint64>(sizeof(quint64)))
@@ -124,7 +127,8 @@ std::optional<std::vector<float>> readPositions(const QString& path, unsigned no
 }
 
 // Writes the file whole or not at all; false when it could not.
-bool writePositions(const QString& path, unsigned edges, quint64 fingerprint, const std::vector<float>& xy) {
+bool writePositions(const QString& path, unsigned edges, quint64 fingerprint, quint64 layoutFingerprint,
+                    const std::vector<float>& xy) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
@@ -133,7 +137,7 @@ bool writePositions(const QString& path, unsigned edges, quint64 fingerprint, co
   out.setVersion(QDataStream::Qt_5_15);
   out.setFloatingPointPrecision(QDataStream::SinglePrecision);
   out << PositionsMagic << PositionsVersion << static_cast<quint32>(xy.size() / 2) << static_cast<quint32>(edges)
-      << fingerprint;
+      << fingerprint << layoutFingerprint;
   for (float v : xy)
     out << v;
   out << checksumOf(xy);
@@ -168,6 +172,29 @@ RealGraph::BarabasiAlbertLinks barabasiAlbertLinks(unsigned nodes) {
   return links;
 }
 
+// GraphLayout's positions for count nodes joined by links, as floats: the
+// viewer's layout as it runs there, at every size (Fruchterman-Reingold's
+// grid variant, 500 rounds, seed 20211). At 1M nodes that takes about
+// 3 1/4 min on one core. Fewer rounds leave it unsettled: at 100 or 200
+// rounds (42 s, 86 s) about 95 % of the nodes have a neighbour closer than a
+// node's side once scaled, against 74 % at 500, so the whole layout is run,
+// once, and kept.
+std::vector<float> laidOut(unsigned count, const RealGraph::BarabasiAlbertLinks& links) {
+  const std::vector<QPointF> positions =
+      omx::viewer::GraphLayout::compute(static_cast<int>(count), links).value_or(std::vector<QPointF>());
+  std::vector<float> xy(2 * static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    xy[2 * i] = static_cast<float>(positions[i].x());
+    xy[2 * i + 1] = static_cast<float>(positions[i].y());
+  }
+  return xy;
+}
+
+quint64 layoutFingerprint() {
+  static const quint64 value = checksumOf(laidOut(ProbeNodes, barabasiAlbertLinks(ProbeNodes)));
+  return value;
+}
+
 // GraphLayout's positions of the graph, read from the build folder or, the
 // first time, computed and kept there. Scaled to one node per unit area of
 // their bounding box, centred on the origin.
@@ -175,23 +202,17 @@ std::vector<QPointF> barabasiAlbertPositions(unsigned nodes, const RealGraph::Ba
   const QString path = positionsPath(nodes);
   const quint64 fingerprint = fingerprintOf(links);
   const auto edges = static_cast<unsigned>(links.size());
-  std::optional<std::vector<float>> xy = readPositions(path, nodes, edges, fingerprint);
+  std::optional<std::vector<float>> xy = readPositions(path, nodes, edges, fingerprint, layoutFingerprint());
   if (!xy) {
     std::fprintf(stderr, "Laying out the Barabasi-Albert graph of %u nodes, once, into %s ...\n", nodes,
                  qPrintable(QDir::cleanPath(path)));
     const auto begin = std::chrono::steady_clock::now();
-    const std::vector<QPointF> laidOut =
-        omx::viewer::GraphLayout::compute(static_cast<int>(nodes), links).value_or(std::vector<QPointF>());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::fprintf(stderr, "  laid out in %.1f s\n", seconds);
     // Kept as floats, and used as read back, so that the first run draws
     // what later runs draw.
-    xy.emplace(2 * static_cast<std::size_t>(nodes));
-    for (std::size_t i = 0; i < laidOut.size(); ++i) {
-      (*xy)[2 * i] = static_cast<float>(laidOut[i].x());
-      (*xy)[2 * i + 1] = static_cast<float>(laidOut[i].y());
-    }
-    if (!writePositions(path, edges, fingerprint, *xy))
+    xy = laidOut(nodes, links);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::fprintf(stderr, "  laid out in %.1f s\n", seconds);
+    if (!writePositions(path, edges, fingerprint, layoutFingerprint(), *xy))
       std::fprintf(stderr, "  could not write %s: it is laid out again next run\n", qPrintable(path));
   }
 
