@@ -1,14 +1,25 @@
 #include "RealGraph.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRectF>
+#include <QSaveFile>
+#include <QString>
 #include <QTransform>
 #include <QtGlobal>
 
@@ -21,17 +32,27 @@
 #include <ormel/StringProperty.h>
 
 #include "BenchGraph.h"
+#include "GraphLayout.h"
 #include "StableRandom.h"
 
 namespace {
 
-
 // Keys of the pseudo-random values, one range per use.
 constexpr std::uint64_t XKey = 1ull << 40, YKey = 2ull << 40, PickKey = 3ull << 40,
-                        RadiusKey = 4ull << 40, MetricKey = 5ull << 40, FrameKey = 6ull << 40;
+                        MetricKey = 5ull << 40, FrameKey = 6ull << 40;
 
 constexpr float NodeSide = 0.4f;
 constexpr float EdgeWidth = 0.1f;
+
+// The positions file of a Barabasi-Albert graph: a header (magic, version,
+// node and edge counts, a fingerprint of the edges and one of the layout),
+// the layout's x and y of every node as floats, and a checksum of those.
+constexpr quint32 PositionsMagic = 0x4f424150; // "OBAP"
+constexpr quint32 PositionsVersion = 1;
+// The layout is fingerprinted by its positions for a small graph of the same
+// kind, above GraphLayout's threshold for its grid variant: a change to its
+// algorithm or settings makes the kept files stale.
+constexpr unsigned ProbeNodes = 400;
 
 double residentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -41,15 +62,189 @@ double residentBytes() {
   return resident * 4096.0;
 }
 
+// FNV-1a over 32-bit words.
+struct Fingerprint {
+  quint64 value = 14695981039346656037ull;
+  void add(quint32 word) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      value ^= (word >> shift) & 0xffu;
+      value *= 1099511628211ull;
+    }
+  }
+};
+
+quint64 fingerprintOf(const std::vector<std::pair<int, int>>& links) {
+  Fingerprint f;
+  for (const auto& link : links) {
+    f.add(static_cast<quint32>(link.first));
+    f.add(static_cast<quint32>(link.second));
+  }
+  return f.value;
+}
+
+quint64 checksumOf(const std::vector<float>& xy) {
+  Fingerprint f;
+  for (float v : xy) {
+    quint32 word;
+    std::memcpy(&word, &v, sizeof word);
+    f.add(word);
+  }
+  return f.value;
+}
+
+QString positionsPath(unsigned nodes) {
+  return QCoreApplication::applicationDirPath() + QString("/../bench/data/ba_%1.positions").arg(nodes);
+}
+
+// The x and y of every node kept at path for this graph; nothing when the
+// file is missing, of another version or graph, cut short or damaged.
+std::optional<std::vector<float>> readPositions(const QString& path, unsigned nodes, unsigned edges,
+                                                quint64 fingerprint, quint64 layoutFingerprint) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  QDataStream in(&file);
+  in.setVersion(QDataStream::Qt_5_15);
+  in.setFloatingPointPrecision(QDataStream::SinglePrecision);
+  quint32 magic = 0, version = 0, nodeCount = 0, edgeCount = 0;
+  quint64 graph = 0, layout = 0;
+  in >> magic >> version >> nodeCount >> edgeCount >> graph >> layout;
+  if (in.status() != QDataStream::Ok || magic != PositionsMagic || version != PositionsVersion ||
+      nodeCount != nodes || edgeCount != edges || graph != fingerprint || layout != layoutFingerprint)
+    return std::nullopt;
+  const qint64 payload = 2 * static_cast<qint64>(nodes) * static_cast<qint64>(sizeof(float));
+  if (file.size() != file.pos() + payload + static_cast<qint64>(sizeof(quint64)))
+    return std::nullopt;
+  std::vector<float> xy(2 * static_cast<std::size_t>(nodes));
+  for (float& v : xy)
+    in >> v;
+  quint64 checksum = 0;
+  in >> checksum;
+  if (in.status() != QDataStream::Ok || checksum != checksumOf(xy) ||
+      !std::all_of(xy.begin(), xy.end(), [](float v) { return std::isfinite(v); }))
+    return std::nullopt;
+  return xy;
+}
+
+// Writes the file whole or not at all; false when it could not.
+bool writePositions(const QString& path, unsigned edges, quint64 fingerprint, quint64 layoutFingerprint,
+                    const std::vector<float>& xy) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  QDataStream out(&file);
+  out.setVersion(QDataStream::Qt_5_15);
+  out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+  out << PositionsMagic << PositionsVersion << static_cast<quint32>(xy.size() / 2) << static_cast<quint32>(edges)
+      << fingerprint << layoutFingerprint;
+  for (float v : xy)
+    out << v;
+  out << checksumOf(xy);
+  return out.status() == QDataStream::Ok && file.commit();
+}
+
+// Preferential attachment with two edges per new node, from a triangle.
+RealGraph::BarabasiAlbertLinks barabasiAlbertLinks(unsigned nodes) {
+  RealGraph::BarabasiAlbertLinks links;
+  links.reserve(2u * nodes);
+  // Every edge's two ends, once each: a uniform pick from it is a node picked
+  // in proportion to its degree.
+  std::vector<unsigned> ends;
+  ends.reserve(4u * nodes);
+  const auto link = [&](unsigned a, unsigned b) {
+    links.emplace_back(static_cast<int>(a), static_cast<int>(b));
+    ends.push_back(a);
+    ends.push_back(b);
+  };
+  link(0, 1);
+  link(1, 2);
+  link(2, 0);
+  std::uint64_t pick = PickKey;
+  for (unsigned v = 3; v < nodes; ++v) {
+    const unsigned first = ends[stableMix(pick++) % ends.size()];
+    unsigned second = first;
+    while (second == first)
+      second = ends[stableMix(pick++) % ends.size()];
+    link(v, first);
+    link(v, second);
+  }
+  return links;
+}
+
+// GraphLayout's positions for count nodes joined by links, as floats: the
+// viewer's layout as it runs there, at every size (Fruchterman-Reingold's
+// grid variant, 500 rounds, seed 20211). At 1M nodes that takes about
+// 3 1/4 min on one core. Fewer rounds leave it unsettled: at 100 or 200
+// rounds (42 s, 86 s) about 95 % of the nodes have a neighbour closer than a
+// node's side once scaled, against 74 % at 500, so the whole layout is run,
+// once, and kept.
+std::vector<float> laidOut(unsigned count, const RealGraph::BarabasiAlbertLinks& links) {
+  const std::vector<QPointF> positions =
+      omx::viewer::GraphLayout::compute(static_cast<int>(count), links).value_or(std::vector<QPointF>());
+  std::vector<float> xy(2 * static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    xy[2 * i] = static_cast<float>(positions[i].x());
+    xy[2 * i + 1] = static_cast<float>(positions[i].y());
+  }
+  return xy;
+}
+
+quint64 layoutFingerprint() {
+  static const quint64 value = checksumOf(laidOut(ProbeNodes, barabasiAlbertLinks(ProbeNodes)));
+  return value;
+}
+
+// GraphLayout's positions of the graph, read from the build folder or, the
+// first time, computed and kept there. Scaled to one node per unit area of
+// their bounding box, centred on the origin.
+std::vector<QPointF> barabasiAlbertPositions(unsigned nodes, const RealGraph::BarabasiAlbertLinks& links) {
+  const QString path = positionsPath(nodes);
+  const quint64 fingerprint = fingerprintOf(links);
+  const auto edges = static_cast<unsigned>(links.size());
+  std::optional<std::vector<float>> xy = readPositions(path, nodes, edges, fingerprint, layoutFingerprint());
+  if (!xy) {
+    std::fprintf(stderr, "Laying out the Barabasi-Albert graph of %u nodes, once, into %s ...\n", nodes,
+                 qPrintable(QDir::cleanPath(path)));
+    const auto begin = std::chrono::steady_clock::now();
+    // Kept as floats, and used as read back, so that the first run draws
+    // what later runs draw.
+    xy = laidOut(nodes, links);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::fprintf(stderr, "  laid out in %.1f s\n", seconds);
+    if (!writePositions(path, edges, fingerprint, layoutFingerprint(), *xy))
+      std::fprintf(stderr, "  could not write %s: it is laid out again next run\n", qPrintable(path));
+  }
+
+  QRectF box(QPointF((*xy)[0], (*xy)[1]), QSizeF(0.0, 0.0));
+  for (std::size_t i = 0; i < nodes; ++i)
+    box |= QRectF(QPointF((*xy)[2 * i], (*xy)[2 * i + 1]), QSizeF(0.0, 0.0));
+  const double area = box.width() * box.height();
+  const double scale = area > 0.0 ? std::sqrt(nodes / area) : 1.0;
+  std::vector<QPointF> positions(nodes);
+  for (std::size_t i = 0; i < nodes; ++i)
+    positions[i] = (QPointF((*xy)[2 * i], (*xy)[2 * i + 1]) - box.center()) * scale;
+  return positions;
+}
+
 } // namespace
 
 RealGraph::RealGraph(Kind kind, unsigned nodes) : kind_(kind), graph_(omx::newGraph()) {
-  const double before = residentBytes();
   nodes = std::max(nodes, 4u);
+  // The layout's scratch memory is not the graph's: positions first.
+  BarabasiAlbertLinks links;
+  std::vector<QPointF> positions;
+  if (kind == Kind::BarabasiAlbert) {
+    links = barabasiAlbertLinks(nodes);
+    positions = barabasiAlbertPositions(nodes, links);
+  }
+  const double before = residentBytes();
   if (kind == Kind::RandomGeometric)
     buildRandomGeometric(nodes);
   else
-    buildBarabasiAlbert(nodes);
+    buildBarabasiAlbert(links, positions);
+  links = {};
+  positions = {};
   makeDrawable();
   const double after = residentBytes();
   if (before > 0.0 && after > before)
@@ -113,68 +308,13 @@ void RealGraph::buildRandomGeometric(unsigned nodes) {
   }
 }
 
-void RealGraph::buildBarabasiAlbert(unsigned nodes) {
-  for (unsigned i = 0; i < nodes; ++i)
-    graph_->addNode();
-  // Every edge's two ends, once each: a uniform pick from it is a node picked
-  // in proportion to its degree.
-  std::vector<unsigned> ends;
-  ends.reserve(4u * nodes);
-  std::vector<std::vector<unsigned>> neighbours(nodes);
-  const auto link = [&](unsigned a, unsigned b) {
-    graph_->addEdge(omx::node(a), omx::node(b));
-    ends.push_back(a);
-    ends.push_back(b);
-    neighbours[a].push_back(b);
-    neighbours[b].push_back(a);
-  };
-  link(0, 1);
-  link(1, 2);
-  link(2, 0);
-  std::uint64_t pick = PickKey;
-  for (unsigned v = 3; v < nodes; ++v) {
-    const unsigned first = ends[stableMix(pick++) % ends.size()];
-    unsigned second = first;
-    while (second == first)
-      second = ends[stableMix(pick++) % ends.size()];
-    link(v, first);
-    link(v, second);
-  }
-
-  // Rings around node 0, the oldest hub: breadth-first levels, each node
-  // after its parent in angle, so that a parent's children lie near it.
-  std::vector<unsigned> order;
-  order.reserve(nodes);
-  std::vector<char> seen(nodes, 0);
-  std::vector<std::size_t> levelStart{0};
-  order.push_back(0);
-  seen[0] = 1;
-  for (std::size_t begin = 0; begin < order.size();) {
-    const std::size_t end = order.size();
-    for (std::size_t k = begin; k < end; ++k)
-      for (unsigned w : neighbours[order[k]])
-        if (!seen[w]) {
-          seen[w] = 1;
-          order.push_back(w);
-        }
-    levelStart.push_back(end);
-    begin = end;
-  }
+void RealGraph::buildBarabasiAlbert(const BarabasiAlbertLinks& links, const std::vector<QPointF>& positions) {
   auto* layout = graph_->getLocalProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
-  for (std::size_t level = 0; level + 1 < levelStart.size(); ++level) {
-    const std::size_t first = levelStart[level], last = levelStart[level + 1];
-    const double count = static_cast<double>(last - first);
-    for (std::size_t k = first; k < last; ++k) {
-      const unsigned n = order[k];
-      // One node per unit area: the disc of the levels up to this one has
-      // the area of their node count.
-      const double area = first + stableUnit(RadiusKey + n) * count;
-      const double r = std::sqrt(area / M_PI);
-      const double angle = 2.0 * M_PI * (static_cast<double>(k - first) + 0.5) / count;
-      layout->setNodeValue(omx::node(n), omx::Coord{static_cast<float>(r * std::cos(angle)),
-                                                    static_cast<float>(r * std::sin(angle)), 0.0f});
-    }
-  }
+  for (const QPointF& p : positions)
+    layout->setNodeValue(graph_->addNode(),
+                         omx::Coord{static_cast<float>(p.x()), static_cast<float>(p.y()), 0.0f});
+  for (const auto& link : links)
+    graph_->addEdge(omx::node(link.first), omx::node(link.second));
 }
 
 void RealGraph::makeDrawable() {

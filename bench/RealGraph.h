@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointF>
 #include <QSizeF>
@@ -21,14 +23,20 @@ class DoubleProperty;
 //     mean degree is near 4 and there are about twice as many edges as
 //     nodes, short and in every direction;
 //   - BarabasiAlbert: preferential attachment with two edges per new node,
-//     from a triangle; hubs and long edges. Placed in rings around the
-//     oldest hub, one ring per breadth-first level, each node at an angle
-//     after its parent's and a radius drawn within its ring, one node per
-//     unit area: a deterministic placement of our own, not a layout.
+//     from a triangle; hubs and long edges. Placed by the viewer's
+//     GraphLayout (igraph's Fruchterman-Reingold, grid variant, 500 rounds,
+//     seed 20211: a disc with the hubs in the middle), then scaled to one
+//     node per unit area of the layout's bounding box. The layout takes
+//     about 1 s at 10k nodes, 11 s at 100k and 3 1/4 min at 1M on one core,
+//     so its positions are kept in the build folder
+//     (bench/data/ba_<nodes>.positions) and laid out again only when that
+//     file is missing, damaged or made for another graph or layout.
 // Node ids are in generation order, which is not the drawing's spatial order.
 class RealGraph {
 public:
   enum class Kind { RandomGeometric, BarabasiAlbert };
+  // Edges as pairs of node ids.
+  using BarabasiAlbertLinks = std::vector<std::pair<int, int>>;
 
   RealGraph(Kind kind, unsigned nodes);
 
@@ -62,7 +70,7 @@ public:
 
 private:
   void buildRandomGeometric(unsigned nodes);
-  void buildBarabasiAlbert(unsigned nodes);
+  void buildBarabasiAlbert(const BarabasiAlbertLinks& links, const std::vector<QPointF>& positions);
   void makeDrawable();
 
   Kind kind_;
