@@ -216,9 +216,15 @@ std::vector<QPointF> barabasiAlbertPositions(unsigned nodes, const RealGraph::Ba
       std::fprintf(stderr, "  could not write %s: it is laid out again next run\n", qPrintable(path));
   }
 
-  QRectF box(QPointF((*xy)[0], (*xy)[1]), QSizeF(0.0, 0.0));
-  for (std::size_t i = 0; i < nodes; ++i)
-    box |= QRectF(QPointF((*xy)[2 * i], (*xy)[2 * i + 1]), QSizeF(0.0, 0.0));
+  // By hand: QRectF's union passes over rectangles of no size, as points are.
+  double left = (*xy)[0], right = left, top = (*xy)[1], bottom = top;
+  for (std::size_t i = 0; i < nodes; ++i) {
+    left = std::min(left, static_cast<double>((*xy)[2 * i]));
+    right = std::max(right, static_cast<double>((*xy)[2 * i]));
+    top = std::min(top, static_cast<double>((*xy)[2 * i + 1]));
+    bottom = std::max(bottom, static_cast<double>((*xy)[2 * i + 1]));
+  }
+  const QRectF box(QPointF(left, top), QPointF(right, bottom));
   const double area = box.width() * box.height();
   const double scale = area > 0.0 ? std::sqrt(nodes / area) : 1.0;
   std::vector<QPointF> positions(nodes);
@@ -349,6 +355,35 @@ void RealGraph::makeDrawable() {
   }
 }
 
+namespace {
+
+// Whether the segment a-b meets r: the segment itself, not its bounding
+// box, which for the long edges of a laid-out graph meets far more views
+// than the edge does.
+bool segmentMeets(const omx::Coord& a, const omx::Coord& b, const QRectF& r) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x - r.left(), r.right() - a.x, a.y - r.top(), r.bottom() - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
 double RealGraph::shareInView(const omx::Camera& camera, const QSizeF& viewport) const {
   const QTransform toWorld = camera.worldToScreen(viewport).inverted();
   const QRectF view = toWorld.mapRect(QRectF(QPointF(0.0, 0.0), viewport));
@@ -364,8 +399,7 @@ double RealGraph::shareInView(const omx::Camera& camera, const QSizeF& viewport)
     const auto& ends = graph_->getEnds(omx::edge(i));
     const omx::Coord& a = layout->getNodeValue(ends.first);
     const omx::Coord& b = layout->getNodeValue(ends.second);
-    in += std::max(a.x, b.x) + halfEdge >= view.left() && std::min(a.x, b.x) - halfEdge <= view.right() &&
-          std::max(a.y, b.y) + halfEdge >= view.top() && std::min(a.y, b.y) - halfEdge <= view.bottom();
+    in += segmentMeets(a, b, view.adjusted(-halfEdge, -halfEdge, halfEdge, halfEdge));
   }
   return static_cast<double>(in) / elementCount();
 }

@@ -15,8 +15,6 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -279,6 +277,34 @@ bool blitFrame(QPainter& painter, const Pass& pass, const QRectF& rect, int quar
   return true;
 }
 
+// Cuts the segment a-b to r; false when nothing of it lies in r.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0)
+        return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1)
+      return false;
+  }
+  const QPointF from = a;
+  if (t0 > 0.0)
+    a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
+  if (t1 < 1.0)
+    b = QPointF(from.x() + t1 * dx, from.y() + t1 * dy);
+  return true;
+}
+
 // Draws the frame along the polyline, as a band of that thickness: the frame's
 // width is spread over the whole length, each segment showing its share.
 void drawTexturedBand(QPainter& painter, const Pass& pass, const std::vector<QPointF>& points,
@@ -329,12 +355,24 @@ void drawTexturedBand(QPainter& painter, const Pass& pass, const std::vector<QPo
       continue;
     const double ux = dx / length;
     const double uy = dy / length;
+    // Only the stretch of the segment near what this pass draws: a long
+    // band crossing a small view, or a thin band of the picture, costs what
+    // shows of it. Cut well outside, so that what shows is drawn as whole.
+    const double reach = thickness + 2.0;
+    const QRectF near = pass.visible.adjusted(-reach, -reach, reach, reach);
+    QPointF a = from, b = points[i];
+    if (!clipSegment(a, b, near)) {
+      covered += length;
+      continue;
+    }
+    const double start = std::hypot(a.x() - from.x(), a.y() - from.y());
+    const double stretch = std::hypot(b.x() - a.x(), b.y() - a.y());
     // Band coordinates: x along the segment from its start, y across it.
     const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
     painter.setWorldTransform(segment * pass.base);
-    const QRectF source(frameWidth * covered / total, 0.0, frameWidth * length / total,
-                        frameHeight);
-    painter.drawImage(QRectF(0.0, -thickness / 2.0, length, thickness), frame, source);
+    const QRectF source(frameWidth * (covered + start) / total, 0.0, frameWidth * stretch / total, frameHeight);
+    if (stretch > 0.0)
+      painter.drawImage(QRectF(start, -thickness / 2.0, stretch, thickness), frame, source);
     covered += length;
   }
   painter.setWorldTransform(pass.base);
@@ -962,34 +1000,6 @@ void visitPositions(std::size_t first, std::size_t last, const std::vector<std::
   }
 }
 
-// Cuts the segment a-b to r; false when nothing of it lies in r.
-bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = b.x() - a.x(), dy = b.y() - a.y();
-  const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0)
-        return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0.0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 > t1)
-      return false;
-  }
-  const QPointF from = a;
-  if (t0 > 0.0)
-    a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
-  if (t1 < 1.0)
-    b = QPointF(from.x() + t1 * dx, from.y() + t1 * dy);
-  return true;
-}
-
 std::uint32_t argbOf(const Color& c) {
   return static_cast<std::uint32_t>(c.a) << 24 | static_cast<std::uint32_t>(c.r) << 16 |
          static_cast<std::uint32_t>(c.g) << 8 | static_cast<std::uint32_t>(c.b);
@@ -1001,7 +1011,6 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
                              const QSizeF& viewport, int threads, const QColor& background, RenderCache* cache) {
   if (image.isNull())
     return;
-  QElapsedTimer whole; whole.start();
   if (threads < 1)
     threads = BandedRenderer::defaultThreadCount();
   View view;
@@ -1100,6 +1109,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   while (fraction > 0 && (std::max(viewport.width(), viewport.height()) + 64.0) * (1 << fraction) > 32000.0)
     --fraction;
   const double unit = 1 << fraction;
+  const double pixelsPerUnit = 1.0 / unit;
   const auto fixed = [unit](double v) {
     const double scaled = v * unit;
     return static_cast<std::int16_t>(static_cast<int>(scaled + (scaled < 0.0 ? -0.5 : 0.5)));
@@ -1128,11 +1138,11 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
                        static_cast<float>(view.scale * at.y + view.shift.y())};
   };
 
-  const double before = whole.nsecsElapsed() / 1e6;
-  QElapsedTimer phase; phase.start();
   std::vector<std::size_t> chunkWork(static_cast<std::size_t>(chunks), 0);
   BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
-    std::size_t& work = chunkWork[static_cast<std::size_t>(chunk)];
+    // Counted here, stored once at the end: the chunks' counters share
+    // cache lines.
+    std::size_t work = 0;
     std::vector<std::vector<BinItem>>& edgeBins = c.edgeBins[static_cast<std::size_t>(chunk)];
     std::vector<std::vector<BinItem>>& nodeBins = c.nodeBins[static_cast<std::size_t>(chunk)];
     std::vector<LabelCandidate>& labels = c.labelBins[static_cast<std::size_t>(chunk)];
@@ -1161,7 +1171,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
           !(view.parallel->any() && view.parallel->find(e).count > 1)) {
         const ScreenPoint s0 = screenOf(ends.first), s1 = screenOf(ends.second);
         QPointF a(s0.x, s0.y), b(s1.x, s1.y);
-        if (!clipSegment(a, b, kept))
+        const bool inside = kept.contains(a) && kept.contains(b);
+        if (!inside && !clipSegment(a, b, kept))
           return;
         Color color = roles.color->getEdgeValue(e);
         color.a = thinAlpha(color.a, wanted);
@@ -1215,9 +1226,9 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
       for (int band = bandOf(reach.top()); band <= last; ++band, work += WholeWork)
         nodeBins[static_cast<std::size_t>(band)].push_back(item);
     });
+    chunkWork[static_cast<std::size_t>(chunk)] = work;
   });
 
-  const double binning = phase.nsecsElapsed() / 1e6;
   // The work of the bands: a line or a dot is a few pixels written; any
   // other element a painter's call, many times that.
   std::size_t work = 0;
@@ -1248,7 +1259,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
           drawEdge(painter, pass, e, edgeShape, textures, pen);
           continue;
         }
-        const QPointF from(item.x0 / unit, item.y0 / unit), to(item.x1 / unit, item.y1 / unit);
+        const QPointF from(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
+        const QPointF to(item.x1 * pixelsPerUnit, item.y1 * pixelsPerUnit);
         if (canvas.valid()) {
           canvas.line(from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
           continue;
@@ -1269,7 +1281,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
           drawNode(painter, pass, n, nodeShape, textures, brush);
           continue;
         }
-        const QPointF at(item.x0 / unit, item.y0 / unit);
+        const QPointF at(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
         if (canvas.valid()) {
           canvas.dot(at.x(), at.y(), MinNodePixels, qPremultiply(item.value));
           continue;
@@ -1283,12 +1295,6 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     drawLabels(painter, pass, labels);
     painter.restore();
   });
-  if (qEnvironmentVariableIsSet("ORMEL_PHASES"))
-  { std::size_t wholeEdges = 0, wholeNodes = 0;
-    for (auto& ch : c.edgeBins) for (auto& l : ch) for (auto& it : l) wholeEdges += it.x0 == BinItem::Whole;
-    for (auto& ch : c.nodeBins) for (auto& l : ch) for (auto& it : l) wholeNodes += it.x0 == BinItem::Whole;
-    fprintf(stderr, "before %.2f whole %.2f ", before, whole.nsecsElapsed() / 1e6);
-    fprintf(stderr, "binning %.2f ms, all %.2f ms, work %zu, chunks %d, bands %zu, threads %d indexed %d scale %g whole %zu %zu\n", binning, phase.nsecsElapsed() / 1e6, work, chunks, bands.size(), drawing, int(indexed), view.scale, wholeEdges, wholeNodes); }
 }
 
 } // namespace omx

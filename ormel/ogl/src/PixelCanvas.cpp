@@ -32,6 +32,14 @@ inline int floorInt(double v) {
 // The share of the disc of a square's side in the square: a dot's ink.
 constexpr double DiscShare = 0.78539816339744830962;
 
+
+inline void blendInto(std::uint32_t* pixel, std::uint32_t colour, int coverage) {
+  if (coverage <= 0)
+    return;
+  const std::uint32_t source = coverage >= 255 ? colour : byteMul(colour, static_cast<std::uint32_t>(coverage));
+  *pixel = source + byteMul(*pixel, 255u - (source >> 24));
+}
+
 } // namespace
 
 PixelCanvas PixelCanvas::of(QPainter& painter, const QRectF& visible) {
@@ -81,12 +89,11 @@ PixelCanvas PixelCanvas::of(QPainter& painter, const QRectF& visible) {
   return canvas;
 }
 
+
 inline void PixelCanvas::blend(int x, int y, std::uint32_t colour, int coverage) const {
-  if (x < left_ || x >= right_ || y < top_ || y >= bottom_ || coverage <= 0)
+  if (x < left_ || x >= right_ || y < top_ || y >= bottom_)
     return;
-  auto* pixel = reinterpret_cast<std::uint32_t*>(bits_ + (y + dy_) * bytesPerLine_) + (x + dx_);
-  const std::uint32_t source = coverage >= 255 ? colour : byteMul(colour, static_cast<std::uint32_t>(coverage));
-  *pixel = source + byteMul(*pixel, 255u - (source >> 24));
+  blendInto(reinterpret_cast<std::uint32_t*>(bits_ + (y + dy_) * bytesPerLine_) + (x + dx_), colour, coverage);
 }
 
 inline void PixelCanvas::blend(int x, int y, std::uint32_t colour, double coverage) const {
@@ -116,6 +123,23 @@ void PixelCanvas::line(double x0, double y0, double x1, double y1, std::uint32_t
     return;
   if (!(std::abs(x0) < 1e8 && std::abs(y0) < 1e8 && std::abs(x1) < 1e8 && std::abs(y1) < 1e8))
     return;
+  const double dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  if (dx < 1.0 && dy < 1.0) {
+    // Shorter than a pixel: its ink, the line's length, shared between the
+    // four pixels around its middle as they are near it.
+    const double length = std::max(dx, dy) + 0.5 * std::min(dx, dy);
+    const double x = (x0 + x1) / 2.0 - 0.5, y = (y0 + y1) / 2.0 - 0.5;
+    const int i = floorInt(x), j = floorInt(y);
+    const double fx = x - i, fy = y - j;
+    const int ink = static_cast<int>(length * 255.0 + 0.5);
+    const int right = static_cast<int>(ink * fx + 0.5), left = ink - right;
+    const int belowRight = static_cast<int>(right * fy + 0.5), belowLeft = static_cast<int>(left * fy + 0.5);
+    blend(i, j, colour, left - belowLeft);
+    blend(i + 1, j, colour, right - belowRight);
+    blend(i, j + 1, colour, belowLeft);
+    blend(i + 1, j + 1, colour, belowRight);
+    return;
+  }
   if (std::abs(x1 - x0) >= std::abs(y1 - y0)) {
     if (x1 != x0)
       majorLine(x0, y0, x1, y1, false, colour);
@@ -135,8 +159,10 @@ void PixelCanvas::majorLine(double u0, double v0, double u1, double v1, bool tra
   }
   const double slope = (v1 - v0) / (u1 - u0);
   // A diagonal line covers more than its length along u: as much ink as
-  // an axis-aligned one of the same length.
-  const double gain = std::sqrt(1.0 + slope * slope);
+  // an axis-aligned one of the same length. sqrt(1 + slope^2) for |slope|
+  // up to 1, within 0.2 %.
+  const double square = slope * slope;
+  const double gain = 1.0 + square * (0.5 - 0.0857864376269 * square);
   const int majorLow = transposed ? top_ : left_;
   const int majorHigh = transposed ? bottom_ : right_;
   const int minorLow = transposed ? left_ : top_;
@@ -147,12 +173,15 @@ void PixelCanvas::majorLine(double u0, double v0, double u1, double v1, bool tra
   // Only the stretch of u where the line meets the limits across: a long
   // line through a narrow band costs the band's share of it.
   if (slope != 0.0) {
-    double a = u0 + (minorLow - 1.0 - v0) / slope;
-    double b = u0 + (minorHigh + 1.0 - v0) / slope;
-    if (a > b)
-      std::swap(a, b);
-    from = std::max(from, a - 1.0);
-    to = std::min(to, b + 1.0);
+    if (to - from > 4.0) {
+      const double inverse = 1.0 / slope;
+      double a = u0 + (minorLow - 1.0 - v0) * inverse;
+      double b = u0 + (minorHigh + 1.0 - v0) * inverse;
+      if (a > b)
+        std::swap(a, b);
+      from = std::max(from, a - 1.0);
+      to = std::min(to, b + 1.0);
+    }
   } else if (v0 < minorLow - 1.0 || v0 > minorHigh + 1.0) {
     return;
   }
@@ -165,16 +194,36 @@ void PixelCanvas::majorLine(double u0, double v0, double u1, double v1, bool tra
   // index alone, so that where the walk starts changes nothing.
   const int wholeFirst = -floorInt(-u0);
   const int wholeLast = floorInt(u1) - 1;
-  const std::int64_t step = static_cast<std::int64_t>(std::llrint(slope * 65536.0));
-  const std::int64_t start = static_cast<std::int64_t>(std::llrint((v0 + (0.5 - u0) * slope - 0.5) * 65536.0));
-  const int ink = static_cast<int>(std::min(gain, 2.0) * 256.0 + 0.5);
+  const auto fixed = [](double x) { return static_cast<std::int64_t>(x < 0.0 ? x - 0.5 : x + 0.5); };
+  const std::int64_t step = fixed(slope * 65536.0);
+  const std::int64_t start = fixed((v0 + (0.5 - u0) * slope - 0.5) * 65536.0);
+  const int ink = static_cast<int>(gain * 256.0 + 0.5);
+  // Pixels whose two rows (columns, transposed) both lie within the limits
+  // are written without a test each.
+  const int fastFirst = std::max(first, wholeFirst);
+  const int fastLast = std::min({last, wholeLast, majorHigh - 1});
   for (int i = first; i <= last; ++i) {
-    if (i >= wholeFirst && i <= wholeLast) {
+    if (i >= fastFirst && i <= fastLast) {
       const std::int64_t v = start + step * i;
       const int j = static_cast<int>(v >> 16);
       const int share = static_cast<int>((v >> 8) & 0xff);
       const int near = std::min(255, (ink * (256 - share)) >> 8);
       const int far = std::min(255, (ink * share) >> 8);
+      if (j >= minorLow && j + 1 < minorHigh) {
+        std::uint32_t* one;
+        std::uint32_t* second;
+        if (transposed) {
+          one = reinterpret_cast<std::uint32_t*>(bits_ + (i + dy_) * bytesPerLine_) + (j + dx_);
+          second = one + 1;
+        } else {
+          uchar* row = bits_ + (j + dy_) * bytesPerLine_;
+          one = reinterpret_cast<std::uint32_t*>(row) + (i + dx_);
+          second = reinterpret_cast<std::uint32_t*>(row + bytesPerLine_) + (i + dx_);
+        }
+        blendInto(one, colour, near);
+        blendInto(second, colour, far);
+        continue;
+      }
       if (transposed) {
         blend(j, i, colour, near);
         blend(j + 1, i, colour, far);

@@ -33,7 +33,8 @@ public:
   // premultiplied ARGB; its ink is that of the disc inscribed in it.
   void dot(double x, double y, double side, std::uint32_t premultiplied) const;
   // A line one pixel wide from (x0, y0) to (x1, y1), as bright whatever its
-  // direction. A line of no length draws nothing.
+  // direction; one shorter than a pixel each way is as much ink around its
+  // middle. A line of no length draws nothing.
   void line(double x0, double y0, double x1, double y1, std::uint32_t premultiplied) const;
 
 private:

@@ -24,11 +24,12 @@ struct RenderCache;
 // texts that are large enough to read and do not overlap. A widget and an
 // off-screen image drawn with the same data and camera show the same picture.
 //
-// What is smaller than a pixel is drawn without its texture: a node smaller
-// than a dot as a dot of its colour, an edge thinner than a pixel as a line
-// one pixel wide in its colour, as faint as the share of the pixel it would
-// cover. On an image (not on other devices) these go straight into its
-// pixels rather than through the painter.
+// What is about a pixel or smaller is drawn without its texture, which
+// could not show: a node under 1.5 pixels as a dot of its colour, an edge
+// under 1.5 pixels thick as a line one pixel wide in its colour, as faint as
+// the share of the pixel it would cover when under a pixel. On an image (not
+// on other devices) these go straight into its pixels rather than through
+// the painter.
 class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
   static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
