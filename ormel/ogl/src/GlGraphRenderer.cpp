@@ -205,6 +205,9 @@ QRect pixelRect(const QRectF& r) {
   return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
 }
 
+// Frames of at most this many pixels are blitted by the renderer itself.
+constexpr int DirectBlitPixels = 1024;
+
 bool cacheable(const QRect& r) {
   return r.width() <= ScaledFrames::MaxSide && r.height() <= ScaledFrames::MaxSide;
 }
@@ -272,8 +275,16 @@ bool blitFrame(QPainter& painter, const Pass& pass, const QRectF& rect, int quar
   const QRect pixels = pixelRect(rect);
   if (!cacheable(pixels))
     return false;
+  const QImage& scaled = pass.frames->get(frame, quarterTurns, pixels.size());
+  // Small frames straight into the pixels: the painter's call costs far
+  // more than their few pixels.
+  if (pass.canvas.valid() && scaled.format() == QImage::Format_ARGB32_Premultiplied &&
+      pixels.width() * pixels.height() <= DirectBlitPixels) {
+    pass.canvas.blit(pixels.left(), pixels.top(), scaled);
+    return true;
+  }
   pass.filtering->set(false);
-  painter.drawImage(pixels.topLeft(), pass.frames->get(frame, quarterTurns, pixels.size()));
+  painter.drawImage(pixels.topLeft(), scaled);
   return true;
 }
 
@@ -1079,7 +1090,15 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   // The shared pass, in chunks of the elements on every thread: each element
   // into the lists of the bands it may reach, in element order; lines and
   // dots ready to draw.
-  const std::size_t elements = order.nodeCount() + order.edgeCount();
+  // The elements the pass looks at: the marked ones, or all.
+  std::size_t elements = 0;
+  if (indexed) {
+    for (const auto* marks : {&c.nodeMarks, &c.edgeMarks})
+      for (const std::uint64_t word : *marks)
+        elements += static_cast<std::size_t>(__builtin_popcountll(word));
+  } else {
+    elements = order.nodeCount() + order.edgeCount();
+  }
   // A few chunks per thread: a thread held up elsewhere delays the pass by
   // less than a whole share.
   const int chunks = static_cast<int>(

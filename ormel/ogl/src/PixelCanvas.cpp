@@ -100,6 +100,25 @@ inline void PixelCanvas::blend(int x, int y, std::uint32_t colour, double covera
   blend(x, y, colour, static_cast<int>((coverage < 1.0 ? coverage : 1.0) * 255.0 + 0.5));
 }
 
+void PixelCanvas::blit(int x, int y, const QImage& image) const {
+  if (!valid() || image.format() != QImage::Format_ARGB32_Premultiplied)
+    return;
+  const int firstColumn = std::max(left_, x), lastColumn = std::min(right_, x + image.width());
+  const int firstRow = std::max(top_, y), lastRow = std::min(bottom_, y + image.height());
+  for (int row = firstRow; row < lastRow; ++row) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - y)) + (firstColumn - x);
+    auto* to = reinterpret_cast<std::uint32_t*>(bits_ + (row + dy_) * bytesPerLine_) + (firstColumn + dx_);
+    for (int column = firstColumn; column < lastColumn; ++column, ++from, ++to) {
+      const std::uint32_t source = *from;
+      const std::uint32_t alpha = source >> 24;
+      if (alpha == 255)
+        *to = source;
+      else if (alpha != 0)
+        *to = source + byteMul(*to, 255u - alpha);
+    }
+  }
+}
+
 void PixelCanvas::dot(double x, double y, double side, std::uint32_t colour) const {
   if (!valid() || !(side > 0.0) || !(std::abs(x) < 1e8) || !(std::abs(y) < 1e8))
     return;

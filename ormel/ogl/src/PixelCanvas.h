@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+class QImage;
 class QPainter;
 class QRectF;
 
@@ -36,6 +37,10 @@ public:
   // direction; one shorter than a pixel each way is as much ink around its
   // middle. A line of no length draws nothing.
   void line(double x0, double y0, double x1, double y1, std::uint32_t premultiplied) const;
+
+  // Draws image (premultiplied ARGB32) with its top left pixel at (x, y),
+  // source-over, as a painter draws it there.
+  void blit(int x, int y, const QImage& image) const;
 
 private:
   void blend(int x, int y, std::uint32_t premultiplied, double coverage) const;
