@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -244,6 +245,47 @@ private slots:
     data.getElementLayout()->setNodeValue(omx::node(0), before);
     QCOMPARE(movedIndexed, movedEveryElement);
     QVERIFY(movedIndexed != indexed);
+  }
+
+  // Places that are not numbers, or infinite, draw nothing, thin or thick,
+  // and leave the rest of the picture as it is, on one thread and in bands
+  // alike.
+  void elementsOutOfAllPlacesDrawNothing() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    omx::GlGraphInputData data(graph.get());
+    const auto add = [&](float x, float y) {
+      const omx::node n = graph->addNode();
+      data.getElementLayout()->setNodeValue(n, {x, y, 0});
+      data.getElementSize()->setNodeValue(n, {0.5f, 0.5f, 0.5f});
+      return n;
+    };
+    const omx::node a = add(0, 0), b = add(10, 10);
+    const omx::edge plain = graph->addEdge(a, b);
+    data.getElementSize()->setEdgeValue(plain, {0.02f, 0.02f, 0.02f});
+    omx::GlScene reference(graph.get());
+    const QSize size(200, 200);
+    const auto draw = [&](omx::GlScene& scene, int threads) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      scene.draw(image, threads);
+      return image;
+    };
+    const QImage expected = draw(reference, 1);
+
+    for (const float far : {nan, inf, -inf}) {
+      const omx::node out = add(far, 5);
+      for (const float width : {0.02f, 2.0f})
+        for (const omx::node end : {a, b, out}) {
+          const omx::edge e = graph->addEdge(out, end);
+          data.getElementSize()->setEdgeValue(e, {width, width, width});
+        }
+    }
+    // The camera of the first scene: the far nodes would change a fitted one.
+    omx::GlScene scene(graph.get());
+    scene.getCamera() = reference.getCamera();
+    QCOMPARE(draw(scene, 1), expected);
+    QCOMPARE(draw(scene, 4), expected);
   }
 
   void labelsAcrossASeamAreDrawnWhole() {

@@ -486,8 +486,12 @@ void shapeEdge(const View& view, edge e, EdgeShape& shape) {
   shape.bottom = bottom + half;
 }
 
+// Whether the edge can be drawn at all, and meets r: an edge with an end
+// or a bend at no number or at infinity has no place in any picture.
 bool meets(const EdgeShape& shape, const QRectF& r) {
-  return !(shape.right < r.left() || shape.left > r.right() || shape.bottom < r.top() || shape.top > r.bottom());
+  return std::isfinite(shape.left) && std::isfinite(shape.right) && std::isfinite(shape.top) &&
+         std::isfinite(shape.bottom) &&
+         !(shape.right < r.left() || shape.left > r.right() || shape.bottom < r.top() || shape.top > r.bottom());
 }
 
 // The pen of plain lines, set only when it changes: most edges share colour
@@ -572,6 +576,12 @@ void shapeNode(const View& view, node n, NodeShape& shape) {
   const double dw = shape.dot ? MinNodePixels : w;
   const double dh = shape.dot ? MinNodePixels : h;
   shape.rect = QRectF(shape.centre.x() - dw / 2.0, shape.centre.y() - dh / 2.0, dw, dh);
+}
+
+// Whether the node can be drawn at all, and meets r.
+bool meets(const NodeShape& shape, const QRectF& r) {
+  return std::isfinite(shape.rect.left()) && std::isfinite(shape.rect.top()) && std::isfinite(shape.rect.width()) &&
+         std::isfinite(shape.rect.height()) && shape.rect.intersects(r);
 }
 
 struct BrushState {
@@ -963,7 +973,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   while (nodes->hasNext()) {
     const node n = nodes->next();
     shapeNode(view, n, nodeShape);
-    if (nodeShape.rect.intersects(visible))
+    if (meets(nodeShape, visible))
       drawNode(painter, pass, n, nodeShape, textures, brush);
     if (view.roles.label && labelCandidate(view, n, candidate))
       candidates.push_back(candidate);
@@ -1189,6 +1199,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
           !(roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0) &&
           !(view.parallel->any() && view.parallel->find(e).count > 1)) {
         const ScreenPoint s0 = screenOf(ends.first), s1 = screenOf(ends.second);
+        if (!(std::isfinite(s0.x) && std::isfinite(s0.y) && std::isfinite(s1.x) && std::isfinite(s1.y)))
+          return;
         QPointF a(s0.x, s0.y), b(s1.x, s1.y);
         const bool inside = kept.contains(a) && kept.contains(b);
         if (!inside && !clipSegment(a, b, kept))
@@ -1207,8 +1219,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         const QPointF span = shape.points.back() - shape.points.front();
         reach += ArrowEdgeShare * std::hypot(span.x(), span.y());
       }
-      if (shape.right + reach < picture.left() || shape.left - reach > picture.right() ||
-          shape.bottom + reach < picture.top() || shape.top - reach > picture.bottom())
+      if (!meets(shape, picture.adjusted(-reach, -reach, reach, reach)))
         return;
       const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
       const int last = bandOf(shape.bottom + reach);
@@ -1237,9 +1248,9 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         return;
       }
       shapeNode(view, n, shapeOfNode);
-      const QRectF reach = shapeOfNode.rect.adjusted(-1.0, -1.0, 1.0, 1.0);
-      if (!reach.intersects(picture))
+      if (!meets(shapeOfNode, picture.adjusted(-1.0, -1.0, 1.0, 1.0)))
         return;
+      const QRectF reach = shapeOfNode.rect.adjusted(-1.0, -1.0, 1.0, 1.0);
       const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
       const int last = bandOf(reach.bottom());
       for (int band = bandOf(reach.top()); band <= last; ++band, work += WholeWork)
