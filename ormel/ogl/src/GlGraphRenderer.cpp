@@ -1113,12 +1113,25 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   // less than a whole share.
   const int chunks = static_cast<int>(
       std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads) * 4, elements / MinChunk)));
+  // The lists keep their memory from picture to picture, unless the last
+  // picture used under a quarter of it: a view zoomed in after showing the
+  // whole of a large graph does not hold the whole graph's lists.
   const auto prepare = [&bands](std::vector<std::vector<std::vector<BinItem>>>& bins, int count) {
+    std::size_t used = 0, held = 0;
+    for (const auto& chunk : bins)
+      for (const auto& list : chunk) {
+        used += list.size();
+        held += list.capacity();
+      }
+    const bool release = held > 4 * used + 65536;
     bins.resize(static_cast<std::size_t>(count));
     for (auto& chunk : bins) {
       chunk.resize(bands.size());
-      for (auto& list : chunk)
+      for (auto& list : chunk) {
         list.clear();
+        if (release)
+          list.shrink_to_fit();
+      }
     }
   };
   prepare(c.edgeBins, chunks);
