@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -1472,6 +1476,19 @@ std::unique_ptr<Graph> Parser::build() {
   return g;
 }
 
+// The parser's record of every element (ids, values as text, a hash of the
+// ids) takes a few times what the graph does, in small blocks, and is freed
+// once the graph is built; the graph's own blocks, allocated last, lie above
+// it in the heap. glibc gives back only the free memory at the heap's top,
+// so the rest would stay resident for as long as the process runs: several
+// hundred megabytes after a graph of a million nodes. malloc_trim hands
+// every free page back.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
@@ -1493,18 +1510,21 @@ std::unique_ptr<Graph> GraphMLReader::read() {
 std::unique_ptr<Graph> GraphMLReader::read(QIODevice* device) {
   error_.clear();
   notes_.clear();
-  GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
-  Parser parser(path_, limits_, checkTextures_, &notes_);
   std::unique_ptr<Graph> graph;
-  if (parser.parse(&source))
-    graph = parser.build();
-  positionsRead_ = graph && parser.positionsRead();
-  sizesRead_ = graph && parser.sizesRead();
-  compressedRead_ = graph && source.compressed();
-  if (!graph) {
-    error_ = parser.error();
-    notes_.clear();
+  {
+    GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
+    Parser parser(path_, limits_, checkTextures_, &notes_);
+    if (parser.parse(&source))
+      graph = parser.build();
+    positionsRead_ = graph && parser.positionsRead();
+    sizesRead_ = graph && parser.sizesRead();
+    compressedRead_ = graph && source.compressed();
+    if (!graph) {
+      error_ = parser.error();
+      notes_.clear();
+    }
   }
+  releaseFreedMemory();
   return graph;
 }
 
