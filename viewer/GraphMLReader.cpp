@@ -588,6 +588,14 @@ bool Parser::endElement() {
     }
     return true;
   }
+  case Kind::Node:
+    // Its values are all known: kept at their number, not at the vector's
+    // doubled capacity (four places for the x, y and weight of a node).
+    nodes_[frame.index].data.shrink_to_fit();
+    return true;
+  case Kind::Edge:
+    edges_[frame.index].data.shrink_to_fit();
+    return true;
   default: return true;
   }
 }
