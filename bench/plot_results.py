@@ -229,7 +229,8 @@ def checks(medians):
         entry = get(case, 1000000)
         if entry:
             v = entry["rss_per_element"]
-            results.append((v <= 200.0, f"{case}/1000000: {v:.0f} bytes resident per element, "
+            name = case.replace("ViewerMemory", "ViewerMemory/1000000")
+            results.append((v <= 200.0, f"{name}: {v:.0f} bytes resident per element, "
                                         f"{entry['peak_per_element']:.0f} at the peak (at most 200 resident)"))
     return results
 
