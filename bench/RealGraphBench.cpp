@@ -27,7 +27,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -35,10 +34,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSlider>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <benchmark/benchmark.h>
 
@@ -50,10 +47,12 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 
+#include "GraphMLFile.h"
 #include "GraphMLReader.h"
 #include "NodesAndEdgesAnimatorConfigWidget.h"
 #include "NodesAndEdgesAnimatorInteractor.h"
 #include "RealGraph.h"
+#include "StableRandom.h"
 
 namespace {
 
@@ -63,13 +62,6 @@ using Clock = std::chrono::steady_clock;
 const unsigned Sizes[] = {10000, 100000, 1000000};
 const Kind Kinds[] = {Kind::RandomGeometric, Kind::BarabasiAlbert};
 const QSize ViewSize(1280, 800);
-
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
 
 void reportPerElement(benchmark::State& state, double elements) {
   state.counters["per_element"] = benchmark::Counter(
@@ -205,69 +197,8 @@ void BaselineRedraw(benchmark::State& state, Kind kind, unsigned nodes) {
   reportPerElement(state, g.elementCount());
 }
 
-// A GraphML file of `nodes` nodes and twice as many edges, as NetworkX writes
-// one: positions x and y and a double "weight" on every node, a "weight" on
-// every edge. Written once into the build folder and kept.
-QString loadFile(unsigned nodes) {
-  const QString folder = QCoreApplication::applicationDirPath() + "/../bench/data";
-  const QString path = folder + QString("/graph_%1.graphml").arg(nodes);
-  if (QFileInfo::exists(path))
-    return path;
-  QDir().mkpath(folder);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QString();
-  QXmlStreamWriter xml(&file);
-  xml.setAutoFormatting(true);
-  xml.writeStartDocument();
-  xml.writeStartElement("graphml");
-  xml.writeDefaultNamespace("http://graphml.graphdrawing.org/xmlns");
-  const struct {
-    const char* id;
-    const char* domain;
-    const char* name;
-  } keys[] = {{"d0", "node", "x"}, {"d1", "node", "y"}, {"d2", "node", "weight"}, {"d3", "edge", "weight"}};
-  for (const auto& k : keys) {
-    xml.writeEmptyElement("key");
-    xml.writeAttribute("id", k.id);
-    xml.writeAttribute("for", k.domain);
-    xml.writeAttribute("attr.name", k.name);
-    xml.writeAttribute("attr.type", "double");
-  }
-  xml.writeStartElement("graph");
-  xml.writeAttribute("edgedefault", "undirected");
-  const auto data = [&](const char* key, double value) {
-    xml.writeStartElement("data");
-    xml.writeAttribute("key", key);
-    xml.writeCharacters(QString::number(value, 'g', 17));
-    xml.writeEndElement();
-  };
-  const auto unit = [](std::uint64_t k) { return static_cast<double>(mix(k) >> 11) * 0x1.0p-53; };
-  for (unsigned i = 0; i < nodes; ++i) {
-    xml.writeStartElement("node");
-    xml.writeAttribute("id", QString::number(i));
-    data("d0", unit(i) * 1000.0);
-    data("d1", unit(i + (1ull << 33)) * 1000.0);
-    data("d2", unit(i + (2ull << 33)));
-    xml.writeEndElement();
-  }
-  for (unsigned i = 0; i < nodes; ++i) {
-    for (const unsigned to : {(i + 1) % nodes, static_cast<unsigned>(mix(i + (3ull << 33)) % nodes)}) {
-      xml.writeStartElement("edge");
-      xml.writeAttribute("source", QString::number(i));
-      xml.writeAttribute("target", QString::number(to));
-      data("d3", unit(i + (4ull << 33) + to));
-      xml.writeEndElement();
-    }
-  }
-  xml.writeEndDocument();
-  if (xml.hasError() || !file.commit())
-    return QString();
-  return path;
-}
-
 void Load(benchmark::State& state, unsigned nodes) {
-  const QString path = loadFile(nodes);
+  const QString path = benchGraphMLFile(nodes);
   if (path.isEmpty()) {
     state.SkipWithError("cannot write the GraphML file");
     return;
@@ -289,7 +220,7 @@ void Load(benchmark::State& state, unsigned nodes) {
 }
 
 void BaselineXmlScan(benchmark::State& state, unsigned nodes) {
-  const QString path = loadFile(nodes);
+  const QString path = benchGraphMLFile(nodes);
   QFile file(path);
   if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     state.SkipWithError("cannot read the GraphML file");
@@ -346,7 +277,7 @@ void InputLatency(benchmark::State& state, bool playing) {
   double worst = 0.0;
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
-    const std::chrono::microseconds delay(mix(++k) % 40000);
+    const std::chrono::microseconds delay(stableMix(++k) % 40000);
     QEventLoop loop;
     probe.loop = &loop;
     std::atomic<Clock::time_point::rep> postedAt{0};

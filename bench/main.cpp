@@ -10,6 +10,7 @@
 void registerAnimationBenchmarks();
 void registerExportBenchmarks();
 void registerRealGraphBenchmarks();
+void registerViewerMemoryBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   registerAnimationBenchmarks();
   registerExportBenchmarks();
   registerRealGraphBenchmarks();
+  registerViewerMemoryBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -224,6 +224,14 @@ def checks(medians):
         if larger:
             growth = ns_per_element(larger) / ns_per_element(redraw)
             results.append((growth <= 1.25, f"Redraw per element, 100000 vs 10000: {growth:.2f}x (linear: at most 1.25x)"))
+    # The whole viewer process, resident once it plays the textured graph.
+    for case in ("ViewerMemory", "ViewerMemory/metric"):
+        entry = get(case, 1000000)
+        if entry:
+            v = entry["rss_per_element"]
+            name = case.replace("ViewerMemory", "ViewerMemory/1000000")
+            results.append((v <= 200.0, f"{name}: {v:.0f} bytes resident per element, "
+                                        f"{entry['peak_per_element']:.0f} at the peak (at most 200 resident)"))
     return results
 
 

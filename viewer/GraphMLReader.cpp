@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -75,11 +79,13 @@ struct Key {
   int defaultLine = 0;
 };
 
+// One per value of every element until the graph is built: the two ints
+// side by side keep it at 24 bytes.
 struct Datum {
   int key;
+  int line;
   double number;
   QString text;
-  int line;
 };
 
 struct NodeRecord {
@@ -88,9 +94,12 @@ struct NodeRecord {
   std::vector<Datum> data;
 };
 
+// Each end is the index in nodes_ of a node declared before the edge (as
+// nearly every file has it), else -1 - k for the k-th id of laterEnds_,
+// looked up when the whole file is read: no copy of the id per edge.
 struct EdgeRecord {
-  QString source;
-  QString target;
+  int source;
+  int target;
   int line;
   bool directed;
   std::vector<Datum> data;
@@ -264,6 +273,11 @@ private:
   bool gephiElement(const Frame& parent);
   bool addDrawing(const Frame& owner, Role role, double number, const QString& text = QString());
   int syntheticKey(Role role, unsigned domain);
+  // An edge end as EdgeRecord keeps it; then the index of its node in
+  // nodes_ (-1 when the file declares none of that id), and its id.
+  int endOf(const QString& id);
+  int nodeOfEnd(int end) const;
+  const QString& endId(int end) const;
   bool parseValue(const Key& key, const QString& text, int line, double* number);
   bool checkValue(const Key& key, const QString& text, int line, double* number);
   bool attributeNumber(const QXmlStreamAttributes& attributes, const char* name, double* value,
@@ -294,6 +308,7 @@ private:
   std::vector<NodeRecord> nodes_;
   QHash<QString, int> nodeIndex_;
   std::vector<EdgeRecord> edges_;
+  std::vector<QString> laterEnds_; // edge ends naming nodes not yet declared
   std::vector<GraphCount> graphs_;
   std::vector<Frame> stack_;
   Key pendingKey_;
@@ -487,7 +502,7 @@ bool Parser::startElement() {
       directed = true;
     else if (given == QLatin1String("false"))
       directed = false;
-    edges_.push_back({source, target, line(), directed, {}});
+    edges_.push_back({endOf(source), endOf(target), line(), directed, {}});
     pushChild(Kind::Edge, static_cast<int>(edges_.size()) - 1);
     if (owner)
       ++owner->edges;
@@ -573,6 +588,14 @@ bool Parser::endElement() {
     }
     return true;
   }
+  case Kind::Node:
+    // Its values are all known: kept at their number, not at the vector's
+    // doubled capacity (four places for the x, y and weight of a node).
+    nodes_[frame.index].data.shrink_to_fit();
+    return true;
+  case Kind::Edge:
+    edges_[frame.index].data.shrink_to_fit();
+    return true;
   default: return true;
   }
 }
@@ -852,7 +875,7 @@ bool Parser::finishData() {
   if (data_.key < 0)
     return true;
   const Key& key = keys_[data_.key];
-  Datum datum{data_.key, 0.0, QString(), data_.line};
+  Datum datum{data_.key, data_.line, 0.0, QString()};
   if (!checkValue(key, data_.text, data_.line, &datum.number))
     return false;
   // Text is kept where it is the value, and for numbers whose property holds
@@ -886,6 +909,22 @@ int Parser::syntheticKey(Role role, unsigned domain) {
   return index;
 }
 
+int Parser::endOf(const QString& id) {
+  const auto known = nodeIndex_.constFind(id);
+  if (known != nodeIndex_.constEnd())
+    return known.value();
+  laterEnds_.push_back(id);
+  return -static_cast<int>(laterEnds_.size());
+}
+
+int Parser::nodeOfEnd(int end) const {
+  return end >= 0 ? end : nodeIndex_.value(laterEnds_[static_cast<std::size_t>(-1 - end)], -1);
+}
+
+const QString& Parser::endId(int end) const {
+  return end >= 0 ? nodes_[static_cast<std::size_t>(end)].id : laterEnds_[static_cast<std::size_t>(-1 - end)];
+}
+
 bool Parser::addDrawing(const Frame& frame, Role role, double number, const QString& text) {
   if (isSingleRole(role) && std::fabs(number) > FLT_MAX)
     return fail(line(), QString("<%1> gives %2, beyond what a position or a size can be (%3 at most)")
@@ -893,9 +932,9 @@ bool Parser::addDrawing(const Frame& frame, Role role, double number, const QStr
                             .arg(number, 0, 'g', 6)
                             .arg(double(FLT_MAX), 0, 'g', 3));
   if (frame.ownerKind == Kind::Node) {
-    nodes_[frame.owner].data.push_back({syntheticKey(role, ForNodes), number, text, line()});
+    nodes_[frame.owner].data.push_back({syntheticKey(role, ForNodes), line(), number, text});
   } else if (frame.ownerKind == Kind::Edge) {
-    edges_[frame.owner].data.push_back({syntheticKey(role, ForEdges), number, text, line()});
+    edges_[frame.owner].data.push_back({syntheticKey(role, ForEdges), line(), number, text});
   }
   return true;
 }
@@ -1061,15 +1100,15 @@ std::unique_ptr<Graph> Parser::build() {
   std::vector<edge> edges;
   edges.reserve(edges_.size());
   for (const EdgeRecord& record : edges_) {
-    const auto source = nodeIndex_.constFind(record.source);
-    const auto target = nodeIndex_.constFind(record.target);
-    if (source == nodeIndex_.constEnd() || target == nodeIndex_.constEnd()) {
+    const int source = nodeOfEnd(record.source);
+    const int target = nodeOfEnd(record.target);
+    if (source < 0 || target < 0) {
       fail(record.line, QString("edge '%1' -> '%2' refers to node '%3', which the file does not declare")
-                            .arg(record.source, record.target,
-                                 source == nodeIndex_.constEnd() ? record.source : record.target));
+                            .arg(endId(record.source), endId(record.target),
+                                 endId(source < 0 ? record.source : record.target)));
       return nullptr;
     }
-    edges.push_back(g->addEdge(nodes[source.value()], nodes[target.value()]));
+    edges.push_back(g->addEdge(nodes[source], nodes[target]));
   }
 
   // One property per name; a name may have a key for nodes and one for edges.
@@ -1472,6 +1511,19 @@ std::unique_ptr<Graph> Parser::build() {
   return g;
 }
 
+// The parser's record of every element (ids, values as text, a hash of the
+// ids) takes a few times what the graph does, in small blocks, and is freed
+// once the graph is built; the graph's own blocks, allocated last, lie above
+// it in the heap. glibc gives back only the free memory at the heap's top,
+// so the rest would stay resident for as long as the process runs: several
+// hundred megabytes after a graph of a million nodes. malloc_trim hands
+// every free page back.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
@@ -1493,18 +1545,21 @@ std::unique_ptr<Graph> GraphMLReader::read() {
 std::unique_ptr<Graph> GraphMLReader::read(QIODevice* device) {
   error_.clear();
   notes_.clear();
-  GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
-  Parser parser(path_, limits_, checkTextures_, &notes_);
   std::unique_ptr<Graph> graph;
-  if (parser.parse(&source))
-    graph = parser.build();
-  positionsRead_ = graph && parser.positionsRead();
-  sizesRead_ = graph && parser.sizesRead();
-  compressedRead_ = graph && source.compressed();
-  if (!graph) {
-    error_ = parser.error();
-    notes_.clear();
+  {
+    GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
+    Parser parser(path_, limits_, checkTextures_, &notes_);
+    if (parser.parse(&source))
+      graph = parser.build();
+    positionsRead_ = graph && parser.positionsRead();
+    sizesRead_ = graph && parser.sizesRead();
+    compressedRead_ = graph && source.compressed();
+    if (!graph) {
+      error_ = parser.error();
+      notes_.clear();
+    }
   }
+  releaseFreedMemory();
   return graph;
 }
 

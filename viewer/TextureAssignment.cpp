@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +47,14 @@ void setTexture(StringProperty& texture, node n, const std::string& sheet) {
 
 void setTexture(StringProperty& texture, edge e, const std::string& sheet) {
   texture.setEdgeValue(e, sheet);
+}
+
+void setEveryTexture(StringProperty& texture, node, const std::string& sheet) {
+  texture.setAllNodeValue(sheet);
+}
+
+void setEveryTexture(StringProperty& texture, edge, const std::string& sheet) {
+  texture.setAllEdgeValue(sheet);
 }
 
 QString numberText(double value) {
@@ -225,6 +234,17 @@ bool assign(Graph* graph, bool write, const std::vector<std::string>& sheets, co
     return true;
   auto* texture = graph->getProperty<StringProperty>(GlGraphInputData::TEXTURE_PROPERTY);
   const std::string none;
+  // One sheet for every element of the whole graph: one value for all of
+  // them, instead of a copy of the path per element (a hundred bytes each).
+  // A subgraph's elements are set one by one, so that the root's others
+  // keep their textures.
+  const bool oneGroup = std::adjacent_find(grouping.groupOf.begin(), grouping.groupOf.end(),
+                                           std::not_equal_to<int>()) == grouping.groupOf.end();
+  if (!elements.empty() && oneGroup && graph->getRoot() == graph) {
+    const int k = grouping.groupOf.front();
+    setEveryTexture(*texture, E(), k < 0 ? none : (*groups)[static_cast<std::size_t>(k)].sheet);
+    return true;
+  }
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const int k = grouping.groupOf[i];
     setTexture(*texture, elements[i], k < 0 ? none : (*groups)[static_cast<std::size_t>(k)].sheet);

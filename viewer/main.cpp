@@ -2,6 +2,10 @@
 #include <memory>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -63,6 +67,15 @@ void layOut(omx::Graph* graph, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Blocks of 128 KiB and more (a property's values, the arrays that sizing
+  // a drawing or building metric speeds uses for a moment) are mapped on
+  // their own and go back to the system when freed. glibc would otherwise
+  // raise that bound as big blocks are freed, up to 32 MiB, after which such
+  // blocks come from the heap and their memory stays with the process once
+  // freed: tens of megabytes for a graph of a million nodes.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   using omx::viewer::ViewerOptions;
   ViewerOptions options;
   {

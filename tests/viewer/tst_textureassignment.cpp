@@ -120,6 +120,7 @@ private slots:
   void initTestCase() { omx::test::failOnUnexpectedMessages(); }
   void assignsByValues_data();
   void assignsByValues();
+  void onASubgraphLeavesTheOthers();
   void refusesAndLeavesTheGraph_data();
   void refusesAndLeavesTheGraph();
   void suggestsAMapping_data();
@@ -236,6 +237,26 @@ void tst_TextureAssignment::assignsByValues() {
   QCOMPARE(toStrings(nodeTextures(graph.get())), nodes);
   QCOMPARE(toStrings(edgeTextures(graph.get())), edges);
   QCOMPARE(describe(assignment.groups()), groups);
+}
+
+// One sheet for every element of a subgraph (n1, n2 and the edge between
+// them) gives it to those alone, in the root's "viewTexture".
+void tst_TextureAssignment::onASubgraphLeavesTheOthers() {
+  std::unique_ptr<omx::Graph> graph = makeGraph();
+  omx::Graph* sub = graph->addSubGraph("middle");
+  sub->addEdge(omx::edge(1));
+  QString error;
+  TextureAssignment nodes(Elements::Nodes, {S1});
+  QVERIFY2(nodes.apply(sub, &error), qPrintable(error));
+  TextureAssignment edges(Elements::Edges, {S2});
+  QVERIFY2(edges.apply(sub, &error), qPrintable(error));
+  QCOMPARE(nodeTextures(graph.get()), (std::vector<std::string>{Before, S1, S1, Before, Before}));
+  QCOMPARE(edgeTextures(graph.get()), (std::vector<std::string>{Before, S2, Before, Before}));
+  QCOMPARE(nodeTextures(sub), (std::vector<std::string>{S1, S1}));
+
+  // Nodes added afterwards get no sheet of the subgraph's.
+  auto* texture = graph->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  QCOMPARE(texture->getNodeValue(graph->addNode()), Before);
 }
 
 void tst_TextureAssignment::refusesAndLeavesTheGraph_data() {
