@@ -762,6 +762,23 @@ struct ScreenPoint {
   float x, y;
 };
 
+// An element that reaches over many rows, kept once with the bands it
+// reaches rather than once in each of them.
+struct LongItem {
+  BinItem item;
+  std::uint16_t first, last; // bands
+};
+
+// What one chunk of the shared pass hands to the bands: per band, the
+// edges and nodes of short reach, in element order; and the long ones, in
+// element order, each with its bands.
+struct ChunkBins {
+  std::vector<std::vector<BinItem>> edges;
+  std::vector<std::vector<BinItem>> nodes;
+  std::vector<LongItem> longEdges;
+  std::vector<LongItem> longNodes;
+};
+
 } // namespace
 
 // The elements of a graph in iteration order, kept while the graph's set of
@@ -851,10 +868,8 @@ struct RenderCache {
 
   // Node positions on screen, by node id, when the pass looks at every node.
   std::vector<ScreenPoint> screen;
-  // Per chunk of the elements, per band: the edges and nodes that band
-  // draws, in element order.
-  std::vector<std::vector<std::vector<BinItem>>> edgeBins;
-  std::vector<std::vector<std::vector<BinItem>>> nodeBins;
+  // Per chunk of the elements: what the bands draw, and the candidate labels.
+  std::vector<ChunkBins> bins;
   std::vector<std::vector<LabelCandidate>> labelBins;
 };
 
@@ -1000,6 +1015,9 @@ constexpr double IndexedShare = 0.25;
 constexpr double ItemMargin = 2.0;
 // How many edges ahead the shared pass asks for the places of the ends.
 constexpr std::size_t PrefetchAhead = 16;
+// An element reaching over more rows than this is kept once, with the bands
+// it reaches, instead of in the list of each.
+constexpr double LongPixels = 48.0;
 
 // The positions of a chunk [first, last) that the pass visits: every one, or
 // those marked.
@@ -1116,27 +1134,37 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   // The lists keep their memory from picture to picture, unless the last
   // picture used under a quarter of it: a view zoomed in after showing the
   // whole of a large graph does not hold the whole graph's lists.
-  const auto prepare = [&bands](std::vector<std::vector<std::vector<BinItem>>>& bins, int count) {
+  {
     std::size_t used = 0, held = 0;
-    for (const auto& chunk : bins)
-      for (const auto& list : chunk) {
-        used += list.size();
-        held += list.capacity();
-      }
-    const bool release = held > 4 * used + 65536;
-    bins.resize(static_cast<std::size_t>(count));
-    for (auto& chunk : bins) {
-      chunk.resize(bands.size());
-      for (auto& list : chunk) {
-        list.clear();
-        if (release)
-          list.shrink_to_fit();
-      }
+    const auto count = [&](const auto& list) {
+      used += list.size() * sizeof(list[0]);
+      held += list.capacity() * sizeof(list[0]);
+    };
+    for (const ChunkBins& chunk : c.bins) {
+      for (const auto* lists : {&chunk.edges, &chunk.nodes})
+        for (const auto& list : *lists)
+          count(list);
+      count(chunk.longEdges);
+      count(chunk.longNodes);
     }
-  };
-  prepare(c.edgeBins, chunks);
-  prepare(c.nodeBins, chunks);
-  c.labelBins.resize(static_cast<std::size_t>(chunks));
+    const bool release = held > 4 * used + (1u << 20);
+    const auto empty = [release](auto& list) {
+      list.clear();
+      if (release)
+        list.shrink_to_fit();
+    };
+    c.bins.resize(static_cast<std::size_t>(chunks));
+    c.labelBins.resize(static_cast<std::size_t>(chunks));
+    for (ChunkBins& chunk : c.bins) {
+      for (auto* lists : {&chunk.edges, &chunk.nodes}) {
+        lists->resize(bands.size());
+        for (auto& list : *lists)
+          empty(list);
+      }
+      empty(chunk.longEdges);
+      empty(chunk.longNodes);
+    }
+  }
   const auto bounds = [&](std::size_t count, int chunk) {
     // Chunks start on whole words of the marks.
     const auto at = [&](int k) {
@@ -1185,9 +1213,21 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     // Counted here, stored once at the end: the chunks' counters share
     // cache lines.
     std::size_t work = 0;
-    std::vector<std::vector<BinItem>>& edgeBins = c.edgeBins[static_cast<std::size_t>(chunk)];
-    std::vector<std::vector<BinItem>>& nodeBins = c.nodeBins[static_cast<std::size_t>(chunk)];
+    ChunkBins& bins = c.bins[static_cast<std::size_t>(chunk)];
     std::vector<LabelCandidate>& labels = c.labelBins[static_cast<std::size_t>(chunk)];
+    // Into the lists of the bands that the rows top to bottom meet; once,
+    // with those bands, when they are many.
+    const auto place = [&](std::vector<std::vector<BinItem>>& perBand, std::vector<LongItem>& longs,
+                           const BinItem& item, double top, double bottom, std::size_t weight) {
+      const int first = bandOf(top), last = bandOf(bottom);
+      work += weight * static_cast<std::size_t>(last - first + 1);
+      if (bottom - top > LongPixels) {
+        longs.push_back({item, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)});
+        return;
+      }
+      for (int band = first; band <= last; ++band)
+        perBand[static_cast<std::size_t>(band)].push_back(item);
+    };
     labels.clear();
     EdgeShape shape;
     shape.points.reserve(16);
@@ -1221,9 +1261,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         Color color = roles.color->getEdgeValue(e);
         color.a = thinAlpha(color.a, wanted);
         const BinItem item{fixed(a.x()), fixed(a.y()), fixed(b.x()), fixed(b.y()), argbOf(color)};
-        const int last = bandOf(std::max(a.y(), b.y()) + 1.0);
-        for (int band = bandOf(std::min(a.y(), b.y()) - 1.0); band <= last; ++band, ++work)
-          edgeBins[static_cast<std::size_t>(band)].push_back(item);
+        place(bins.edges, bins.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
         return;
       }
       shapeEdge(view, e, shape);
@@ -1234,10 +1272,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
       }
       if (!meets(shape, picture.adjusted(-reach, -reach, reach, reach)))
         return;
-      const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
-      const int last = bandOf(shape.bottom + reach);
-      for (int band = bandOf(shape.top - reach); band <= last; ++band, work += WholeWork)
-        edgeBins[static_cast<std::size_t>(band)].push_back(item);
+      place(bins.edges, bins.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
+            shape.top - reach, shape.bottom + reach, WholeWork);
     });
     NodeShape shapeOfNode;
     LabelCandidate candidate;
@@ -1254,20 +1290,15 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         if (!(at.x + reach >= picture.left() && at.x - reach <= picture.right() && at.y + reach >= picture.top() &&
               at.y - reach <= picture.bottom()))
           return;
-        const BinItem item{fixed(at.x), fixed(at.y), 0, 0, argbOf(roles.color->getNodeValue(n))};
-        const int last = bandOf(at.y + reach);
-        for (int band = bandOf(at.y - reach); band <= last; ++band, ++work)
-          nodeBins[static_cast<std::size_t>(band)].push_back(item);
+        place(bins.nodes, bins.longNodes, BinItem{fixed(at.x), fixed(at.y), 0, 0, argbOf(roles.color->getNodeValue(n))},
+              at.y - reach, at.y + reach, 1);
         return;
       }
       shapeNode(view, n, shapeOfNode);
       if (!meets(shapeOfNode, picture.adjusted(-1.0, -1.0, 1.0, 1.0)))
         return;
-      const QRectF reach = shapeOfNode.rect.adjusted(-1.0, -1.0, 1.0, 1.0);
-      const BinItem item{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)};
-      const int last = bandOf(reach.bottom());
-      for (int band = bandOf(reach.top()); band <= last; ++band, work += WholeWork)
-        nodeBins[static_cast<std::size_t>(band)].push_back(item);
+      place(bins.nodes, bins.longNodes, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
+            shapeOfNode.rect.top() - 1.0, shapeOfNode.rect.bottom() + 1.0, WholeWork);
     });
     chunkWork[static_cast<std::size_t>(chunk)] = work;
   });
@@ -1294,47 +1325,61 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     EdgeShape edgeShape;
     edgeShape.points.reserve(16);
     PenState pen;
-    for (int chunk = 0; chunk < chunks; ++chunk)
-      for (const BinItem& item : c.edgeBins[chunk][static_cast<std::size_t>(b)]) {
-        if (item.x0 == BinItem::Whole) {
-          const edge e = order.edgeAt(item.value);
-          shapeEdge(view, e, edgeShape);
-          drawEdge(painter, pass, e, edgeShape, textures, pen);
-          continue;
-        }
-        const QPointF from(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
-        const QPointF to(item.x1 * pixelsPerUnit, item.y1 * pixelsPerUnit);
-        if (canvas.valid()) {
-          canvas.line(from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
-          continue;
-        }
-        filtering.set(true);
-        pen.set = false;
-        painter.setPen(QPen(QColor::fromRgba(item.value), 1.0, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(from, to);
+    // Short reach first, then long, each in element order: an order that
+    // does not depend on how the picture is cut.
+    const auto drawEdgeItem = [&](const BinItem& item) {
+      if (item.x0 == BinItem::Whole) {
+        const edge e = order.edgeAt(item.value);
+        shapeEdge(view, e, edgeShape);
+        drawEdge(painter, pass, e, edgeShape, textures, pen);
+        return;
       }
+      const QPointF from(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
+      const QPointF to(item.x1 * pixelsPerUnit, item.y1 * pixelsPerUnit);
+      if (canvas.valid()) {
+        canvas.line(from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+        return;
+      }
+      filtering.set(true);
+      pen.set = false;
+      painter.setPen(QPen(QColor::fromRgba(item.value), 1.0, Qt::SolidLine, Qt::FlatCap));
+      painter.drawLine(from, to);
+    };
+    for (const ChunkBins& chunk : c.bins)
+      for (const BinItem& item : chunk.edges[static_cast<std::size_t>(b)])
+        drawEdgeItem(item);
+    for (const ChunkBins& chunk : c.bins)
+      for (const LongItem& item : chunk.longEdges)
+        if (item.first <= b && b <= item.last)
+          drawEdgeItem(item.item);
     painter.setPen(Qt::NoPen);
     NodeShape nodeShape;
     BrushState brush;
-    for (int chunk = 0; chunk < chunks; ++chunk)
-      for (const BinItem& item : c.nodeBins[chunk][static_cast<std::size_t>(b)]) {
-        if (item.x0 == BinItem::Whole) {
-          const node n = order.nodeAt(item.value);
-          shapeNode(view, n, nodeShape);
-          drawNode(painter, pass, n, nodeShape, textures, brush);
-          continue;
-        }
-        const QPointF at(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
-        if (canvas.valid()) {
-          canvas.dot(at.x(), at.y(), MinNodePixels, qPremultiply(item.value));
-          continue;
-        }
-        filtering.set(true);
-        brush.set = false;
-        painter.setBrush(QColor::fromRgba(item.value));
-        const double half = MinNodePixels / 2.0;
-        painter.drawEllipse(QRectF(at.x() - half, at.y() - half, MinNodePixels, MinNodePixels));
+    const auto drawNodeItem = [&](const BinItem& item) {
+      if (item.x0 == BinItem::Whole) {
+        const node n = order.nodeAt(item.value);
+        shapeNode(view, n, nodeShape);
+        drawNode(painter, pass, n, nodeShape, textures, brush);
+        return;
       }
+      const QPointF at(item.x0 * pixelsPerUnit, item.y0 * pixelsPerUnit);
+      if (canvas.valid()) {
+        canvas.dot(at.x(), at.y(), MinNodePixels, qPremultiply(item.value));
+        return;
+      }
+      filtering.set(true);
+      brush.set = false;
+      painter.setBrush(QColor::fromRgba(item.value));
+      const double half = MinNodePixels / 2.0;
+      painter.drawEllipse(QRectF(at.x() - half, at.y() - half, MinNodePixels, MinNodePixels));
+    };
+    for (const ChunkBins& chunk : c.bins)
+      for (const BinItem& item : chunk.nodes[static_cast<std::size_t>(b)])
+        drawNodeItem(item);
+    for (const ChunkBins& chunk : c.bins)
+      for (const LongItem& item : chunk.longNodes)
+        if (item.first <= b && b <= item.last)
+          drawNodeItem(item.item);
     drawLabels(painter, pass, labels);
     painter.restore();
   });
