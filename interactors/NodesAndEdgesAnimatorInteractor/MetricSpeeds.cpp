@@ -1,15 +1,21 @@
 #include "MetricSpeeds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
@@ -200,6 +206,21 @@ public:
     max_ = max;
   }
 
+  // Takes in the bounds of values that come after this one's.
+  void merge(const Bounds& later) {
+    seen_ = seen_ || later.seen_;
+    if (!later.any_)
+      return;
+    if (!any_) {
+      any_ = true;
+      min_ = later.min_;
+      max_ = later.max_;
+      return;
+    }
+    min_ = later.min_ < min_ ? later.min_ : min_;
+    max_ = later.max_ > max_ ? later.max_ : max_;
+  }
+
   // The bounds found, given the default of the property's values.
   std::pair<double, double> result(double fallback) const {
     if (!seen_)
@@ -220,6 +241,48 @@ private:
 // stack stays in the first-level cache between the two.
 constexpr std::size_t BlockSize = 512;
 
+// Entries are worked on in parts of at least this many, each on a thread.
+// Below it a thread costs more than it saves; a few of them already draw
+// from memory as fast as it serves.
+constexpr std::size_t MinPartSize = std::size_t(1) << 16;
+constexpr std::size_t MaxParts = 4;
+
+std::size_t partsOf(std::size_t count) {
+  return std::max<std::size_t>(1, std::min(MaxParts, count / MinPartSize));
+}
+
+// Runs work(part, begin, end) for each of partsOf(count) consecutive ranges
+// of [0, count), on the calling thread and on threads of the global pool,
+// and returns when every part is done. Whichever thread is free takes the
+// next part, the calling thread included, so the work gets done even when
+// the pool has no thread to spare; a part covers the same range whoever does
+// it, so the results do not depend on the threads.
+template <typename Work>
+void forEachPart(std::size_t count, Work&& work) {
+  const std::size_t parts = partsOf(count);
+  if (parts == 1) {
+    work(std::size_t(0), std::size_t(0), count);
+    return;
+  }
+  struct Progress {
+    std::atomic<std::size_t> next{0};
+    QSemaphore done;
+  };
+  // Shared with the pool's tasks: one that starts only after every part was
+  // taken finds none left, and touches nothing else.
+  const auto progress = std::make_shared<Progress>();
+  const auto takeParts = [progress, parts, count, &work] {
+    for (std::size_t part; (part = progress->next.fetch_add(1)) < parts;) {
+      work(part, count * part / parts, count * (part + 1) / parts);
+      progress->done.release();
+    }
+  };
+  for (std::size_t i = 1; i < parts; ++i)
+    QThreadPool::globalInstance()->start(QRunnable::create(takeParts));
+  takeParts();
+  progress->done.acquire(static_cast<int>(parts));
+}
+
 void getConsecutiveValues(const omx::DoubleProperty& property, omx::node first, std::size_t count,
                           double* values) {
   property.getConsecutiveNodeValues(first, count, values);
@@ -230,18 +293,18 @@ void getConsecutiveValues(const omx::DoubleProperty& property, omx::edge first, 
 }
 
 // Calls use(values, index, count) for consecutive blocks of the metric of
-// speeds' elements, in their order: values holds the metric of the count
-// entries from index on. Each run of consecutive ids is read in bulk.
+// speeds' entries begin to end, in their order: values holds the metric of
+// the count entries from index on. Each run of consecutive ids is read in
+// bulk.
 template <typename Element, typename Use>
 void forEachMetricBlock(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds,
-                        Use&& use) {
+                        std::size_t begin, std::size_t end, Use&& use) {
   double block[BlockSize];
-  const std::size_t count = speeds.size();
-  std::size_t runStart = 0;
-  while (runStart < count) {
+  std::size_t runStart = begin;
+  while (runStart < end) {
     // The run of consecutive ids from runStart, at most a block long.
     const unsigned first = speeds.element(runStart).id;
-    std::size_t length = std::min(BlockSize, count - runStart);
+    std::size_t length = std::min(BlockSize, end - runStart);
     if (!speeds.consecutive()) {
       std::size_t n = 1;
       while (n < length && speeds.element(runStart + n).id == first + n)
@@ -254,53 +317,86 @@ void forEachMetricBlock(const omx::DoubleProperty& property, const MetricSpeeds<
   }
 }
 
-// The bounds of property over graph's elements of one kind: computed here in
-// the pass that reads them when property belongs to graph, otherwise (a
-// property inherited from a graph above) asked of the property.
+// The bounds of the metric over speeds' elements, a part per thread, then
+// put together in the order of the parts.
+template <typename Element>
+Bounds metricBounds(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds) {
+  std::vector<Bounds> parts(partsOf(speeds.size()));
+  forEachPart(speeds.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+    forEachMetricBlock(property, speeds, begin, end,
+                       [&](const double* values, std::size_t, std::size_t n) { parts[part].add(values, n); });
+  });
+  Bounds bounds;
+  for (const Bounds& part : parts)
+    bounds.merge(part);
+  return bounds;
+}
+
+// The bounds of property over graph's elements of one kind: computed here
+// from a pass over their values when property belongs to graph, otherwise
+// (a property inherited from a graph above) asked of the property.
 std::pair<double, double> nodeBounds(const omx::Graph& graph, const omx::DoubleProperty& property,
                                      const MetricSpeeds<omx::node>& nodes) {
   if (property.getGraph() != &graph)
     return {property.getNodeMin(), property.getNodeMax()};
-  Bounds bounds;
-  forEachMetricBlock(property, nodes,
-                     [&](const double* values, std::size_t, std::size_t n) { bounds.add(values, n); });
-  return bounds.result(property.getNodeDefaultValue());
+  return metricBounds(property, nodes).result(property.getNodeDefaultValue());
 }
 
 std::pair<double, double> edgeBounds(const omx::Graph& graph, const omx::DoubleProperty& property,
                                      const MetricSpeeds<omx::edge>& edges) {
   if (property.getGraph() != &graph)
     return {property.getEdgeMin(), property.getEdgeMax()};
-  Bounds bounds;
-  forEachMetricBlock(property, edges,
-                     [&](const double* values, std::size_t, std::size_t n) { bounds.add(values, n); });
-  return bounds.result(property.getEdgeDefaultValue());
+  return metricBounds(property, edges).result(property.getEdgeDefaultValue());
+}
+
+// Writes every entry of speeds, a part per thread: position 0, and the
+// factors that factors(begin, end, out) writes into out for entries begin
+// to end.
+template <typename Element, typename Factors>
+void writeEntries(const MetricSpeeds<Element>& speeds, const typename MetricSpeeds<Element>::Arrays& arrays,
+                  Factors&& factors) {
+  forEachPart(speeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::fill(arrays.positions + begin, arrays.positions + end, 0.0f);
+    factors(begin, end, arrays.factors);
+  });
+}
+
+// Every entry's factor 1.0: the metric is missing or of equal values.
+template <typename Element>
+void writeEqualSpeeds(const MetricSpeeds<Element>& speeds, const typename MetricSpeeds<Element>::Arrays& arrays) {
+  writeEntries(speeds, arrays, [](std::size_t begin, std::size_t end, float* factors) {
+    std::fill(factors + begin, factors + end, 1.0f);
+  });
 }
 
 // Every entry's factor from its own metric in property.
 template <typename Element>
-void factorsFromMetric(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds,
-                       double lo, double hi, float* factors) {
-  forEachMetricBlock(property, speeds, [&](const double* values, std::size_t index, std::size_t n) {
-    speedFactors(values, n, lo, hi, factors + index);
+void writeMetricSpeeds(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds,
+                       const typename MetricSpeeds<Element>::Arrays& arrays, double lo, double hi) {
+  writeEntries(speeds, arrays, [&](std::size_t begin, std::size_t end, float* factors) {
+    forEachMetricBlock(property, speeds, begin, end,
+                       [&](const double* values, std::size_t index, std::size_t n) {
+                         speedFactors(values, n, lo, hi, factors + index);
+                       });
   });
 }
 
 // Every edge's factor from the absolute difference of the nodes' metric at
 // its two ends.
-void factorsFromDifference(const omx::Graph& graph, const omx::DoubleProperty& nodesMetric,
-                           const MetricSpeeds<omx::edge>& edges, double lo, double hi,
-                           float* factors) {
-  double block[BlockSize];
-  const std::size_t count = edges.size();
-  for (std::size_t start = 0; start < count; start += BlockSize) {
-    const std::size_t n = std::min(BlockSize, count - start);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::pair<omx::node, omx::node>& ends = graph.getEnds(edges.element(start + i));
-      block[i] = std::fabs(nodesMetric.getNodeValue(ends.first) - nodesMetric.getNodeValue(ends.second));
+void writeDifferenceSpeeds(const omx::Graph& graph, const omx::DoubleProperty& nodesMetric,
+                           const MetricSpeeds<omx::edge>& edges,
+                           const MetricSpeeds<omx::edge>::Arrays& arrays, double lo, double hi) {
+  writeEntries(edges, arrays, [&](std::size_t begin, std::size_t end, float* factors) {
+    double block[BlockSize];
+    for (std::size_t start = begin; start < end; start += BlockSize) {
+      const std::size_t n = std::min(BlockSize, end - start);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::pair<omx::node, omx::node>& ends = graph.getEnds(edges.element(start + i));
+        block[i] = std::fabs(nodesMetric.getNodeValue(ends.first) - nodesMetric.getNodeValue(ends.second));
+      }
+      speedFactors(block, n, lo, hi, factors + start);
     }
-    speedFactors(block, n, lo, hi, factors + start);
-  }
+  });
 }
 
 } // namespace
@@ -337,7 +433,7 @@ void MetricSpeeds<Element>::append(Element e, float factor) {
 }
 
 template <typename Element>
-float* MetricSpeeds<Element>::refill(const omx::Graph& graph) {
+typename MetricSpeeds<Element>::Arrays MetricSpeeds<Element>::refill(const omx::Graph& graph) {
   const std::uint64_t changes = elementChanges(graph, Element());
   if (sourceGraph_ != graph.uniqueId() || sourceChanges_ != changes) {
     ids_.clear();
@@ -361,8 +457,8 @@ float* MetricSpeeds<Element>::refill(const omx::Graph& graph) {
     sourceGraph_ = graph.uniqueId();
     sourceChanges_ = changes;
   }
-  positions_.assign(factors_.size(), 0.0f);
-  return factors_.data();
+  positions_.resize(factors_.size());
+  return {factors_.data(), positions_.data()};
 }
 
 template <typename Element>
@@ -395,17 +491,17 @@ void rebuildMetricSpeeds(const omx::Graph& graph, const std::string& nodesMetric
   const omx::DoubleProperty* nodesProperty = metricNamed(graph, nodesMetric);
   const omx::DoubleProperty* edgesProperty = metricNamed(graph, edgesMetric);
 
-  float* nodeFactors = nodes.refill(graph);
-  float* edgeFactors = edges.refill(graph);
+  const MetricSpeeds<omx::node>::Arrays nodeArrays = nodes.refill(graph);
+  const MetricSpeeds<omx::edge>::Arrays edgeArrays = edges.refill(graph);
 
   double nodesMin = 0.0;
   double nodesMax = 0.0;
   if (nodesProperty)
     std::tie(nodesMin, nodesMax) = nodeBounds(graph, *nodesProperty, nodes);
   if (nodesProperty && nodesMin != nodesMax)
-    factorsFromMetric(*nodesProperty, nodes, nodesMin, nodesMax, nodeFactors);
+    writeMetricSpeeds(*nodesProperty, nodes, nodeArrays, nodesMin, nodesMax);
   else
-    std::fill(nodeFactors, nodeFactors + nodes.size(), 1.0f);
+    writeEqualSpeeds(nodes, nodeArrays);
 
   double edgesMin = 0.0;
   double edgesMax = 0.0;
@@ -415,9 +511,9 @@ void rebuildMetricSpeeds(const omx::Graph& graph, const std::string& nodesMetric
     std::tie(edgesMin, edgesMax) = edgeBounds(graph, *edgesProperty, edges);
   const bool edgesHaveMetric = useDifference ? nodesProperty != nullptr : edgesProperty != nullptr;
   if (!edgesHaveMetric || edgesMin == edgesMax)
-    std::fill(edgeFactors, edgeFactors + edges.size(), 1.0f);
+    writeEqualSpeeds(edges, edgeArrays);
   else if (useDifference)
-    factorsFromDifference(graph, *nodesProperty, edges, edgesMin, edgesMax, edgeFactors);
+    writeDifferenceSpeeds(graph, *nodesProperty, edges, edgeArrays, edgesMin, edgesMax);
   else
-    factorsFromMetric(*edgesProperty, edges, edgesMin, edgesMax, edgeFactors);
+    writeMetricSpeeds(*edgesProperty, edges, edgeArrays, edgesMin, edgesMax);
 }

@@ -71,14 +71,19 @@ public:
   // Appends an entry at running position 0. Elements come in ascending id
   // order; the first gap makes the ids explicit from then on.
   void append(Element e, float factor);
-  // Refills the entries with one per element of graph of this kind (in
-  // ascending id order), each at running position 0, and returns their
-  // factors, one per entry in the same order, for the caller to write in
-  // full. When graph is the graph of the last refill and gained or lost no
-  // element of this kind since, the entries keep their elements without a
-  // walk over the graph. The arrays keep their capacity, so a refill of as
-  // many elements as before allocates nothing.
-  float* refill(const omx::Graph& graph);
+  // The entries' factors and running positions, one of each per entry.
+  struct Arrays {
+    float* factors;
+    float* positions;
+  };
+
+  // Refills the entries with one per element of graph of this kind, in
+  // ascending id order, and returns their factors and positions for the
+  // caller to write in full. When graph is the graph of the last refill and
+  // gained or lost no element of this kind since, the entries keep their
+  // elements without a walk over the graph. The arrays keep their capacity,
+  // so a refill of as many elements as before allocates nothing.
+  Arrays refill(const omx::Graph& graph);
 
   // One frame step of every entry, in ascending id order: each running
   // position falls by its factor times step, and the element's value in
