@@ -241,15 +241,15 @@ private:
 // stack stays in the first-level cache between the two.
 constexpr std::size_t BlockSize = 512;
 
-// Entries are worked on in parts of at least this many, each on a thread.
-// Below it a thread costs more than it saves; a few of them already draw
-// from memory as fast as it serves.
-constexpr std::size_t MinPartSize = std::size_t(1) << 16;
-constexpr std::size_t MaxParts = 4;
+// Entries are worked on in parts of this many (the last one may be longer),
+// taken in turn by up to MaxThreads threads. Below two parts a thread costs
+// more than it saves; a few threads already draw from memory about as fast
+// as it serves. Small parts keep a thread that the system holds back from
+// delaying the whole rebuild by much.
+constexpr std::size_t PartSize = std::size_t(1) << 15;
+constexpr std::size_t MaxThreads = 4;
 
-std::size_t partsOf(std::size_t count) {
-  return std::max<std::size_t>(1, std::min(MaxParts, count / MinPartSize));
-}
+std::size_t partsOf(std::size_t count) { return std::max<std::size_t>(1, count / PartSize); }
 
 // Runs work(part, begin, end) for each of partsOf(count) consecutive ranges
 // of [0, count), on the calling thread and on threads of the global pool,
@@ -273,11 +273,12 @@ void forEachPart(std::size_t count, Work&& work) {
   const auto progress = std::make_shared<Progress>();
   const auto takeParts = [progress, parts, count, &work] {
     for (std::size_t part; (part = progress->next.fetch_add(1)) < parts;) {
-      work(part, count * part / parts, count * (part + 1) / parts);
+      const std::size_t end = part + 1 == parts ? count : (part + 1) * PartSize;
+      work(part, part * PartSize, end);
       progress->done.release();
     }
   };
-  for (std::size_t i = 1; i < parts; ++i)
+  for (std::size_t i = 1; i < std::min(parts, MaxThreads); ++i)
     QThreadPool::globalInstance()->start(QRunnable::create(takeParts));
   takeParts();
   progress->done.acquire(static_cast<int>(parts));
