@@ -39,17 +39,19 @@ public:
     epochs_[id] = epoch_;
   }
 
-  // Copies what get() reads for the ids first, first + 1, ..., first + count
-  // - 1 into out, which must have room for count values: one pass over the
-  // arrays instead of a call and a bounds check per id. Ids from UINT_MAX on
-  // read the default, as get() has them.
+  // Copies what get() reads for each of the ids first, first + 1, ...,
+  // count of them, into out, which must have room for count values: one pass
+  // over the arrays instead of a call and a bounds check per id. Ids from
+  // UINT_MAX on read the default, as get() has them.
   void getRun(unsigned first, std::size_t count, T* out) const {
     std::size_t id = first;
     const std::size_t end = id + count;
-    const std::size_t prefixEnd = std::min(end, std::max<std::size_t>(id, currentPrefix_));
+    const std::size_t prefixEnd = std::min<std::size_t>(end, currentPrefix_);
     const std::size_t storedEnd = std::min(end, values_.size());
-    out = std::copy(values_.data() + id, values_.data() + prefixEnd, out);
-    id = prefixEnd;
+    if (id < prefixEnd) {
+      out = std::copy(values_.data() + id, values_.data() + prefixEnd, out);
+      id = prefixEnd;
+    }
     while (id < storedEnd) {
       // Current stamps come in long stretches: each is copied in one go.
       std::size_t current = id;
