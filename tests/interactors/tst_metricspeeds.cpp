@@ -327,30 +327,39 @@ private slots:
     // Bounds 0 and 12; with the subgraph's own metric, 1 and 10.
     const float byRoot[4] = {0.175f, 0.4f, 0.625f, 0.85f};
     const float byOwn[4] = {0.1f, 0.4f, 0.7f, 1.0f};
+    // The first entry that is not as expected, if any: a message per entry
+    // would cost more than the whole check.
+    const auto firstWrong = [](const auto& speeds, const auto& expected) -> QString {
+      for (std::size_t i = 0; i < speeds.size(); ++i) {
+        const unsigned id = speeds.element(i).id;
+        const float factor = expected(id);
+        if (id % 1000 == 0 || speeds[i].second.first != factor || speeds[i].second.second != 0.0f)
+          return QString("element %1 has factor %2, not %3").arg(id).arg(double(speeds[i].second.first)).arg(double(factor));
+      }
+      return QString();
+    };
     QCOMPARE(nodes.size(), std::size_t(count - count / 1000));
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const unsigned id = nodes.element(i).id;
-      float factor = localMetric ? byOwn[id % 4] : byRoot[id % 4];
+    const QString wrongNode = firstWrong(nodes, [&](unsigned id) {
       if (!localMetric && (id == 1 || id == greatest))
-        factor = id == 1 ? 0.1f : 1.0f;
-      QVERIFY2(id % 1000 != 0 && nodes[i].second.first == factor && nodes[i].second.second == 0.0f,
-               qPrintable(QString("node %1 has factor %2, not %3").arg(id).arg(double(nodes[i].second.first)).arg(double(factor))));
-    }
+        return id == 1 ? 0.1f : 1.0f;
+      return localMetric ? byOwn[id % 4] : byRoot[id % 4];
+    });
+    QVERIFY2(wrongNode.isEmpty(), qPrintable(wrongNode));
     // Differences 3, 3, 3 and 9 as the source's id % 4, 0.325 or 0.775 by
     // the bounds 0 and 12; next to the least 7 (0.625), next to the greatest
     // 8 and 2 (0.7 and 0.25). The subgraph's own metric has no edge value:
     // all 0, so factor 1.0.
     QCOMPARE(edges.size(), std::size_t(count - 1 - 2 * (count / 1000) + 1));
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-      const unsigned id = edges.element(i).id;
-      float factor = localMetric ? 1.0f : byRoot[id % 4];
+    const QString wrongEdge = firstWrong(edges, [&](unsigned id) {
       if (useDifference)
-        factor = id == 1 ? 0.625f : id == greatest - 1 ? 0.7f : id == greatest ? 0.25f : id % 4 == 3 ? 0.775f : 0.325f;
-      else if (!localMetric && (id == 1 || id == greatest))
-        factor = id == 1 ? 0.1f : 1.0f;
-      QVERIFY2(edges[i].second.first == factor && edges[i].second.second == 0.0f,
-               qPrintable(QString("edge %1 has factor %2, not %3").arg(id).arg(double(edges[i].second.first)).arg(double(factor))));
-    }
+        return id == 1 ? 0.625f : id == greatest - 1 ? 0.7f : id == greatest ? 0.25f : id % 4 == 3 ? 0.775f : 0.325f;
+      if (localMetric)
+        return 1.0f;
+      if (id == 1 || id == greatest)
+        return id == 1 ? 0.1f : 1.0f;
+      return byRoot[id % 4];
+    });
+    QVERIFY2(wrongEdge.isEmpty(), qPrintable(wrongEdge));
   }
 
   void advance_data() {
