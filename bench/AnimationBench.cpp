@@ -221,13 +221,15 @@ void registerAnimationBenchmarks() {
     RegisterBenchmark(name("ManualStep", n).c_str(), ManualStep, n)->Unit(benchmark::kMicrosecond);
   for (unsigned n : StepSizes)
     RegisterBenchmark(name("MetricStep", n).c_str(), MetricStep, n)->Unit(benchmark::kMicrosecond);
+  // Wall-clock time: a large rebuild spreads its work over threads, whose
+  // time the calling thread's processor time would leave out.
   for (unsigned n : StepSizes)
     RegisterBenchmark(name("MetricRebuild", n).c_str(), MetricRebuild, n, false)
-        
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   for (unsigned n : StepSizes)
     RegisterBenchmark((name("MetricRebuild", n) + "/diff").c_str(), MetricRebuild, n, true)
-        
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   for (unsigned n : StepSizes)
     RegisterBenchmark(name("BaselineWrite", n).c_str(), BaselineWrite, n)->Unit(benchmark::kMicrosecond);

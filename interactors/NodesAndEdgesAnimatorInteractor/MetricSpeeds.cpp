@@ -1,13 +1,21 @@
 #include "MetricSpeeds.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cfloat>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
@@ -59,6 +67,33 @@ void stepPositions(const float* factors, float* positions, int* values, std::siz
   }
 }
 
+void setValue(omx::IntegerProperty& property, omx::node n, int v) { property.setNodeValue(n, v); }
+void setValue(omx::IntegerProperty& property, omx::edge e, int v) { property.setEdgeValue(e, v); }
+
+template <typename Fill>
+void setConsecutiveValues(omx::IntegerProperty& property, omx::node first, std::size_t count,
+                          Fill&& fill) {
+  property.setConsecutiveNodeValues(first, count, fill);
+}
+template <typename Fill>
+void setConsecutiveValues(omx::IntegerProperty& property, omx::edge first, std::size_t count,
+                          Fill&& fill) {
+  property.setConsecutiveEdgeValues(first, count, fill);
+}
+
+omx::Iterator<omx::node>* elementsOf(const omx::Graph& graph, omx::node) { return graph.getNodeIterator(); }
+omx::Iterator<omx::edge>* elementsOf(const omx::Graph& graph, omx::edge) { return graph.getEdgeIterator(); }
+std::uint64_t elementChanges(const omx::Graph& graph, omx::node) { return graph.nodeChanges(); }
+std::uint64_t elementChanges(const omx::Graph& graph, omx::edge) { return graph.edgeChanges(); }
+
+// The graph's double property of that name, without adding one: null for the
+// empty name, a name the graph lacks and a property of another type.
+const omx::DoubleProperty* metricNamed(const omx::Graph& graph, const std::string& name) {
+  if (name.empty())
+    return nullptr;
+  return dynamic_cast<const omx::DoubleProperty*>(graph.getProperty(name));
+}
+
 // A double rounded to the nearest float; beyond the float range it becomes
 // the infinity of its sign rather than an undefined conversion.
 float toFloat(double v) {
@@ -75,26 +110,294 @@ float speedFactor(double v, double lo, double hi) {
   return toFloat(((v - lo) / (hi - lo)) * 0.9 + 0.1);
 }
 
-void setValue(omx::IntegerProperty& property, omx::node n, int v) { property.setNodeValue(n, v); }
-void setValue(omx::IntegerProperty& property, omx::edge e, int v) { property.setEdgeValue(e, v); }
-
-template <typename Fill>
-void setConsecutiveValues(omx::IntegerProperty& property, omx::node first, std::size_t count,
-                          Fill&& fill) {
-  property.setConsecutiveNodeValues(first, count, fill);
+// speedFactor() of count metrics. Two at a time with SSE2, in the same
+// double operations (the division kept: a product by the reciprocal would
+// round differently) and the same rounding to float, out-of-range and NaN
+// cases included.
+void speedFactors(const double* metrics, std::size_t count, double lo, double hi, float* factors) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128d low = _mm_set1_pd(lo);
+  const __m128d range = _mm_set1_pd(hi - lo);
+  const __m128d scale = _mm_set1_pd(0.9);
+  const __m128d offset = _mm_set1_pd(0.1);
+  const __m128d largest = _mm_set1_pd(static_cast<double>(FLT_MAX));
+  const __m128d smallest = _mm_set1_pd(-static_cast<double>(FLT_MAX));
+  const __m128d infinity = _mm_set1_pd(INFINITY);
+  const __m128d negativeInfinity = _mm_set1_pd(-INFINITY);
+  for (; i + 2 <= count; i += 2) {
+    __m128d v = _mm_loadu_pd(metrics + i);
+    v = _mm_add_pd(_mm_mul_pd(_mm_div_pd(_mm_sub_pd(v, low), range), scale), offset);
+    // Beyond the float range: the infinity of its sign, as toFloat() has it
+    // (the conversion alone would round the values just above to FLT_MAX).
+    const __m128d above = _mm_cmpgt_pd(v, largest);
+    const __m128d below = _mm_cmplt_pd(v, smallest);
+    v = _mm_or_pd(_mm_andnot_pd(_mm_or_pd(above, below), v),
+                  _mm_or_pd(_mm_and_pd(above, infinity), _mm_and_pd(below, negativeInfinity)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(factors + i), _mm_cvtpd_ps(v));
+  }
+#endif
+  for (; i < count; ++i)
+    factors[i] = speedFactor(metrics[i], lo, hi);
 }
-template <typename Fill>
-void setConsecutiveValues(omx::IntegerProperty& property, omx::edge first, std::size_t count,
-                          Fill&& fill) {
-  property.setConsecutiveEdgeValues(first, count, fill);
+
+// The first of count values that is 0 or -0, which has to be there.
+double firstZero(const double* values, std::size_t count) {
+  std::size_t i = 0;
+  while (i + 1 < count && values[i] != 0.0)
+    ++i;
+  return values[i];
 }
 
-// The graph's double property of that name, without adding one: null for the
-// empty name, a name the graph lacks and a property of another type.
-const omx::DoubleProperty* metricNamed(const omx::Graph& graph, const std::string& name) {
-  if (name.empty())
-    return nullptr;
-  return dynamic_cast<const omx::DoubleProperty*>(graph.getProperty(name));
+// The least and greatest metric over a walk of values in ascending id order,
+// by the rule of DoubleProperty's bounds: NaN values are left out; the
+// property's default when there is no element, NaN when every value is NaN.
+// Of values that compare equal the first one stays, as there: that matters
+// only between 0 and -0, any other equal values being the same bits.
+class Bounds {
+public:
+  void add(const double* values, std::size_t count) {
+    std::size_t i = 0;
+    if (!any_) {
+      while (i < count && std::isnan(values[i]))
+        ++i;
+      if (i == count) {
+        seen_ = seen_ || count > 0;
+        return;
+      }
+      min_ = max_ = values[i++];
+      any_ = true;
+    }
+    seen_ = true;
+    // A NaN compares false, so it changes neither bound.
+    double min = min_;
+    double max = max_;
+#if defined(__SSE2__)
+    // Four running bounds of each kind, which keep no order among equal
+    // values: a zero bound is taken from the first zero afterwards.
+    __m128d mins[2] = {_mm_set1_pd(min), _mm_set1_pd(min)};
+    __m128d maxs[2] = {_mm_set1_pd(max), _mm_set1_pd(max)};
+    const std::size_t start = i;
+    for (; i + 4 <= count; i += 4) {
+      const __m128d a = _mm_loadu_pd(values + i);
+      const __m128d b = _mm_loadu_pd(values + i + 2);
+      // Each lane keeps v < bound ? v : bound, as the scalar rule does.
+      mins[0] = _mm_min_pd(a, mins[0]);
+      mins[1] = _mm_min_pd(b, mins[1]);
+      maxs[0] = _mm_max_pd(a, maxs[0]);
+      maxs[1] = _mm_max_pd(b, maxs[1]);
+    }
+    double lanes[4];
+    _mm_storeu_pd(lanes, _mm_min_pd(mins[0], mins[1]));
+    double least = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
+    _mm_storeu_pd(lanes, _mm_max_pd(maxs[0], maxs[1]));
+    double greatest = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    if (least < min)
+      min = least == 0.0 ? firstZero(values + start, i - start) : least;
+    if (greatest > max)
+      max = greatest == 0.0 ? firstZero(values + start, i - start) : greatest;
+#endif
+    for (; i < count; ++i) {
+      const double v = values[i];
+      min = v < min ? v : min;
+      max = v > max ? v : max;
+    }
+    min_ = min;
+    max_ = max;
+  }
+
+  // Takes in the bounds of values that come after this one's.
+  void merge(const Bounds& later) {
+    seen_ = seen_ || later.seen_;
+    if (!later.any_)
+      return;
+    if (!any_) {
+      any_ = true;
+      min_ = later.min_;
+      max_ = later.max_;
+      return;
+    }
+    min_ = later.min_ < min_ ? later.min_ : min_;
+    max_ = later.max_ > max_ ? later.max_ : max_;
+  }
+
+  // The bounds found, given the default of the property's values.
+  std::pair<double, double> result(double fallback) const {
+    if (!seen_)
+      return {fallback, fallback};
+    if (!any_)
+      return {NAN, NAN};
+    return {min_, max_};
+  }
+
+private:
+  bool seen_ = false;
+  bool any_ = false;
+  double min_ = 0.0;
+  double max_ = 0.0;
+};
+
+// Metrics are read and turned into factors a block at a time: a block on the
+// stack stays in the first-level cache between the two.
+constexpr std::size_t BlockSize = 512;
+
+// Entries are worked on in parts of this many (the last one may be longer),
+// taken in turn by up to MaxThreads threads. Below two parts a thread costs
+// more than it saves; a few threads already draw from memory about as fast
+// as it serves. Small parts keep a thread that the system holds back from
+// delaying the whole rebuild by much.
+constexpr std::size_t PartSize = std::size_t(1) << 15;
+constexpr std::size_t MaxThreads = 4;
+
+std::size_t partsOf(std::size_t count) { return std::max<std::size_t>(1, count / PartSize); }
+
+// Runs work(part, begin, end) for each of partsOf(count) consecutive ranges
+// of [0, count), on the calling thread and on threads of the global pool,
+// and returns when every part is done. Whichever thread is free takes the
+// next part, the calling thread included, so the work gets done even when
+// the pool has no thread to spare; a part covers the same range whoever does
+// it, so the results do not depend on the threads.
+template <typename Work>
+void forEachPart(std::size_t count, Work&& work) {
+  const std::size_t parts = partsOf(count);
+  if (parts == 1) {
+    work(std::size_t(0), std::size_t(0), count);
+    return;
+  }
+  struct Progress {
+    std::atomic<std::size_t> next{0};
+    QSemaphore done;
+  };
+  // Shared with the pool's tasks: one that starts only after every part was
+  // taken finds none left, and touches nothing else.
+  const auto progress = std::make_shared<Progress>();
+  const auto takeParts = [progress, parts, count, &work] {
+    for (std::size_t part; (part = progress->next.fetch_add(1)) < parts;) {
+      const std::size_t end = part + 1 == parts ? count : (part + 1) * PartSize;
+      work(part, part * PartSize, end);
+      progress->done.release();
+    }
+  };
+  for (std::size_t i = 1; i < std::min(parts, MaxThreads); ++i)
+    QThreadPool::globalInstance()->start(QRunnable::create(takeParts));
+  takeParts();
+  progress->done.acquire(static_cast<int>(parts));
+}
+
+void getConsecutiveValues(const omx::DoubleProperty& property, omx::node first, std::size_t count,
+                          double* values) {
+  property.getConsecutiveNodeValues(first, count, values);
+}
+void getConsecutiveValues(const omx::DoubleProperty& property, omx::edge first, std::size_t count,
+                          double* values) {
+  property.getConsecutiveEdgeValues(first, count, values);
+}
+
+// Calls use(values, index, count) for consecutive blocks of the metric of
+// speeds' entries begin to end, in their order: values holds the metric of
+// the count entries from index on. Each run of consecutive ids is read in
+// bulk.
+template <typename Element, typename Use>
+void forEachMetricBlock(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds,
+                        std::size_t begin, std::size_t end, Use&& use) {
+  double block[BlockSize];
+  std::size_t runStart = begin;
+  while (runStart < end) {
+    // The run of consecutive ids from runStart, at most a block long.
+    const unsigned first = speeds.element(runStart).id;
+    std::size_t length = std::min(BlockSize, end - runStart);
+    if (!speeds.consecutive()) {
+      std::size_t n = 1;
+      while (n < length && speeds.element(runStart + n).id == first + n)
+        ++n;
+      length = n;
+    }
+    getConsecutiveValues(property, Element(first), length, block);
+    use(static_cast<const double*>(block), runStart, length);
+    runStart += length;
+  }
+}
+
+// The bounds of the metric over speeds' elements, a part per thread, then
+// put together in the order of the parts.
+template <typename Element>
+Bounds metricBounds(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds) {
+  std::vector<Bounds> parts(partsOf(speeds.size()));
+  forEachPart(speeds.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+    forEachMetricBlock(property, speeds, begin, end,
+                       [&](const double* values, std::size_t, std::size_t n) { parts[part].add(values, n); });
+  });
+  Bounds bounds;
+  for (const Bounds& part : parts)
+    bounds.merge(part);
+  return bounds;
+}
+
+// The bounds of property over graph's elements of one kind: computed here
+// from a pass over their values when property belongs to graph, otherwise
+// (a property inherited from a graph above) asked of the property.
+std::pair<double, double> nodeBounds(const omx::Graph& graph, const omx::DoubleProperty& property,
+                                     const MetricSpeeds<omx::node>& nodes) {
+  if (property.getGraph() != &graph)
+    return {property.getNodeMin(), property.getNodeMax()};
+  return metricBounds(property, nodes).result(property.getNodeDefaultValue());
+}
+
+std::pair<double, double> edgeBounds(const omx::Graph& graph, const omx::DoubleProperty& property,
+                                     const MetricSpeeds<omx::edge>& edges) {
+  if (property.getGraph() != &graph)
+    return {property.getEdgeMin(), property.getEdgeMax()};
+  return metricBounds(property, edges).result(property.getEdgeDefaultValue());
+}
+
+// Writes every entry of speeds, a part per thread: position 0, and the
+// factors that factors(begin, end, out) writes into out for entries begin
+// to end.
+template <typename Element, typename Factors>
+void writeEntries(const MetricSpeeds<Element>& speeds, const typename MetricSpeeds<Element>::Arrays& arrays,
+                  Factors&& factors) {
+  forEachPart(speeds.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::fill(arrays.positions + begin, arrays.positions + end, 0.0f);
+    factors(begin, end, arrays.factors);
+  });
+}
+
+// Every entry's factor 1.0: the metric is missing or of equal values.
+template <typename Element>
+void writeEqualSpeeds(const MetricSpeeds<Element>& speeds, const typename MetricSpeeds<Element>::Arrays& arrays) {
+  writeEntries(speeds, arrays, [](std::size_t begin, std::size_t end, float* factors) {
+    std::fill(factors + begin, factors + end, 1.0f);
+  });
+}
+
+// Every entry's factor from its own metric in property.
+template <typename Element>
+void writeMetricSpeeds(const omx::DoubleProperty& property, const MetricSpeeds<Element>& speeds,
+                       const typename MetricSpeeds<Element>::Arrays& arrays, double lo, double hi) {
+  writeEntries(speeds, arrays, [&](std::size_t begin, std::size_t end, float* factors) {
+    forEachMetricBlock(property, speeds, begin, end,
+                       [&](const double* values, std::size_t index, std::size_t n) {
+                         speedFactors(values, n, lo, hi, factors + index);
+                       });
+  });
+}
+
+// Every edge's factor from the absolute difference of the nodes' metric at
+// its two ends.
+void writeDifferenceSpeeds(const omx::Graph& graph, const omx::DoubleProperty& nodesMetric,
+                           const MetricSpeeds<omx::edge>& edges,
+                           const MetricSpeeds<omx::edge>::Arrays& arrays, double lo, double hi) {
+  writeEntries(edges, arrays, [&](std::size_t begin, std::size_t end, float* factors) {
+    double block[BlockSize];
+    for (std::size_t start = begin; start < end; start += BlockSize) {
+      const std::size_t n = std::min(BlockSize, end - start);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::pair<omx::node, omx::node>& ends = graph.getEnds(edges.element(start + i));
+        block[i] = std::fabs(nodesMetric.getNodeValue(ends.first) - nodesMetric.getNodeValue(ends.second));
+      }
+      speedFactors(block, n, lo, hi, factors + start);
+    }
+  });
 }
 
 } // namespace
@@ -105,6 +408,7 @@ void MetricSpeeds<Element>::clear() {
   positions_.clear();
   ids_.clear();
   first_ = 0;
+  sourceGraph_ = 0;
 }
 
 template <typename Element>
@@ -115,6 +419,7 @@ void MetricSpeeds<Element>::reserve(std::size_t count) {
 
 template <typename Element>
 void MetricSpeeds<Element>::append(Element e, float factor) {
+  sourceGraph_ = 0;
   if (empty()) {
     first_ = e.id;
   } else if (ids_.empty() && e.id != first_ + size()) {
@@ -126,6 +431,35 @@ void MetricSpeeds<Element>::append(Element e, float factor) {
     ids_.push_back(e);
   factors_.push_back(factor);
   positions_.push_back(0.0f);
+}
+
+template <typename Element>
+typename MetricSpeeds<Element>::Arrays MetricSpeeds<Element>::refill(const omx::Graph& graph) {
+  const std::uint64_t changes = elementChanges(graph, Element());
+  if (sourceGraph_ != graph.uniqueId() || sourceChanges_ != changes) {
+    ids_.clear();
+    std::size_t count = 0;
+    const std::unique_ptr<omx::Iterator<Element>> elements(elementsOf(graph, Element()));
+    while (elements->hasNext()) {
+      const Element e = elements->next();
+      if (count == 0) {
+        first_ = e.id;
+      } else if (ids_.empty() && e.id != first_ + count) {
+        for (std::size_t i = 0; i < count; ++i)
+          ids_.push_back(Element(static_cast<unsigned>(first_ + i)));
+      }
+      if (!ids_.empty())
+        ids_.push_back(e);
+      ++count;
+    }
+    if (count == 0)
+      first_ = 0;
+    factors_.resize(count);
+    sourceGraph_ = graph.uniqueId();
+    sourceChanges_ = changes;
+  }
+  positions_.resize(factors_.size());
+  return {factors_.data(), positions_.data()};
 }
 
 template <typename Element>
@@ -153,55 +487,34 @@ template class MetricSpeeds<omx::edge>;
 void rebuildMetricSpeeds(const omx::Graph& graph, const std::string& nodesMetric,
                          const std::string& edgesMetric, bool useDifference,
                          MetricSpeeds<omx::node>& nodes, MetricSpeeds<omx::edge>& edges) {
-  nodes.clear();
-  edges.clear();
   // Looked up in this order, the nodes' metric first, even when the edges'
   // is not needed.
   const omx::DoubleProperty* nodesProperty = metricNamed(graph, nodesMetric);
   const omx::DoubleProperty* edgesProperty = metricNamed(graph, edgesMetric);
 
+  const MetricSpeeds<omx::node>::Arrays nodeArrays = nodes.refill(graph);
+  const MetricSpeeds<omx::edge>::Arrays edgeArrays = edges.refill(graph);
+
   double nodesMin = 0.0;
   double nodesMax = 0.0;
-  if (nodesProperty) {
-    nodesMin = nodesProperty->getNodeMin();
-    nodesMax = nodesProperty->getNodeMax();
-  }
+  if (nodesProperty)
+    std::tie(nodesMin, nodesMax) = nodeBounds(graph, *nodesProperty, nodes);
+  if (nodesProperty && nodesMin != nodesMax)
+    writeMetricSpeeds(*nodesProperty, nodes, nodeArrays, nodesMin, nodesMax);
+  else
+    writeEqualSpeeds(nodes, nodeArrays);
+
   double edgesMin = 0.0;
   double edgesMax = 0.0;
-  if (useDifference) {
+  if (useDifference)
     edgesMax = nodesMax - nodesMin;
-  } else if (edgesProperty) {
-    edgesMin = edgesProperty->getEdgeMin();
-    edgesMax = edgesProperty->getEdgeMax();
-  }
-
-  nodes.reserve(graph.numberOfNodes());
-  const std::unique_ptr<omx::Iterator<omx::node>> nodeIterator(graph.getNodeIterator());
-  while (nodeIterator->hasNext()) {
-    const omx::node n = nodeIterator->next();
-    float factor = 1.0f;
-    if (nodesProperty && nodesMin != nodesMax)
-      factor = speedFactor(nodesProperty->getNodeValue(n), nodesMin, nodesMax);
-    nodes.append(n, factor);
-  }
-
+  else if (edgesProperty)
+    std::tie(edgesMin, edgesMax) = edgeBounds(graph, *edgesProperty, edges);
   const bool edgesHaveMetric = useDifference ? nodesProperty != nullptr : edgesProperty != nullptr;
-  edges.reserve(graph.numberOfEdges());
-  const std::unique_ptr<omx::Iterator<omx::edge>> edgeIterator(graph.getEdgeIterator());
-  while (edgeIterator->hasNext()) {
-    const omx::edge e = edgeIterator->next();
-    float factor = 1.0f;
-    if (edgesHaveMetric && edgesMin != edgesMax) {
-      double metric;
-      if (useDifference) {
-        const std::pair<omx::node, omx::node>& ends = graph.getEnds(e);
-        metric = std::fabs(nodesProperty->getNodeValue(ends.first) -
-                           nodesProperty->getNodeValue(ends.second));
-      } else {
-        metric = edgesProperty->getEdgeValue(e);
-      }
-      factor = speedFactor(metric, edgesMin, edgesMax);
-    }
-    edges.append(e, factor);
-  }
+  if (!edgesHaveMetric || edgesMin == edgesMax)
+    writeEqualSpeeds(edges, edgeArrays);
+  else if (useDifference)
+    writeDifferenceSpeeds(graph, *nodesProperty, edges, edgeArrays, edgesMin, edgesMax);
+  else
+    writeMetricSpeeds(*edgesProperty, edges, edgeArrays, edgesMin, edgesMax);
 }

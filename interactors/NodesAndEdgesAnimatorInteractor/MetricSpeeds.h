@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -70,6 +71,19 @@ public:
   // Appends an entry at running position 0. Elements come in ascending id
   // order; the first gap makes the ids explicit from then on.
   void append(Element e, float factor);
+  // The entries' factors and running positions, one of each per entry.
+  struct Arrays {
+    float* factors;
+    float* positions;
+  };
+
+  // Refills the entries with one per element of graph of this kind, in
+  // ascending id order, and returns their factors and positions for the
+  // caller to write in full. When graph is the graph of the last refill and
+  // gained or lost no element of this kind since, the entries keep their
+  // elements without a walk over the graph. The arrays keep their capacity,
+  // so a refill of as many elements as before allocates nothing.
+  Arrays refill(const omx::Graph& graph);
 
   // One frame step of every entry, in ascending id order: each running
   // position falls by its factor times step, and the element's value in
@@ -84,6 +98,10 @@ private:
   // Empty while the ids run consecutively from first_.
   std::vector<Element> ids_;
   unsigned first_ = 0;
+  // The graph whose elements the entries are, by Graph::uniqueId() (0: none,
+  // or entries appended one by one), and its count of changes of them then.
+  std::uint64_t sourceGraph_ = 0;
+  std::uint64_t sourceChanges_ = 0;
 };
 
 extern template class MetricSpeeds<omx::node>;

@@ -1,6 +1,7 @@
 // The value store under mixed single sets, set-alls and runs of consecutive
 // ids written in one call: every id must read what a plain map of the writes
-// since the last set-all says, whichever way it was written.
+// since the last set-all says, whichever way it was written, whether read
+// alone or in a run of ids read in one call.
 
 #include <algorithm>
 #include <cstddef>
@@ -125,6 +126,18 @@ private slots:
       for (unsigned id = 0; id <= highest + 2; ++id)
         QVERIFY2(store.get(id) == model.get(id),
                  qPrintable(QString("id %1 reads %2, not %3").arg(id).arg(store.get(id)).arg(model.get(id))));
+      // Bulk reads from every first id, over every id written and past them.
+      for (unsigned first = 0; first <= highest + 2; ++first) {
+        std::vector<int> run(highest + 4 - first, 12345);
+        store.getRun(first, run.size(), run.data());
+        for (std::size_t i = 0; i < run.size(); ++i)
+          QVERIFY2(run[i] == model.get(first + unsigned(i)),
+                   qPrintable(QString("a run from %1 reads %2 for id %3, not %4")
+                                  .arg(first)
+                                  .arg(run[i])
+                                  .arg(first + i)
+                                  .arg(model.get(first + unsigned(i)))));
+      }
     }
   }
 
@@ -148,6 +161,13 @@ private slots:
     });
     QCOMPARE(metric.getNodeValue(omx::node(0)), 0.0);
     QCOMPARE(metric.getNodeValue(omx::node(3)), 6.0);
+    // Read back in one call, past the last node too.
+    std::vector<double> nodeValues(5, -1.0);
+    metric.getConsecutiveNodeValues(omx::node(0), nodeValues.size(), nodeValues.data());
+    QCOMPARE(nodeValues, (std::vector<double>{0.0, 2.0, 4.0, 6.0, 0.0}));
+    std::vector<double> edgeValues(2, 7.0);
+    metric.getConsecutiveEdgeValues(omx::edge(1), edgeValues.size(), edgeValues.data());
+    QCOMPARE(edgeValues, (std::vector<double>{-5.0, 0.0}));
     QCOMPARE(metric.getNodeMax(), 6.0);
     QCOMPARE(metric.getEdgeMin(), -5.0);
     QCOMPARE(metric.getEdgeMax(), 0.0);

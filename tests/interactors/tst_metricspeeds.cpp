@@ -190,6 +190,178 @@ private slots:
     QVERIFY(omx::test::items(graph->getPropertyNames()).empty());
   }
 
+  // A rebuild after the graph gained or lost elements, or with entries that
+  // were appended by hand, or from another graph, has the graph's elements
+  // again, though the elements of an unchanged graph are kept from the last
+  // rebuild.
+  void rebuildFollowsTheElements() {
+    MetricGraph fixture;
+    omx::Graph& graph = *fixture.graph;
+    MetricSpeeds<node> nodes;
+    MetricSpeeds<edge> edges;
+    rebuildMetricSpeeds(graph, "m", "w", false, nodes, edges);
+    QCOMPARE(factorsOf(nodes), (QList<float>{0.1f, 0.325f, 0.6625f, 1.0f, 0.325f}));
+
+    graph.delNode(node(3)); // and edges 2 and 3
+    rebuildMetricSpeeds(graph, "m", "w", false, nodes, edges);
+    QVERIFY(!nodes.consecutive());
+    QCOMPARE(nodes.element(3), node(4));
+    QCOMPARE(factorsOf(nodes), (QList<float>{0.1f, 0.46f, 1.0f, 0.46f})); // bounds 2 and 7
+    QCOMPARE(edges.size(), std::size_t(2));
+    QCOMPARE(factorsOf(edges), (QList<float>{0.1f, 1.0f})); // bounds 1 and 3
+
+    const node added = graph.addNode();
+    graph.getLocalProperty<omx::DoubleProperty>("m")->setNodeValue(added, 12.0);
+    rebuildMetricSpeeds(graph, "m", "w", false, nodes, edges);
+    QCOMPARE(nodes.size(), std::size_t(5));
+    QCOMPARE(nodes.element(4), added);
+    QCOMPARE(factorsOf(nodes), (QList<float>{0.1f, 0.28f, 0.55f, 0.28f, 1.0f})); // bounds 2 and 12
+
+    nodes.append(node(9), 0.5f);
+    edges.clear();
+    rebuildMetricSpeeds(graph, "m", "w", false, nodes, edges);
+    QCOMPARE(nodes.size(), std::size_t(5));
+    QCOMPARE(nodes.element(4), added);
+    QCOMPARE(edges.size(), std::size_t(2));
+
+    omx::Graph* part = graph.addSubGraph("part");
+    part->addEdge(edge(1)); // nodes 1 and 4
+    rebuildMetricSpeeds(*part, "m", "w", false, nodes, edges);
+    QCOMPARE(nodes.size(), std::size_t(2));
+    QCOMPARE(nodes.element(1), node(4));
+    QCOMPARE(edges.size(), std::size_t(1));
+    QCOMPARE(edges.first(), edge(1));
+  }
+
+  void rebuildOfNaNAndUnsetValues_data() {
+    QTest::addColumn<QList<double>>("values"); // NaN: left unset
+    QTest::addColumn<double>("unset");
+    QTest::addColumn<QList<float>>("factors"); // NaN: NaN
+    const double nan = NAN;
+    const float fnan = NAN;
+    QTest::newRow("NaN is left out of the bounds")
+        << QList<double>{2, -nan, 10, 6} << 0.0 << QList<float>{0.1f, fnan, 1.0f, 0.55f};
+    QTest::newRow("every value NaN") << QList<double>{-nan, -nan, -nan} << 0.0 << QList<float>{fnan, fnan, fnan};
+    QTest::newRow("unset values read the default")
+        << QList<double>{2, nan, 6, nan} << 10.0 << QList<float>{0.1f, 1.0f, 0.55f, 1.0f};
+    QTest::newRow("the default among NaN values")
+        << QList<double>{-nan, nan, -nan, 4} << 0.0 << QList<float>{fnan, 0.1f, fnan, 1.0f};
+  }
+
+  // The bounds that the factors are placed between, found in the pass that
+  // reads the values: NaN values are no bound, unset elements read the
+  // property's default.
+  void rebuildOfNaNAndUnsetValues() {
+    QFETCH(QList<double>, values);
+    QFETCH(double, unset);
+    QFETCH(QList<float>, factors);
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    auto* m = graph->getLocalProperty<omx::DoubleProperty>("m");
+    m->setAllNodeValue(unset);
+    for (double v : values) {
+      const node n = graph->addNode();
+      // A NaN of negative sign stands for a NaN value, a positive one for none.
+      if (!std::isnan(v) || std::signbit(v))
+        m->setNodeValue(n, v);
+    }
+    MetricSpeeds<node> nodes;
+    MetricSpeeds<edge> edges;
+    rebuildMetricSpeeds(*graph, "m", "", false, nodes, edges);
+    QCOMPARE(nodes.size(), std::size_t(values.size()));
+    for (int i = 0; i < factors.size(); ++i) {
+      const float factor = nodes[std::size_t(i)].second.first;
+      QVERIFY2(std::isnan(factors[i]) ? std::isnan(factor) : factor == factors[i],
+               qPrintable(QString("node %1 has factor %2, not %3").arg(i).arg(double(factor)).arg(double(factors[i]))));
+    }
+  }
+
+  void rebuildOfALargeGraph_data() {
+    QTest::addColumn<bool>("onSubgraph");    // drawn: a subgraph of every node and edge
+    QTest::addColumn<bool>("localMetric");   // on the subgraph, a metric of its own without the 0
+    QTest::addColumn<bool>("useDifference");
+    QTest::newRow("the root") << false << false << false;
+    QTest::newRow("the root, difference") << false << false << true;
+    QTest::newRow("a subgraph, the root's metric") << true << false << false;
+    QTest::newRow("a subgraph, the root's metric, difference") << true << false << true;
+    QTest::newRow("a subgraph, a metric of its own") << true << true << false;
+  }
+
+  // Enough elements for the rebuild to read its values in many blocks and
+  // work in several parts, and gaps in the ids: node i holds 1, 4, 7 or 10
+  // in "m" as i % 4, but node 1 holds the least, 0, and the one before the
+  // last the greatest, 12; edge i joins node i to node i + 1 and holds the
+  // same as node i; every node whose id is a multiple of 1000 is deleted,
+  // with its two edges.
+  void rebuildOfALargeGraph() {
+    QFETCH(bool, onSubgraph);
+    QFETCH(bool, localMetric);
+    QFETCH(bool, useDifference);
+    const unsigned count = 100000;
+    const unsigned greatest = count - 2;
+    const auto valueOf = [&](unsigned i) { return i == 1 ? 0.0 : i == greatest ? 12.0 : 1.0 + 3.0 * (i % 4); };
+    std::unique_ptr<omx::Graph> root(omx::newGraph());
+    auto* m = root->getLocalProperty<omx::DoubleProperty>("m");
+    for (unsigned i = 0; i < count; ++i)
+      m->setNodeValue(root->addNode(), valueOf(i));
+    for (unsigned i = 0; i + 1 < count; ++i)
+      m->setEdgeValue(root->addEdge(node(i), node(i + 1)), valueOf(i));
+    for (unsigned i = 0; i < count; i += 1000)
+      root->delNode(node(i));
+    omx::Graph* drawn = root.get();
+    if (onSubgraph) {
+      drawn = root->addSubGraph("all");
+      const std::unique_ptr<omx::Iterator<edge>> all(root->getEdgeIterator());
+      while (all->hasNext())
+        drawn->addEdge(all->next());
+      if (localMetric) {
+        // Without the least and the greatest value, and no edge value.
+        auto* own = drawn->getLocalProperty<omx::DoubleProperty>("m");
+        for (unsigned i = 0; i < count; ++i)
+          own->setNodeValue(node(i), 1.0 + 3.0 * (i % 4));
+      }
+    }
+
+    MetricSpeeds<node> nodes;
+    MetricSpeeds<edge> edges;
+    rebuildMetricSpeeds(*drawn, "m", "m", useDifference, nodes, edges);
+    // Bounds 0 and 12; with the subgraph's own metric, 1 and 10.
+    const float byRoot[4] = {0.175f, 0.4f, 0.625f, 0.85f};
+    const float byOwn[4] = {0.1f, 0.4f, 0.7f, 1.0f};
+    // The first entry that is not as expected, if any: a message per entry
+    // would cost more than the whole check.
+    const auto firstWrong = [](const auto& speeds, const auto& expected) -> QString {
+      for (std::size_t i = 0; i < speeds.size(); ++i) {
+        const unsigned id = speeds.element(i).id;
+        const float factor = expected(id);
+        if (id % 1000 == 0 || speeds[i].second.first != factor || speeds[i].second.second != 0.0f)
+          return QString("element %1 has factor %2, not %3").arg(id).arg(double(speeds[i].second.first)).arg(double(factor));
+      }
+      return QString();
+    };
+    QCOMPARE(nodes.size(), std::size_t(count - count / 1000));
+    const QString wrongNode = firstWrong(nodes, [&](unsigned id) {
+      if (!localMetric && (id == 1 || id == greatest))
+        return id == 1 ? 0.1f : 1.0f;
+      return localMetric ? byOwn[id % 4] : byRoot[id % 4];
+    });
+    QVERIFY2(wrongNode.isEmpty(), qPrintable(wrongNode));
+    // Differences 3, 3, 3 and 9 as the source's id % 4, 0.325 or 0.775 by
+    // the bounds 0 and 12; next to the least 7 (0.625), next to the greatest
+    // 8 and 2 (0.7 and 0.25). The subgraph's own metric has no edge value:
+    // all 0, so factor 1.0.
+    QCOMPARE(edges.size(), std::size_t(count - 1 - 2 * (count / 1000) + 1));
+    const QString wrongEdge = firstWrong(edges, [&](unsigned id) {
+      if (useDifference)
+        return id == 1 ? 0.625f : id == greatest - 1 ? 0.7f : id == greatest ? 0.25f : id % 4 == 3 ? 0.775f : 0.325f;
+      if (localMetric)
+        return 1.0f;
+      if (id == 1 || id == greatest)
+        return id == 1 ? 0.1f : 1.0f;
+      return byRoot[id % 4];
+    });
+    QVERIFY2(wrongEdge.isEmpty(), qPrintable(wrongEdge));
+  }
+
   void advance_data() {
     QTest::addColumn<bool>("gaps"); // ids 0, 2, 4, ... instead of 0, 1, 2, ...
     // Nine entries: two blocks of four and one more, so that both the

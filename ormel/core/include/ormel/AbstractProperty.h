@@ -47,6 +47,17 @@ public:
     ++edgeChanges_;
   }
 
+  // Copies the values of the nodes (edges) of ids first.id, first.id + 1,
+  // ..., count of them, into values, which must have room for count: what
+  // getNodeValue() (getEdgeValue()) reads for each, in one call. The bulk
+  // path of a pass over many elements' values.
+  void getConsecutiveNodeValues(node first, std::size_t count, NodeValue* values) const {
+    nodes_.getRun(first.id, count, values);
+  }
+  void getConsecutiveEdgeValues(edge first, std::size_t count, EdgeValue* values) const {
+    edges_.getRun(first.id, count, values);
+  }
+
   // Every node (edge) reads v, including those added later, until set on its own.
   void setAllNodeValue(const NodeValue& v) {
     nodes_.setAll(v);

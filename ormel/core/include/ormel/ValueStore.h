@@ -39,6 +39,31 @@ public:
     epochs_[id] = epoch_;
   }
 
+  // Copies what get() reads for each of the ids first, first + 1, ...,
+  // count of them, into out, which must have room for count values: one pass
+  // over the arrays instead of a call and a bounds check per id. Ids from
+  // UINT_MAX on read the default, as get() has them.
+  void getRun(unsigned first, std::size_t count, T* out) const {
+    std::size_t id = first;
+    const std::size_t end = id + count;
+    const std::size_t prefixEnd = std::min<std::size_t>(end, currentPrefix_);
+    const std::size_t storedEnd = std::min(end, values_.size());
+    if (id < prefixEnd) {
+      out = std::copy(values_.data() + id, values_.data() + prefixEnd, out);
+      id = prefixEnd;
+    }
+    while (id < storedEnd) {
+      // Current stamps come in long stretches: each is copied in one go.
+      std::size_t current = id;
+      while (current < storedEnd && epochs_[current] == epoch_)
+        ++current;
+      out = std::copy(values_.data() + id, values_.data() + current, out);
+      for (id = current; id < storedEnd && epochs_[id] != epoch_; ++id)
+        *out++ = default_;
+    }
+    std::fill(out, out + (end - id), default_);
+  }
+
   // Sets the ids first, first + 1, ..., first + count - 1 at once: calls
   // fill(values, count) with their values as one array, which fill must
   // write in full. One growth check and one stamp for the whole run instead
