@@ -32,7 +32,7 @@ QThreadPool& drawingPool() {
   return pool;
 }
 
-void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QRect& band, int index,
+void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QRect& band, int index, int worker,
               const BandedRenderer::DrawBandAt& draw) {
   // The band's rows of the one image, shared, not copied.
   QImage slice(bits + band.top() * bytesPerLine, image.width(), band.height(), static_cast<int>(bytesPerLine),
@@ -41,7 +41,7 @@ void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QR
   QPainter painter(&slice);
   painter.translate(0.0, -band.top());
   painter.setClipRect(band);
-  draw(painter, band, index);
+  draw(painter, band, index, worker);
 }
 
 } // namespace
@@ -63,6 +63,10 @@ std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {
 }
 
 void BandedRenderer::parallelFor(int count, int threads, const std::function<void(int)>& work) {
+  parallelFor(count, threads, [&work](int index, int) { work(index); });
+}
+
+void BandedRenderer::parallelFor(int count, int threads, const std::function<void(int, int)>& work) {
   if (count <= 0)
     return;
   if (threads < 1)
@@ -70,23 +74,23 @@ void BandedRenderer::parallelFor(int count, int threads, const std::function<voi
   const int workers = std::min(threads, count);
   if (workers <= 1) {
     for (int i = 0; i < count; ++i)
-      work(i);
+      work(i, 0);
     return;
   }
   std::atomic<int> next{0};
-  const auto run = [&] {
+  const auto run = [&](int worker) {
     for (int i = next++; i < count; i = next++)
-      work(i);
+      work(i, worker);
   };
   QThreadPool& pool = drawingPool();
   QSemaphore done;
-  for (int i = 1; i < workers; ++i) {
-    pool.start(QRunnable::create([&] {
-      run();
+  for (int w = 1; w < workers; ++w) {
+    pool.start(QRunnable::create([&, w] {
+      run(w);
       done.release();
     }));
   }
-  run();
+  run(0);
   done.acquire(workers - 1);
 }
 
@@ -95,15 +99,15 @@ void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int 
     return;
   if (bands.size() == 1 && bands.front() == image.rect()) {
     QPainter painter(&image);
-    draw(painter, image.rect(), 0);
+    draw(painter, image.rect(), 0, 0);
     return;
   }
   uchar* bits = image.bits(); // detaches here, once, before any thread writes
   const qsizetype bytesPerLine = image.bytesPerLine();
-  parallelFor(static_cast<int>(bands.size()), threads, [&](int i) {
+  parallelFor(static_cast<int>(bands.size()), threads, [&](int i, int worker) {
     const QRect band = bands[static_cast<std::size_t>(i)] & image.rect();
     if (!band.isEmpty())
-      drawBand(bits, bytesPerLine, image, band, i, draw);
+      drawBand(bits, bytesPerLine, image, band, i, worker, draw);
   });
 }
 
@@ -119,7 +123,7 @@ void BandedRenderer::render(QImage& image, int threads, const DrawBand& draw) {
     return;
   }
   render(image, bands(image.size(), count), count,
-         [&draw](QPainter& painter, const QRect& band, int) { draw(painter, band); });
+         [&draw](QPainter& painter, const QRect& band, int, int) { draw(painter, band); });
 }
 
 } // namespace omx

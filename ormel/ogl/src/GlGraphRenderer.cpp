@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -46,32 +47,46 @@
 namespace omx {
 namespace {
 
+// Whether two paths are the same, looking at their ends first: paths of
+// one folder share a long beginning and differ near the end.
+bool samePath(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size())
+    return false;
+  const std::size_t tail = std::min<std::size_t>(n, 16);
+  return std::memcmp(a.data() + n - tail, b.data() + n - tail, tail) == 0 && a == b;
+}
+
 // Texture of each path met during one pass. Elements mostly share a few
-// paths, often in runs, so the last path is compared first and the manager is
-// asked once per distinct path.
+// paths, often in runs, so the last path is compared first, then the few
+// others met, and the manager is asked once per distinct path.
 class TextureLookup {
 public:
   const AnimatedTexture* find(const std::string& path) {
     if (path.empty())
       return nullptr;
-    if (lastPath_ && *lastPath_ == path)
-      return last_;
-    auto it = seen_.find(path);
-    if (it == seen_.end()) {
-      const AnimatedTexture* texture = TextureManager::instance().texture(path);
-      if (texture && texture->frameCount() < 1)
-        texture = nullptr;
-      it = seen_.emplace(path, texture).first;
+    if (last_ < seen_.size() && samePath(seen_[last_].first, path))
+      return seen_[last_].second;
+    for (std::size_t i = 0; i < seen_.size(); ++i)
+      if (samePath(seen_[i].first, path)) {
+        last_ = i;
+        return seen_[i].second;
+      }
+    const AnimatedTexture* texture = TextureManager::instance().texture(path);
+    if (texture && texture->frameCount() < 1)
+      texture = nullptr;
+    // Beyond a few dozen paths a search costs more than the manager's own.
+    if (seen_.size() < MaxSeen) {
+      seen_.emplace_back(path, texture);
+      last_ = seen_.size() - 1;
     }
-    lastPath_ = &it->first; // map keys do not move
-    last_ = it->second;
-    return last_;
+    return texture;
   }
 
 private:
-  std::map<std::string, const AnimatedTexture*> seen_;
-  const std::string* lastPath_ = nullptr;
-  const AnimatedTexture* last_ = nullptr;
+  static constexpr std::size_t MaxSeen = 32;
+  std::vector<std::pair<std::string, const AnimatedTexture*>> seen_;
+  std::size_t last_ = 0;
 };
 
 QColor toQColor(const Color& c) {
@@ -1314,14 +1329,25 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   const std::vector<PlacedLabel> labels = placeLabels(candidates, picture, QFont());
 
   const int drawing = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work / WorkPerThread)));
-  BandedRenderer::render(image, bands, drawing, [&](QPainter& painter, const QRect& band, int b) {
+  // What a worker finds once and uses again in every band it draws: the
+  // textures of paths, the scaled frames; found without a lock after the
+  // first band.
+  struct Worker {
+    explicit Worker(ScaledFrames& shared) : frames(shared) {}
+    PassFrames frames;
+    TextureLookup textures;
+  };
+  std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(drawing));
+  BandedRenderer::render(image, bands, drawing, [&](QPainter& painter, const QRect& band, int b, int worker) {
+    std::unique_ptr<Worker>& state = workers[static_cast<std::size_t>(worker)];
+    if (!state)
+      state = std::make_unique<Worker>(ScaledFrames::instance());
     painter.fillRect(band, background);
     painter.save();
     Filtering filtering(painter);
-    PassFrames frames(ScaledFrames::instance());
-    const Pass pass = makePass(view, painter, QRectF(band), frames, filtering);
+    const Pass pass = makePass(view, painter, QRectF(band), state->frames, filtering);
     const PixelCanvas& canvas = pass.canvas;
-    TextureLookup textures;
+    TextureLookup& textures = state->textures;
     EdgeShape edgeShape;
     edgeShape.points.reserve(16);
     PenState pen;

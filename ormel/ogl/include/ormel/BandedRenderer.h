@@ -23,8 +23,11 @@ public:
   // translated and clipped to the band); band is that rectangle, in those
   // coordinates. Must read only data that nothing changes while it runs.
   using DrawBand = std::function<void(QPainter& painter, const QRect& band)>;
-  // The same, with the band's index among the bands.
-  using DrawBandAt = std::function<void(QPainter& painter, const QRect& band, int index)>;
+  // The same, with the band's index among the bands, and the index of the
+  // worker drawing it (0 for the calling thread, up to threads - 1): a
+  // worker draws one band at a time, so that what it keeps under its index
+  // is its own.
+  using DrawBandAt = std::function<void(QPainter& painter, const QRect& band, int index, int worker)>;
 
   // Draws image by bands with at most threads threads (below 1: one per
   // processor), the calling one included, one band per thread, and returns
@@ -46,6 +49,9 @@ public:
   // 1: one per processor), the calling one included, and returns when all
   // have returned.
   static void parallelFor(int count, int threads, const std::function<void(int)>& work);
+  // The same, with the index of the worker making each call (0 for the
+  // calling thread, up to threads - 1).
+  static void parallelFor(int count, int threads, const std::function<void(int index, int worker)>& work);
 
   // The number of threads that render() uses when asked for fewer than one.
   static int defaultThreadCount();
