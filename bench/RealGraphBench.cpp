@@ -69,14 +69,18 @@ void reportPerElement(benchmark::State& state, double elements) {
   state.counters["elements"] = elements;
 }
 
-// Draws once before the timed iterations, and reports how long it took: the
-// first picture of a graph builds what later ones reuse (the table of
-// parallel edges, the order of the elements), once per graph, not per tick.
+// Draws twice before the timed iterations, and reports how long each took:
+// the first picture of a graph builds what later ones reuse (the table of
+// parallel edges, the order of the elements), and the second of a view that
+// shows a small part of a drawing that stays put builds its index; once per
+// graph and per layout, not per tick.
 template <typename Draw>
 void reportFirstDraw(benchmark::State& state, Draw&& draw) {
-  const Clock::time_point start = Clock::now();
-  draw();
-  state.counters["first_draw_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  for (const char* counter : {"first_draw_ms", "second_draw_ms"}) {
+    const Clock::time_point start = Clock::now();
+    draw();
+    state.counters[counter] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
 }
 
 // The real node-link view of g at 1280 x 800, in the framing asked for,
@@ -148,7 +152,7 @@ void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
   QObject::connect(rig.widget, &omx::GlMainWidget::drawn, [&drawn] { ++drawn; });
   for (auto _ : state)
     rig.step();
-  if (drawn != rig.frame - 1 || !rig.ok())
+  if (drawn != rig.frame - 2 || !rig.ok())
     state.SkipWithError("a step did not redraw at 1280 x 800");
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = rig.share;

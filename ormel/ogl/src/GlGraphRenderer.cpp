@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,7 +136,8 @@ public:
   // so emptying the cache later leaves it intact.
   QImage get(const FrameKey& key, const QImage& frame) {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      // Shared: the drawing threads of one picture look up at once.
+      const std::shared_lock<std::shared_mutex> lock(mutex_);
       const auto found = frames_.find(key);
       if (found != frames_.end())
         return found->second;
@@ -149,7 +151,7 @@ public:
     }
     QImage scaled = turned.scaled(QSize(key.width, key.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::unique_lock<std::shared_mutex> lock(mutex_);
     if (bytes_ > Budget) {
       frames_.clear();
       bytes_ = 0;
@@ -163,7 +165,7 @@ public:
 private:
   static constexpr std::size_t Budget = 32u << 20;
 
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   std::unordered_map<FrameKey, QImage, FrameKeyHash> frames_;
   std::size_t bytes_ = 0;
 };
@@ -221,7 +223,7 @@ QRect pixelRect(const QRectF& r) {
 }
 
 // Frames of at most this many pixels are blitted by the renderer itself.
-constexpr int DirectBlitPixels = 1024;
+constexpr int DirectBlitPixels = 64;
 
 bool cacheable(const QRect& r) {
   return r.width() <= ScaledFrames::MaxSide && r.height() <= ScaledFrames::MaxSide;
@@ -886,6 +888,9 @@ struct RenderCache {
   // Per chunk of the elements: what the bands draw, and the candidate labels.
   std::vector<ChunkBins> bins;
   std::vector<std::vector<LabelCandidate>> labelBins;
+  // What the last picture's bands drew, weighed: elements drawn by a
+  // painter's call count as many lines and dots.
+  std::size_t lastWork = 0;
 };
 
 namespace {
@@ -1065,7 +1070,9 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
                              const QSizeF& viewport, int threads, const QColor& background, RenderCache* cache) {
   if (image.isNull())
     return;
-  if (threads < 1)
+  // Threads asked for are used; else as many as there is work for.
+  const bool automatic = threads < 1;
+  if (automatic)
     threads = BandedRenderer::defaultThreadCount();
   View view;
   if (!makeView(data, camera, viewport, view)) {
@@ -1088,11 +1095,18 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   const ElementOrder& order = c.order;
   const RenderRoles& roles = view.roles;
 
-  // The bands.
+  // The bands: a few for each thread that the work of the last picture
+  // (before the first, the number of elements) keeps busy. A band costs a
+  // painter of its own: a small picture is one band.
+  int planned = threads;
+  if (automatic) {
+    const std::size_t estimate = c.lastWork > 0 ? c.lastWork : order.nodeCount() + order.edgeCount();
+    planned = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, estimate / WorkPerThread)));
+  }
   const int height = image.height();
   int bandCount = 1;
-  if (threads > 1 && image.depth() == 32)
-    bandCount = std::max(1, std::min(threads * BandsPerThread, height / MinBandHeight));
+  if (planned > 1 && image.depth() == 32)
+    bandCount = std::max(1, std::min(planned * BandsPerThread, height / MinBandHeight));
   const std::vector<QRect> bands = BandedRenderer::bands(image.size(), bandCount);
   std::vector<int> bandOfRow(static_cast<std::size_t>(std::max(1, height)), 0);
   for (int b = 0; b < static_cast<int>(bands.size()); ++b)
@@ -1328,7 +1342,10 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     candidates.insert(candidates.end(), labels.begin(), labels.end());
   const std::vector<PlacedLabel> labels = placeLabels(candidates, picture, QFont());
 
-  const int drawing = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work / WorkPerThread)));
+  c.lastWork = std::max<std::size_t>(1, work);
+  const int drawing =
+      automatic ? static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, work / WorkPerThread)))
+                : threads;
   // What a worker finds once and uses again in every band it draws: the
   // textures of paths, the scaled frames; found without a lock after the
   // first band.

@@ -38,8 +38,9 @@ public:
   // The current scene rendered into a new image of that size.
   QImage renderImage(const QSize& size) const;
 
-  // How many threads a draw uses, each drawing a band of the buffer; below
-  // 1 (the default), one per processor.
+  // How many threads a draw uses, each drawing bands of the buffer; below
+  // 1 (the default), as many as the picture has work for, at most one per
+  // processor.
   int drawingThreads() const { return drawingThreads_; }
   void setDrawingThreads(int threads) { drawingThreads_ = threads; }
 

@@ -42,8 +42,9 @@ public:
                      const QSizeF& viewport, const QRectF& visible);
 
   // The whole picture of a viewport of that size, on background, into image
-  // (32 bits a pixel for drawing in parallel), with at most threads threads
-  // (below 1: one per processor): one pass over the elements, shared by all
+  // (32 bits a pixel for drawing in parallel), with threads threads (below
+  // 1: as many as there is work for, at most one per processor): one pass
+  // over the elements, shared by all
   // threads, sorts them into horizontal bands of the image, which the
   // threads then draw, each band with its own painter. The picture is the
   // same whatever the number of threads. A cache, when given, keeps what

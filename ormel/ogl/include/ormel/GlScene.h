@@ -47,9 +47,10 @@ public:
   // The same for the part of the viewport within visible, for a painter that
   // reaches only that part; safe on several threads at once.
   void draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const;
-  // The whole picture into image, its size the viewport's, with at most
-  // threads threads (below 1: one per processor); the same picture whatever
-  // their number. Keeps what the next picture can use again.
+  // The whole picture into image, its size the viewport's, with threads
+  // threads (below 1: as many as there is work for, at most one per
+  // processor); the same picture whatever their number. Keeps what the next
+  // picture can use again.
   void draw(QImage& image, int threads) const;
 
 private:
