@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineF>
 #include <QRectF>
 #include <QSaveFile>
 #include <QString>
@@ -361,25 +362,17 @@ namespace {
 // box, which for the long edges of a laid-out graph meets far more views
 // than the edge does.
 bool segmentMeets(const omx::Coord& a, const omx::Coord& b, const QRectF& r) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[] = {-dx, dx, -dy, dy};
-  const double q[] = {a.x - r.left(), r.right() - a.x, a.y - r.top(), r.bottom() - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0)
-        return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0.0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 > t1)
-      return false;
-  }
-  return true;
+  const QPointF from(a.x, a.y), to(b.x, b.y);
+  if (r.contains(from) || r.contains(to))
+    return true;
+  // Both ends outside: it meets the rectangle only across one of its sides.
+  const QLineF segment(from, to);
+  const QLineF sides[] = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                          QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())};
+  for (const QLineF& side : sides)
+    if (segment.intersects(side, nullptr) == QLineF::BoundedIntersection)
+      return true;
+  return false;
 }
 
 } // namespace
