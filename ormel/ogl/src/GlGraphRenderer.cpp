@@ -914,26 +914,35 @@ RenderCache::Key keyOf(const View& view) {
 // Where the elements lie in the world, for the index: nodes by their size,
 // edges by their ends and bends and thickness, with room for arrowheads;
 // loops, whose size on screen has a floor, everywhere.
-void buildIndex(RenderCache& cache, const View& view) {
+// The boxes are found on every thread, in ranges of the elements.
+void buildIndex(RenderCache& cache, const View& view, int threads) {
   const RenderRoles& roles = view.roles;
   const ElementOrder& order = cache.order;
+  const auto inRanges = [threads](std::size_t count, const auto& box) {
+    constexpr std::size_t Range = 65536;
+    const int ranges = static_cast<int>((count + Range - 1) / Range);
+    BandedRenderer::parallelFor(ranges, threads, [&](int r) {
+      const std::size_t end = std::min(count, (static_cast<std::size_t>(r) + 1) * Range);
+      for (std::size_t i = static_cast<std::size_t>(r) * Range; i < end; ++i)
+        box(i);
+    });
+  };
   std::vector<SpatialIndex::Box> boxes(order.nodeCount());
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
+  inRanges(boxes.size(), [&](std::size_t i) {
     const node n = order.nodeAt(i);
     const Coord& c = roles.layout->getNodeValue(n);
     const Size& s = roles.size->getNodeValue(n);
     const float hw = std::abs(s.width) / 2.0f, hh = std::abs(s.height) / 2.0f;
     boxes[i] = {c.x - hw, c.y - hh, c.x + hw, c.y + hh};
-  }
-  cache.nodeIndex.build(boxes);
+  });
   const float nowhere = std::numeric_limits<float>::quiet_NaN();
-  boxes.resize(order.edgeCount());
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
+  std::vector<SpatialIndex::Box> edgeBoxes(order.edgeCount());
+  inRanges(edgeBoxes.size(), [&](std::size_t i) {
     const edge e = order.edgeAt(i);
     const std::pair<node, node>& ends = view.graph->getEnds(e);
     if (ends.first == ends.second) {
-      boxes[i] = {nowhere, nowhere, nowhere, nowhere};
-      continue;
+      edgeBoxes[i] = {nowhere, nowhere, nowhere, nowhere};
+      return;
     }
     const Coord& a = roles.layout->getNodeValue(ends.first);
     const Coord& b = roles.layout->getNodeValue(ends.second);
@@ -956,9 +965,15 @@ void buildIndex(RenderCache& cache, const View& view) {
     }
     if (roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0)
       margin += static_cast<float>(ArrowEdgeShare) * span;
-    boxes[i] = {left - margin, top - margin, right + margin, bottom + margin};
-  }
-  cache.edgeIndex.build(boxes);
+    edgeBoxes[i] = {left - margin, top - margin, right + margin, bottom + margin};
+  });
+  // The two indexes at once.
+  BandedRenderer::parallelFor(2, threads, [&](int which) {
+    if (which == 0)
+      cache.nodeIndex.build(boxes);
+    else
+      cache.edgeIndex.build(edgeBoxes);
+  });
 }
 
 // How many pixels beyond an element's box in the world its drawing may
@@ -1026,8 +1041,10 @@ constexpr int BandsPerThread = 4;
 constexpr int MinBandHeight = 16;
 constexpr std::size_t WorkPerThread = 4000; // lines and dots drawn
 constexpr std::size_t WholeWork = 16;       // lines and dots that a painter's call costs
-// Elements per chunk of the shared pass, at the least.
+// Elements per chunk of the shared pass, at the least; fewer of those the
+// index found, which lie anywhere in memory and cost more each.
 constexpr std::size_t MinChunk = 8192;
+constexpr std::size_t MinMarkedChunk = 2048;
 // A view showing less than this share of the scene's box uses the index.
 constexpr double IndexedShare = 0.25;
 // How far beyond the picture the lines and dots handed to the bands are
@@ -1133,7 +1150,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   const bool zoomedIn = world.width() * world.height() < IndexedShare * scene.width() * scene.height();
   bool indexed = zoomedIn && c.indexed && c.indexKey == key;
   if (zoomedIn && !indexed && stable) {
-    buildIndex(c, view);
+    buildIndex(c, view, threads);
     c.indexKey = key;
     c.indexed = indexed = true;
   }
@@ -1159,7 +1176,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   // A few chunks per thread: a thread held up elsewhere delays the pass by
   // less than a whole share.
   const int chunks = static_cast<int>(
-      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads) * 4, elements / MinChunk)));
+      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads) * 4,
+                                                      elements / (indexed ? MinMarkedChunk : MinChunk))));
   // The lists keep their memory from picture to picture, unless the last
   // picture used under a quarter of it: a view zoomed in after showing the
   // whole of a large graph does not hold the whole graph's lists.
