@@ -14,10 +14,6 @@
 namespace omx {
 namespace {
 
-// Bands lower than this are not worth a thread, for callers whose every
-// band walks the whole graph to find what falls in it.
-constexpr int MinBandHeight = 16;
-
 // Threads kept for drawing alone, apart from the application's global pool,
 // so that long work queued there never delays a redraw; never expired, so
 // that a redraw does not start threads.

@@ -73,13 +73,19 @@ public:
         last_ = i;
         return seen_[i].second;
       }
+    // Beyond a few dozen paths, a table: a search of the list would cost
+    // more.
+    const auto more = more_.find(path);
+    if (more != more_.end())
+      return more->second;
     const AnimatedTexture* texture = TextureManager::instance().texture(path);
     if (texture && texture->frameCount() < 1)
       texture = nullptr;
-    // Beyond a few dozen paths a search costs more than the manager's own.
     if (seen_.size() < MaxSeen) {
       seen_.emplace_back(path, texture);
       last_ = seen_.size() - 1;
+    } else {
+      more_.emplace(path, texture);
     }
     return texture;
   }
@@ -87,6 +93,7 @@ public:
 private:
   static constexpr std::size_t MaxSeen = 32;
   std::vector<std::pair<std::string, const AnimatedTexture*>> seen_;
+  std::unordered_map<std::string, const AnimatedTexture*> more_;
   std::size_t last_ = 0;
 };
 
@@ -788,12 +795,13 @@ struct LongItem {
 
 // What one chunk of the shared pass hands to the bands: per band, the
 // edges and nodes of short reach, in element order; and the long ones, in
-// element order, each with its bands.
+// element order, each with its bands; and its nodes' label candidates.
 struct ChunkBins {
   std::vector<std::vector<BinItem>> edges;
   std::vector<std::vector<BinItem>> nodes;
   std::vector<LongItem> longEdges;
   std::vector<LongItem> longNodes;
+  std::vector<LabelCandidate> labels;
 };
 
 } // namespace
@@ -885,9 +893,8 @@ struct RenderCache {
 
   // Node positions on screen, by node id, when the pass looks at every node.
   std::vector<ScreenPoint> screen;
-  // Per chunk of the elements: what the bands draw, and the candidate labels.
+  // Per chunk of the elements: what the bands draw.
   std::vector<ChunkBins> bins;
-  std::vector<std::vector<LabelCandidate>> labelBins;
   // What the last picture's bands drew, weighed: elements drawn by a
   // painter's call count as many lines and dots.
   std::size_t lastWork = 0;
@@ -1036,9 +1043,9 @@ namespace {
 
 // Bands and threads of a picture drawn in parallel: a few bands per thread,
 // so that threads whose bands are quickly drawn take more; no band lower
-// than MinBandHeight; and one thread for a picture with little in it.
+// than BandedRenderer::MinBandHeight; and one thread for a picture with
+// little in it.
 constexpr int BandsPerThread = 4;
-constexpr int MinBandHeight = 16;
 constexpr std::size_t WorkPerThread = 4000; // lines and dots drawn
 constexpr std::size_t WholeWork = 16;       // lines and dots that a painter's call costs
 // Elements per chunk of the shared pass, at the least; fewer of those the
@@ -1123,7 +1130,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   const int height = image.height();
   int bandCount = 1;
   if (planned > 1 && image.depth() == 32)
-    bandCount = std::max(1, std::min(planned * BandsPerThread, height / MinBandHeight));
+    bandCount = std::max(1, std::min(planned * BandsPerThread, height / BandedRenderer::MinBandHeight));
   const std::vector<QRect> bands = BandedRenderer::bands(image.size(), bandCount);
   std::vector<int> bandOfRow(static_cast<std::size_t>(std::max(1, height)), 0);
   for (int b = 0; b < static_cast<int>(bands.size()); ++b)
@@ -1201,7 +1208,6 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         list.shrink_to_fit();
     };
     c.bins.resize(static_cast<std::size_t>(chunks));
-    c.labelBins.resize(static_cast<std::size_t>(chunks));
     for (ChunkBins& chunk : c.bins) {
       for (auto* lists : {&chunk.edges, &chunk.nodes}) {
         lists->resize(bands.size());
@@ -1261,7 +1267,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     // cache lines.
     std::size_t work = 0;
     ChunkBins& bins = c.bins[static_cast<std::size_t>(chunk)];
-    std::vector<LabelCandidate>& labels = c.labelBins[static_cast<std::size_t>(chunk)];
+    std::vector<LabelCandidate>& labels = bins.labels;
     // Into the lists of the bands that the rows top to bottom meet; once,
     // with those bands, when they are many.
     const auto place = [&](std::vector<std::vector<BinItem>>& perBand, std::vector<LongItem>& longs,
@@ -1356,8 +1362,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   for (const std::size_t w : chunkWork)
     work += w;
   std::vector<LabelCandidate> candidates;
-  for (const auto& labels : c.labelBins)
-    candidates.insert(candidates.end(), labels.begin(), labels.end());
+  for (const ChunkBins& chunk : c.bins)
+    candidates.insert(candidates.end(), chunk.labels.begin(), chunk.labels.end());
   const std::vector<PlacedLabel> labels = placeLabels(candidates, picture, QFont());
 
   c.lastWork = std::max<std::size_t>(1, work);
@@ -1373,6 +1379,18 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     TextureLookup textures;
   };
   std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(drawing));
+  // The items of band b, of one kind, in an order that does not depend on
+  // how the picture is cut: short reach first, then long, each in element
+  // order.
+  const auto inBand = [&c](int b, auto ChunkBins::*perBand, auto ChunkBins::*longs, const auto& draw) {
+    for (const ChunkBins& chunk : c.bins)
+      for (const BinItem& item : (chunk.*perBand)[static_cast<std::size_t>(b)])
+        draw(item);
+    for (const ChunkBins& chunk : c.bins)
+      for (const LongItem& item : chunk.*longs)
+        if (item.first <= b && b <= item.last)
+          draw(item.item);
+  };
   BandedRenderer::render(image, bands, drawing, [&](QPainter& painter, const QRect& band, int b, int worker) {
     std::unique_ptr<Worker>& state = workers[static_cast<std::size_t>(worker)];
     if (!state)
@@ -1386,8 +1404,6 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     EdgeShape edgeShape;
     edgeShape.points.reserve(16);
     PenState pen;
-    // Short reach first, then long, each in element order: an order that
-    // does not depend on how the picture is cut.
     const auto drawEdgeItem = [&](const BinItem& item) {
       if (item.x0 == BinItem::Whole) {
         const edge e = order.edgeAt(item.value);
@@ -1406,13 +1422,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
       painter.setPen(QPen(QColor::fromRgba(item.value), 1.0, Qt::SolidLine, Qt::FlatCap));
       painter.drawLine(from, to);
     };
-    for (const ChunkBins& chunk : c.bins)
-      for (const BinItem& item : chunk.edges[static_cast<std::size_t>(b)])
-        drawEdgeItem(item);
-    for (const ChunkBins& chunk : c.bins)
-      for (const LongItem& item : chunk.longEdges)
-        if (item.first <= b && b <= item.last)
-          drawEdgeItem(item.item);
+    inBand(b, &ChunkBins::edges, &ChunkBins::longEdges, drawEdgeItem);
     painter.setPen(Qt::NoPen);
     NodeShape nodeShape;
     BrushState brush;
@@ -1434,13 +1444,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
       const double half = MinNodePixels / 2.0;
       painter.drawEllipse(QRectF(at.x() - half, at.y() - half, MinNodePixels, MinNodePixels));
     };
-    for (const ChunkBins& chunk : c.bins)
-      for (const BinItem& item : chunk.nodes[static_cast<std::size_t>(b)])
-        drawNodeItem(item);
-    for (const ChunkBins& chunk : c.bins)
-      for (const LongItem& item : chunk.longNodes)
-        if (item.first <= b && b <= item.last)
-          drawNodeItem(item.item);
+    inBand(b, &ChunkBins::nodes, &ChunkBins::longNodes, drawNodeItem);
     drawLabels(painter, pass, labels);
     painter.restore();
   });

@@ -53,6 +53,10 @@ public:
   // calling thread, up to threads - 1).
   static void parallelFor(int count, int threads, const std::function<void(int index, int worker)>& work);
 
+  // Bands lower than this many rows are not worth a painter and a thread
+  // of their own.
+  static constexpr int MinBandHeight = 16;
+
   // The number of threads that render() uses when asked for fewer than one.
   static int defaultThreadCount();
 };
