@@ -55,7 +55,14 @@ igraph_error_t onInterruptionCheck(void*) {
     return IGRAPH_SUCCESS;
   if (current->rounds > 0 && ++current->checks % ProgressEvery == 0)
     current->tell(std::min(1.0, static_cast<double>(current->checks) / current->rounds));
-  return current->cancelled ? IGRAPH_INTERRUPTED : IGRAPH_SUCCESS;
+  if (!current->cancelled)
+    return IGRAPH_SUCCESS;
+  // An interrupted function returns at once, leaving what it allocated on
+  // igraph's clean-up stack. Those entries point into the frames of the
+  // functions now running, so they are freed here, while those frames still
+  // exist; once the layout has returned they point at dead stack.
+  IGRAPH_FINALLY_FREE();
+  return IGRAPH_INTERRUPTED;
 }
 
 void installHandlers() {
@@ -93,10 +100,6 @@ std::vector<QPointF> placePart(int count, const Links& links) {
   const igraph_error_t status = igraph_layout_fruchterman_reingold(
       &g, &m, false, Rounds, std::sqrt(static_cast<double>(count)) / 10.0,
       grid ? IGRAPH_LAYOUT_GRID : IGRAPH_LAYOUT_NOGRID, nullptr, nullptr, nullptr, nullptr, nullptr);
-  // An interrupted function returns without freeing what it had allocated;
-  // that is left on igraph's clean-up stack.
-  if (status == IGRAPH_INTERRUPTED)
-    IGRAPH_FINALLY_FREE();
   std::vector<QPointF> positions;
   if (status == IGRAPH_SUCCESS && !(current && current->cancelled)) {
     positions.resize(static_cast<std::size_t>(count));

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,8 @@ private slots:
   void givesTheSamePictureEveryRun();
   void placesEveryNodeOfABigGraphDistinctly();
   void cancelLeavesTheGraphAlone();
+  void cancelAtAnyPointThenLayOutAgain_data();
+  void cancelAtAnyPointThenLayOutAgain();
   void handlesNoNodesLoopsAndRepeatedEdges();
 };
 
@@ -146,6 +150,83 @@ void tst_GraphLayout::cancelLeavesTheGraphAlone() {
     QCOMPARE(layoutOf(g.get())->getNodeValue(v), omx::Coord());
   // A cancel leaves nothing behind for the next layout.
   QVERIFY(GraphLayout::apply(g.get()));
+}
+
+namespace {
+
+// Two grids big enough for the grid variant (each cut into rounds that report
+// progress) and a small ring laid out exactly.
+std::vector<std::pair<int, int>> threeParts(int* count) {
+  std::vector<std::pair<int, int>> links;
+  int first = 0;
+  for (int part = 0; part < 2; ++part) {
+    constexpr int side = 20;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int at = first + y * side + x;
+        if (x + 1 < side)
+          links.emplace_back(at, at + 1);
+        if (y + 1 < side)
+          links.emplace_back(at, at + side);
+      }
+    first += side * side;
+  }
+  constexpr int ring = 12;
+  for (int i = 0; i < ring; ++i)
+    links.emplace_back(first + i, first + (i + 1) % ring);
+  *count = first + ring;
+  return links;
+}
+
+} // namespace
+
+void tst_GraphLayout::cancelAtAnyPointThenLayOutAgain_data() {
+  QTest::addColumn<QString>("at");
+  QTest::newRow("first round") << "first";
+  QTest::newRow("second report") << "second";
+  QTest::newRow("middle of the first part") << "middle";
+  QTest::newRow("between the parts") << "between";
+  QTest::newRow("inside the second part") << "second part";
+  QTest::newRow("last report") << "last";
+}
+
+// Cancelling anywhere gives nothing, and the next layout is the same as one
+// that was never cancelled: igraph's state is clean whatever the point.
+void tst_GraphLayout::cancelAtAnyPointThenLayOutAgain() {
+  QFETCH(QString, at);
+  int count = 0;
+  const std::vector<std::pair<int, int>> links = threeParts(&count);
+  std::vector<double> told;
+  const auto whole = GraphLayout::compute(count, links, [&](double done) {
+    told.push_back(done);
+    return true;
+  });
+  QVERIFY(whole);
+  // The report that ends the first part says that its 400 nodes are done.
+  const auto endOfFirst = std::find_if(told.begin(), told.end(),
+                                       [&](double done) { return qFuzzyCompare(done, 400.0 / count); });
+  QVERIFY(endOfFirst != told.end());
+  const int between = static_cast<int>(endOfFirst - told.begin()) + 1;
+  QVERIFY2(between >= 4, qPrintable(QString::number(between)));
+  QVERIFY(static_cast<int>(told.size()) > between + 2);
+  const std::map<QString, int> stopAt{{"first", 1},
+                                      {"second", 2},
+                                      {"middle", between / 2},
+                                      {"between", between},
+                                      {"second part", between + 2},
+                                      {"last", static_cast<int>(told.size())}};
+  const int stop = stopAt.at(at);
+
+  int calls = 0;
+  const auto cancelled = GraphLayout::compute(count, links, [&](double) { return ++calls < stop; });
+  QVERIFY(!cancelled);
+  QCOMPARE(calls, stop);
+
+  const auto again = GraphLayout::compute(count, links);
+  QVERIFY(again);
+  QCOMPARE(again->size(), whole->size());
+  for (std::size_t i = 0; i < whole->size(); ++i)
+    QCOMPARE((*again)[i], (*whole)[i]);
 }
 
 void tst_GraphLayout::handlesNoNodesLoopsAndRepeatedEdges() {
