@@ -249,6 +249,39 @@ private slots:
     QCOMPARE(int(scene.renderBanded(banded).edges), drawnEdges);
   }
 
+  void longLabels_data() {
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("a megabyte") << QByteArray(1 << 20, 'i') << QString(200, 'i') + ellipsis;
+    // Two bytes a character: cut after 200 characters, not 200 bytes.
+    QTest::newRow("a megabyte of two-byte characters") << QByteArray("\xc3\xa9").repeated(1 << 19)
+                                                       << QString(200, QChar(0xE9)) + ellipsis;
+    QTest::newRow("two hundred characters") << QByteArray(200, 'i') << QString(200, 'i');
+  }
+
+  // A long label is drawn as its first 200 characters and an ellipsis.
+  void longLabels() {
+    QFETCH(QByteArray, label);
+    QFETCH(QString, shown);
+    // 40 pixels a unit: a node of side 0.25 is 10 pixels, its label's font
+    // 7 pixels, so that 200 characters of the narrower kind fit in the
+    // picture, 1600 pixels wide.
+    const QSize size(1600, 800);
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 0.25f);
+    auto* labels = scene.graph->getLocalProperty<omx::StringProperty>(GlGraphInputData::LABEL_PROPERTY);
+    labels->setNodeValue(n, shown.toStdString());
+    omx::GlGraphRenderer::Drawn drawn;
+    const QImage expected = scene.render(size, &drawn);
+    QCOMPARE(int(drawn.labels), 1);
+    QVERIFY(inkedPixels(expected, QRect(0, 405, size.width(), 15)) > 200);
+    labels->setNodeValue(n, label.toStdString());
+    const QImage image = scene.render(size, &drawn);
+    QCOMPARE(int(drawn.labels), 1);
+    QVERIFY(image == expected);
+  }
+
   void labels() {
     Scene scene;
     // Side 2: 19 pixels, a 13-pixel font. The label sits below the node.

@@ -651,7 +651,7 @@ void drawNode(QPainter& painter, const Pass& pass, node n, const NodeShape& shap
 struct PlacedLabel {
   int pixels; // font size
   QRectF rect;
-  const std::string* text;
+  QString text; // as shown: cut when long
 };
 
 struct LabelCandidate {
@@ -702,11 +702,11 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelCandidate>& candidates, co
       metrics = std::make_unique<QFontMetricsF>(font);
       fontPixels = pixels;
     }
-    const QString text = QString::fromStdString(*c.text);
+    QString text = displayedLabel(*c.text);
     const double width = metrics->horizontalAdvance(text);
     const QRectF rect(c.anchor.x() - width / 2.0, c.anchor.y(), width, metrics->height());
     if (placer.place(rect))
-      placed.push_back({pixels, rect, c.text});
+      placed.push_back({pixels, rect, std::move(text)});
   }
   return placed;
 }
@@ -726,7 +726,7 @@ void drawLabels(QPainter& painter, const Pass& pass, const std::vector<PlacedLab
       painter.setFont(font);
       fontPixels = label.pixels;
     }
-    painter.drawText(label.rect, Qt::AlignCenter, QString::fromStdString(*label.text));
+    painter.drawText(label.rect, Qt::AlignCenter, label.text);
   }
 }
 

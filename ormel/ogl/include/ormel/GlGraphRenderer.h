@@ -35,7 +35,9 @@ struct RenderCache;
 // Many edges between the same two nodes fan out within the spread of a few,
 // and of those that would lie within a curve's thickness of each other only
 // one is drawn; of a node's many self-loops, which all take one shape, only
-// a few: a picture costs what it covers, not the size of the bundles.
+// a few: a picture costs what it covers, not the size of the bundles. A
+// label is cut to a few hundred characters, with an ellipsis, before it is
+// measured or drawn.
 class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
   // What a picture drew: the elements that meet it, less the edges of
