@@ -49,7 +49,7 @@ void ParallelEdges::update(const Graph* graph) {
     idBound = std::max(idBound, e.id + 1);
   }
   std::sort(byPair.begin(), byPair.end());
-  // The edges in groups of more than one, and where each group begins.
+  // How many edges lie in groups of more than one.
   std::size_t grouped = 0;
   for (std::size_t begin = 0; begin < byPair.size();) {
     std::size_t end = begin + 1;
@@ -105,12 +105,14 @@ BundleCurve bundleCurve(const ParallelEdges::Place& place, double length, double
     // in steps a curve apart: steps + 1 places.
     const double spread = (FannedEdges - 1) * ParallelSpread * length;
     const double step = std::max(1.0, thickness);
+    const std::int64_t last = place.count - 1;
+    // No more steps than edges to fill them; an end at no number or at
+    // infinity leaves the count as it is (and the curve out of every picture).
     const double fit = spread / step;
     const std::int64_t steps =
-        std::max<std::int64_t>(1, std::min<std::int64_t>(place.count - 1, fit < 1e9 ? static_cast<std::int64_t>(fit) : 1000000000));
+        std::max<std::int64_t>(1, fit < static_cast<double>(last) ? static_cast<std::int64_t>(fit) : last);
     // The step of rank r: r * steps / (count - 1), rounded, in integers so
     // that neighbours agree exactly.
-    const std::int64_t last = place.count - 1;
     const auto stepOf = [&](std::int64_t rank) { return (2 * rank * steps + last) / (2 * last); };
     const std::int64_t at = stepOf(place.rank);
     curve.drawn = place.rank == last || stepOf(place.rank + 1) != at;
