@@ -124,6 +124,10 @@ def real_graph_rows(medians):
                              ms(f"BaselineRedraw/{graph}", size), "BaselineRedraw"))
     for size in sorted(medians.get("Load", {})):
         rows.append((f"Load/{size}", ms("Load", size), ms("BaselineXmlScan", size), "BaselineXmlScan"))
+    for case in sorted(c for c in medians if c.startswith(("StackedEdges/", "LongLabel/"))):
+        head, _, picture = case.rpartition("/")
+        for size in sorted(medians[case]):
+            rows.append((f"{head}/{size}/{picture}", ms(case, size), None, ""))
     for size in sorted(medians.get("InputLatency/RandomGeometric", {})):
         rows.append((f"InputLatency/RandomGeometric/{size}", ms("InputLatency/RandomGeometric", size),
                      ms("InputLatency/RandomGeometric/paused", size), "the same, paused"))
@@ -170,10 +174,12 @@ def real_graph_table(medians):
 
 def table(context, medians):
     real = real_graph_table(medians)
+    # Taken before the lattice cases are picked out: a run of other cases
+    # alone (a filtered one) has none of them.
+    repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
     medians = {case: sizes for case, sizes in medians.items() if case in LATTICE_CASES}
     sizes = sorted({s for case in medians.values() for s in case})
     head = "| Case | " + " | ".join(f"{s // 1000}k nodes" if s < 1000000 else f"{s // 1000000}M nodes" for s in sizes) + " |"
-    repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
     lines = [
         f"Medians of {repetitions} repetitions, one run on {context.get('num_cpus', '?')} cores, "
         f"{context.get('date', '?')[:10]}; every graph has twice as many edges as nodes.",

@@ -54,12 +54,20 @@ struct Scene {
     return e;
   }
 
-  QImage render() const {
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+  QImage render(const QSize& size = imageSize, omx::GlGraphRenderer::Drawn* drawn = nullptr) const {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    const omx::GlGraphRenderer::Drawn counts = omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    if (drawn)
+      *drawn = counts;
     return image;
+  }
+
+  // The picture drawn by bands on four threads, and what it drew.
+  omx::GlGraphRenderer::Drawn renderBanded(QImage& image) const {
+    image = QImage(imageSize, QImage::Format_ARGB32_Premultiplied);
+    return omx::GlGraphRenderer::render(data, camera, image, image.size(), 4, Qt::white);
   }
 
   std::unique_ptr<omx::Graph> graph;
@@ -75,6 +83,16 @@ int darkPixels(const QImage& image, const QRect& rect) {
     for (int x = rect.left(); x <= rect.right(); ++x)
       if (std::max({image.pixelColor(x, y).red(), image.pixelColor(x, y).green(),
                     image.pixelColor(x, y).blue()}) < 100)
+        ++count;
+  return count;
+}
+
+// Pixels that are not white in rect.
+int inkedPixels(const QImage& image, const QRect& rect) {
+  int count = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixelColor(x, y) != white)
         ++count;
   return count;
 }
@@ -159,6 +177,109 @@ private slots:
       QVERIFY2(image.pixelColor(100, row) == edgeColour, qPrintable(QString("row %1").arg(row)));
     for (int row : emptyRows)
       QVERIFY2(image.pixelColor(100, row) == white, qPrintable(QString("row %1").arg(row)));
+  }
+
+  void largeBundles_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("bothWays");
+    QTest::addColumn<int>("drawnEdges");
+    // Nodes at x = -8 and 8, 152 pixels apart, edges 4.75 pixels wide. Eight
+    // fan out in full, their outer curves' middles 79.8 pixels off the line;
+    // a larger bundle keeps that spread, 159.6 pixels, in steps of a curve's
+    // width: 33 steps, 34 curves at the most.
+    QTest::newRow("eight") << 8 << false << 8;
+    QTest::newRow("twenty") << 20 << false << 20;
+    QTest::newRow("five thousand") << 5000 << false << 34;
+    QTest::newRow("two hundred thousand, both ways") << 200000 << true << 34;
+  }
+
+  // A bundle is drawn within the spread of eight curves, with no more
+  // curves than fit across it, whatever its size.
+  void largeBundles() {
+    QFETCH(int, count);
+    QFETCH(bool, bothWays);
+    QFETCH(int, drawnEdges);
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 1);
+    const omx::node b = scene.addNode({8, 0, 0}, 1);
+    for (int i = 0; i < count; ++i)
+      scene.addEdge(bothWays && i % 2 ? b : a, bothWays && i % 2 ? a : b, 0.5f);
+    omx::GlGraphRenderer::Drawn drawn;
+    const QImage image = scene.render(imageSize, &drawn);
+    QCOMPARE(int(drawn.edges), drawnEdges);
+    QCOMPARE(int(drawn.nodes), 2);
+    // The outer curves' middles at rows 20.2 and 179.8, 2.4 pixels thick
+    // each way: nothing beyond.
+    QVERIFY(image.pixelColor(100, 20) == edgeColour);
+    QVERIFY(image.pixelColor(100, 180) == edgeColour);
+    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 17)), 0);
+    QCOMPARE(inkedPixels(image, QRect(0, 184, 200, 16)), 0);
+    // The bands count the same edges.
+    QImage banded;
+    QCOMPARE(int(scene.renderBanded(banded).edges), drawnEdges);
+    QCOMPARE(inkedPixels(banded, QRect(0, 0, 200, 17)), 0);
+  }
+
+  void manySelfLoops_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("drawnEdges");
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("eight") << 8 << 8;
+    QTest::newRow("a hundred thousand") << 100000 << 8;
+  }
+
+  // The loops of one node take one shape: beyond eight, the picture of
+  // eight, the others left out.
+  void manySelfLoops() {
+    QFETCH(int, count);
+    QFETCH(int, drawnEdges);
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 4);
+    for (int i = 0; i < std::min(count, 8); ++i)
+      scene.addEdge(n, n, 0.5f);
+    const QImage atMostEight = scene.render();
+    for (int i = 8; i < count; ++i)
+      scene.addEdge(n, n, 0.5f);
+    omx::GlGraphRenderer::Drawn drawn;
+    const QImage image = scene.render(imageSize, &drawn);
+    QCOMPARE(int(drawn.edges), drawnEdges);
+    QVERIFY(image == atMostEight);
+    QCOMPARE(image.pixelColor(130, 69), edgeColour);
+    QImage banded;
+    QCOMPARE(int(scene.renderBanded(banded).edges), drawnEdges);
+  }
+
+  void longLabels_data() {
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("a megabyte") << QByteArray(1 << 20, 'i') << QString(200, 'i') + ellipsis;
+    // Two bytes a character: cut after 200 characters, not 200 bytes.
+    QTest::newRow("a megabyte of two-byte characters") << QByteArray("\xc3\xa9").repeated(1 << 19)
+                                                       << QString(200, QChar(0xE9)) + ellipsis;
+    QTest::newRow("two hundred characters") << QByteArray(200, 'i') << QString(200, 'i');
+  }
+
+  // A long label is drawn as its first 200 characters and an ellipsis.
+  void longLabels() {
+    QFETCH(QByteArray, label);
+    QFETCH(QString, shown);
+    // 40 pixels a unit: a node of side 0.25 is 10 pixels, its label's font
+    // 7 pixels, so that 200 characters of the narrower kind fit in the
+    // picture, 1600 pixels wide.
+    const QSize size(1600, 800);
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 0.25f);
+    auto* labels = scene.graph->getLocalProperty<omx::StringProperty>(GlGraphInputData::LABEL_PROPERTY);
+    labels->setNodeValue(n, shown.toStdString());
+    omx::GlGraphRenderer::Drawn drawn;
+    const QImage expected = scene.render(size, &drawn);
+    QCOMPARE(int(drawn.labels), 1);
+    QVERIFY(inkedPixels(expected, QRect(0, 405, size.width(), 15)) > 200);
+    labels->setNodeValue(n, label.toStdString());
+    const QImage image = scene.render(size, &drawn);
+    QCOMPARE(int(drawn.labels), 1);
+    QVERIFY(image == expected);
   }
 
   void labels() {

@@ -29,24 +29,43 @@ void ParallelEdges::update(const Graph* graph) {
     return;
   graphId_ = graph->uniqueId();
   edgeChanges_ = graph->edgeChanges();
-  places_.clear();
-  // Edges by unordered pair of ends, loops left out (they get a loop each):
+  dense_.clear();
+  dense_.shrink_to_fit();
+  sparse_.clear();
+  // Edges by unordered pair of ends (a loop's pair is its node twice):
   // sorted by pair, then by edge id, so that each run of one pair is a
   // group in id order. A sort of plain pairs, not a table of groups: a
   // million edges take a fraction of a second.
   std::vector<std::pair<std::uint64_t, unsigned>> byPair;
   byPair.reserve(graph->numberOfEdges());
+  unsigned idBound = 0;
   std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
   while (it->hasNext()) {
     const edge e = it->next();
     const auto& ends = graph->getEnds(e);
-    if (ends.first == ends.second)
-      continue;
     const unsigned low = std::min(ends.first.id, ends.second.id);
     const unsigned high = std::max(ends.first.id, ends.second.id);
     byPair.emplace_back(static_cast<std::uint64_t>(low) << 32 | high, e.id);
+    idBound = std::max(idBound, e.id + 1);
   }
   std::sort(byPair.begin(), byPair.end());
+  // How many edges lie in groups of more than one.
+  std::size_t grouped = 0;
+  for (std::size_t begin = 0; begin < byPair.size();) {
+    std::size_t end = begin + 1;
+    while (end < byPair.size() && byPair[end].first == byPair[begin].first)
+      ++end;
+    if (end - begin > 1)
+      grouped += end - begin;
+    begin = end;
+  }
+  if (grouped == 0)
+    return;
+  const bool dense = grouped * 4 >= idBound;
+  if (dense)
+    dense_.assign(idBound, Place());
+  else
+    sparse_.reserve(grouped);
   for (std::size_t begin = 0; begin < byPair.size();) {
     std::size_t end = begin + 1;
     while (end < byPair.size() && byPair[end].first == byPair[begin].first)
@@ -58,7 +77,10 @@ void ParallelEdges::update(const Graph* graph) {
         place.rank = static_cast<int>(i - begin);
         place.count = static_cast<int>(end - begin);
         place.reversed = graph->getEnds(edge(byPair[i].second)).first.id != low;
-        places_.emplace(byPair[i].second, place);
+        if (dense)
+          dense_[byPair[i].second] = place;
+        else
+          sparse_.emplace(byPair[i].second, place);
       }
     }
     begin = end;
@@ -66,8 +88,44 @@ void ParallelEdges::update(const Graph* graph) {
 }
 
 ParallelEdges::Place ParallelEdges::find(edge e) const {
-  const auto it = places_.find(e.id);
-  return it == places_.end() ? Place() : it->second;
+  if (!dense_.empty())
+    return e.id < dense_.size() ? dense_[e.id] : Place();
+  const auto it = sparse_.find(e.id);
+  return it == sparse_.end() ? Place() : it->second;
+}
+
+BundleCurve bundleCurve(const ParallelEdges::Place& place, double length, double thickness) {
+  BundleCurve curve;
+  if (place.count < 2)
+    return curve;
+  if (place.count <= FannedEdges) {
+    curve.offset = (place.rank - (place.count - 1) / 2.0) * ParallelSpread * length;
+  } else {
+    // The spread between the outer curves' middles, as FannedEdges have it,
+    // in steps a curve apart: steps + 1 places.
+    const double spread = (FannedEdges - 1) * ParallelSpread * length;
+    const double step = std::max(1.0, thickness);
+    const std::int64_t last = place.count - 1;
+    // No more steps than edges to fill them; an end at no number or at
+    // infinity leaves the count as it is (and the curve out of every picture).
+    const double fit = spread / step;
+    const std::int64_t steps =
+        std::max<std::int64_t>(1, fit < static_cast<double>(last) ? static_cast<std::int64_t>(fit) : last);
+    // The step of rank r: r * steps / (count - 1), rounded, in integers so
+    // that neighbours agree exactly.
+    const auto stepOf = [&](std::int64_t rank) { return (2 * rank * steps + last) / (2 * last); };
+    const std::int64_t at = stepOf(place.rank);
+    curve.drawn = place.rank == last || stepOf(place.rank + 1) != at;
+    curve.offset = (static_cast<double>(at) / static_cast<double>(steps) - 0.5) * spread;
+  }
+  // The same side for both directions of a pair.
+  if (place.reversed)
+    curve.offset = -curve.offset;
+  return curve;
+}
+
+bool loopDrawn(const ParallelEdges::Place& place) {
+  return place.rank >= place.count - FannedEdges;
 }
 
 void bendLine(std::vector<QPointF>& points, double offset) {

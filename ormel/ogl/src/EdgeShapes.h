@@ -16,28 +16,57 @@ class Graph;
 struct edge;
 
 // The edges of a graph that share both ends (in either direction) with
-// another, each with its rank among them, so that they are drawn apart.
-// Rebuilt only when the graph or its set of edges changes.
+// another, and the self-loops of a node that has several, each with its
+// rank among them, so that they are drawn apart, or drawn as few where they
+// could not be told apart. Rebuilt only when the graph or its set of edges
+// changes, in time near linear in the number of edges.
 class ParallelEdges {
 public:
   struct Place {
     int rank = 0;  // 0 .. count - 1, in edge id order
-    int count = 1; // edges between the same two nodes
+    int count = 1; // edges between the same two nodes (loops of the same node)
     bool reversed = false; // runs from the higher node id to the lower
   };
 
   void update(const Graph* graph);
   // True when update(graph) would change nothing.
   bool isCurrent(const Graph* graph) const;
-  bool any() const { return !places_.empty(); }
+  bool any() const { return !dense_.empty() || !sparse_.empty(); }
   // Place {0, 1} for an edge that has no parallel.
   Place find(edge e) const;
 
 private:
   std::uint64_t graphId_ = 0;
   std::uint64_t edgeChanges_ = UINT64_MAX;
-  std::unordered_map<unsigned, Place> places_; // only edges with parallels
+  // Only edges with parallels: by edge id when they are a good share of
+  // the edges (a bundle of a million), else in a table.
+  std::vector<Place> dense_;
+  std::unordered_map<unsigned, Place> sparse_;
 };
+
+// Bundles of up to this many parallel edges fan out in full, each curve
+// ParallelSpread of the edge's length from the next; larger ones keep the
+// spread of this many and draw what can be told apart within it.
+constexpr int FannedEdges = 8;
+constexpr double ParallelSpread = 0.15;
+
+// How an edge of a bundle is drawn between ends length pixels apart, as a
+// curve of at least thickness pixels: its middle offset (pixels, to the left
+// of the line) from the straight line, and whether it is drawn at all. In a
+// bundle over FannedEdges the offsets are spread evenly over the capped
+// spread and snapped to steps of at least a curve's thickness (and a pixel),
+// and of the edges that fall on one step only the last, which was drawn on
+// top of the others, is drawn: at most one curve per step.
+struct BundleCurve {
+  double offset = 0.0;
+  bool drawn = true;
+};
+BundleCurve bundleCurve(const ParallelEdges::Place& place, double length, double thickness);
+
+// The self-loops of one node all take the same shape: of more than
+// FannedEdges, only the last FannedEdges are drawn, the others lying
+// beneath them.
+bool loopDrawn(const ParallelEdges::Place& place);
 
 // Replaces the straight line points[0] -> points[1] by a gentle curve whose
 // middle lies offset (pixels, to the left of the line's direction) away.

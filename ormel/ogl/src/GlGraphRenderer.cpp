@@ -239,8 +239,6 @@ bool cacheable(const QRect& r) {
 // Self-loops: diameter as a share of the node's side, and at least this many pixels.
 constexpr double LoopShare = 0.8;
 constexpr double LoopMinPixels = 6.0;
-// Parallel edges: offset of each curve's middle from the next, as a share of the edge's length.
-constexpr double ParallelSpread = 0.15;
 // Arrowheads: as long as this many edge widths or this share of the node's
 // side (the larger), at most this share of the edge, hidden below the minimum.
 constexpr double ArrowThicknessShare = 4.0;
@@ -426,18 +424,19 @@ void shapeLoop(const View& view, node n, std::vector<QPointF>& points) {
 }
 
 // Edges between the same two nodes fan out as gentle curves, symmetric about
-// the straight line; an odd one out in the middle stays straight.
-void spreadParallel(const View& view, edge e, std::vector<QPointF>& points) {
+// the straight line; an odd one out in the middle stays straight. False when
+// the edge is not drawn: one of a large bundle that lies where another is
+// drawn.
+bool spreadParallel(const View& view, edge e, double thickness, std::vector<QPointF>& points) {
   const ParallelEdges::Place place = view.parallel->find(e);
   if (place.count < 2)
-    return;
+    return true;
   const QPointF d = points.back() - points.front();
-  const double length = std::hypot(d.x(), d.y());
-  double offset = (place.rank - (place.count - 1) / 2.0) * ParallelSpread * length;
-  // The same side for both directions of a pair.
-  if (place.reversed)
-    offset = -offset;
-  bendLine(points, offset);
+  const BundleCurve curve = bundleCurve(place, std::hypot(d.x(), d.y()), thickness);
+  if (!curve.drawn)
+    return false;
+  bendLine(points, curve.offset);
+  return true;
 }
 
 // Arrowheads at the ends that arrow names (1 target, 2 source, 3 both),
@@ -477,10 +476,18 @@ struct EdgeShape {
   double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
 };
 
-void shapeEdge(const View& view, edge e, EdgeShape& shape) {
+// False, and the shape left unfinished, for an edge that is not drawn:
+// one of a large bundle of parallel edges or of a node's many self-loops
+// that lies where another of them is drawn.
+bool shapeEdge(const View& view, edge e, EdgeShape& shape) {
   const RenderRoles& roles = view.roles;
   shape.ends = view.graph->getEnds(e);
   const std::vector<Coord>& bends = roles.layout->getEdgeValue(e);
+  const bool loop = shape.ends.first == shape.ends.second;
+  if (loop && bends.empty() && view.parallel->any() && !loopDrawn(view.parallel->find(e)))
+    return false;
+  shape.wanted = std::abs(roles.size->getEdgeValue(e).width) * view.scale;
+  shape.thickness = std::max(1.0, shape.wanted);
   std::vector<QPointF>& points = shape.points;
   points.clear();
   points.push_back(screenPoint(view, roles.layout->getNodeValue(shape.ends.first)));
@@ -488,13 +495,11 @@ void shapeEdge(const View& view, edge e, EdgeShape& shape) {
     points.push_back(screenPoint(view, bend));
   points.push_back(screenPoint(view, roles.layout->getNodeValue(shape.ends.second)));
   if (bends.empty()) {
-    if (shape.ends.first == shape.ends.second)
+    if (loop)
       shapeLoop(view, shape.ends.first, points);
-    else if (view.parallel->any())
-      spreadParallel(view, e, points);
+    else if (view.parallel->any() && !spreadParallel(view, e, shape.thickness, points))
+      return false;
   }
-  shape.wanted = std::abs(roles.size->getEdgeValue(e).width) * view.scale;
-  shape.thickness = std::max(1.0, shape.wanted);
   double left = points.front().x(), right = left;
   double top = points.front().y(), bottom = top;
   for (const QPointF& p : points) {
@@ -508,6 +513,7 @@ void shapeEdge(const View& view, edge e, EdgeShape& shape) {
   shape.right = right + half;
   shape.top = top - half;
   shape.bottom = bottom + half;
+  return true;
 }
 
 // Whether the edge can be drawn at all, and meets r: an edge with an end
@@ -645,7 +651,7 @@ void drawNode(QPainter& painter, const Pass& pass, node n, const NodeShape& shap
 struct PlacedLabel {
   int pixels; // font size
   QRectF rect;
-  const std::string* text;
+  QString text; // as shown: cut when long
 };
 
 struct LabelCandidate {
@@ -696,11 +702,11 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelCandidate>& candidates, co
       metrics = std::make_unique<QFontMetricsF>(font);
       fontPixels = pixels;
     }
-    const QString text = QString::fromStdString(*c.text);
+    QString text = displayedLabel(*c.text);
     const double width = metrics->horizontalAdvance(text);
     const QRectF rect(c.anchor.x() - width / 2.0, c.anchor.y(), width, metrics->height());
     if (placer.place(rect))
-      placed.push_back({pixels, rect, c.text});
+      placed.push_back({pixels, rect, std::move(text)});
   }
   return placed;
 }
@@ -720,7 +726,7 @@ void drawLabels(QPainter& painter, const Pass& pass, const std::vector<PlacedLab
       painter.setFont(font);
       fontPixels = label.pixels;
     }
-    painter.drawText(label.rect, Qt::AlignCenter, QString::fromStdString(*label.text));
+    painter.drawText(label.rect, Qt::AlignCenter, label.text);
   }
 }
 
@@ -968,7 +974,7 @@ void buildIndex(RenderCache& cache, const View& view, int threads) {
     if (view.parallel->any()) {
       const ParallelEdges::Place place = view.parallel->find(e);
       if (place.count > 1)
-        margin += static_cast<float>(place.count * ParallelSpread) * span;
+        margin += static_cast<float>(std::min(place.count, FannedEdges) * ParallelSpread) * span;
     }
     if (roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0)
       margin += static_cast<float>(ArrowEdgeShare) * span;
@@ -994,16 +1000,17 @@ std::shared_ptr<RenderCache> GlGraphRenderer::makeCache() {
   return std::make_shared<RenderCache>();
 }
 
-void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                             const QSizeF& viewport) {
-  render(data, camera, painter, viewport, QRectF(QPointF(0.0, 0.0), viewport));
+GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
+                                               QPainter& painter, const QSizeF& viewport) {
+  return render(data, camera, painter, viewport, QRectF(QPointF(0.0, 0.0), viewport));
 }
 
-void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                             const QSizeF& viewport, const QRectF& visible) {
+GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
+                                               QPainter& painter, const QSizeF& viewport, const QRectF& visible) {
+  Drawn drawn;
   View view;
   if (!makeView(data, camera, viewport, view))
-    return;
+    return drawn;
   painter.save();
   Filtering filtering(painter);
   PassFrames frames(ScaledFrames::instance());
@@ -1016,9 +1023,10 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   std::unique_ptr<Iterator<edge>> edges(view.graph->getEdgeIterator());
   while (edges->hasNext()) {
     const edge e = edges->next();
-    shapeEdge(view, e, edgeShape);
-    if (meets(edgeShape, visible))
+    if (shapeEdge(view, e, edgeShape) && meets(edgeShape, visible)) {
       drawEdge(painter, pass, e, edgeShape, textures, pen);
+      ++drawn.edges;
+    }
   }
 
   painter.setPen(Qt::NoPen);
@@ -1030,13 +1038,18 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   while (nodes->hasNext()) {
     const node n = nodes->next();
     shapeNode(view, n, nodeShape);
-    if (meets(nodeShape, visible))
+    if (meets(nodeShape, visible)) {
       drawNode(painter, pass, n, nodeShape, textures, brush);
+      ++drawn.nodes;
+    }
     if (view.roles.label && labelCandidate(view, n, candidate))
       candidates.push_back(candidate);
   }
-  drawLabels(painter, pass, placeLabels(candidates, view.picture, painter.font()));
+  const std::vector<PlacedLabel> labels = placeLabels(candidates, view.picture, painter.font());
+  drawLabels(painter, pass, labels);
+  drawn.labels = labels.size();
   painter.restore();
+  return drawn;
 }
 
 namespace {
@@ -1090,10 +1103,12 @@ std::uint32_t argbOf(const Color& c) {
 
 } // namespace
 
-void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QImage& image,
-                             const QSizeF& viewport, int threads, const QColor& background, RenderCache* cache) {
+GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera, QImage& image,
+                                               const QSizeF& viewport, int threads, const QColor& background,
+                                               RenderCache* cache) {
+  Drawn drawn;
   if (image.isNull())
-    return;
+    return drawn;
   // Threads asked for are used; else as many as there is work for.
   const bool automatic = threads < 1;
   if (automatic)
@@ -1102,7 +1117,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   if (!makeView(data, camera, viewport, view)) {
     QPainter painter(&image);
     painter.fillRect(QRectF(QPointF(0.0, 0.0), viewport), background);
-    return;
+    return drawn;
   }
   // A cache in use by another picture (of another thread) is not shared.
   std::shared_ptr<RenderCache> own;
@@ -1262,10 +1277,12 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   };
 
   std::vector<std::size_t> chunkWork(static_cast<std::size_t>(chunks), 0);
+  std::vector<Drawn> chunkDrawn(static_cast<std::size_t>(chunks));
   BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
     // Counted here, stored once at the end: the chunks' counters share
     // cache lines.
     std::size_t work = 0;
+    Drawn placed;
     ChunkBins& bins = c.bins[static_cast<std::size_t>(chunk)];
     std::vector<LabelCandidate>& labels = bins.labels;
     // Into the lists of the bands that the rows top to bottom meet; once,
@@ -1315,9 +1332,11 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         color.a = thinAlpha(color.a, wanted);
         const BinItem item{fixed(a.x()), fixed(a.y()), fixed(b.x()), fixed(b.y()), argbOf(color)};
         place(bins.edges, bins.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
+        ++placed.edges;
         return;
       }
-      shapeEdge(view, e, shape);
+      if (!shapeEdge(view, e, shape))
+        return;
       double reach = 1.0;
       if (roles.arrow && (roles.arrow->getEdgeValue(e) & 3) != 0) {
         const QPointF span = shape.points.back() - shape.points.front();
@@ -1327,6 +1346,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         return;
       place(bins.edges, bins.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
             shape.top - reach, shape.bottom + reach, WholeWork);
+      ++placed.edges;
     });
     NodeShape shapeOfNode;
     LabelCandidate candidate;
@@ -1345,6 +1365,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
           return;
         place(bins.nodes, bins.longNodes, BinItem{fixed(at.x), fixed(at.y), 0, 0, argbOf(roles.color->getNodeValue(n))},
               at.y - reach, at.y + reach, 1);
+        ++placed.nodes;
         return;
       }
       shapeNode(view, n, shapeOfNode);
@@ -1352,8 +1373,10 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
         return;
       place(bins.nodes, bins.longNodes, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
             shapeOfNode.rect.top() - 1.0, shapeOfNode.rect.bottom() + 1.0, WholeWork);
+      ++placed.nodes;
     });
     chunkWork[static_cast<std::size_t>(chunk)] = work;
+    chunkDrawn[static_cast<std::size_t>(chunk)] = placed;
   });
 
   // The work of the bands: a line or a dot is a few pixels written; any
@@ -1361,10 +1384,15 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
   std::size_t work = 0;
   for (const std::size_t w : chunkWork)
     work += w;
+  for (const Drawn& d : chunkDrawn) {
+    drawn.edges += d.edges;
+    drawn.nodes += d.nodes;
+  }
   std::vector<LabelCandidate> candidates;
   for (const ChunkBins& chunk : c.bins)
     candidates.insert(candidates.end(), chunk.labels.begin(), chunk.labels.end());
   const std::vector<PlacedLabel> labels = placeLabels(candidates, picture, QFont());
+  drawn.labels = labels.size();
 
   c.lastWork = std::max<std::size_t>(1, work);
   const int drawing =
@@ -1407,7 +1435,8 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     const auto drawEdgeItem = [&](const BinItem& item) {
       if (item.x0 == BinItem::Whole) {
         const edge e = order.edgeAt(item.value);
-        shapeEdge(view, e, edgeShape);
+        if (!shapeEdge(view, e, edgeShape))
+          return;
         drawEdge(painter, pass, e, edgeShape, textures, pen);
         return;
       }
@@ -1448,6 +1477,7 @@ void GlGraphRenderer::render(const GlGraphInputData& data, const Camera& camera,
     drawLabels(painter, pass, labels);
     painter.restore();
   });
+  return drawn;
 }
 
 } // namespace omx

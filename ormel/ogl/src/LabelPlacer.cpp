@@ -5,6 +5,21 @@
 
 namespace omx {
 
+QString displayedLabel(const std::string& utf8) {
+  // Counted by the bytes that begin a character: all but 10xxxxxx.
+  std::size_t end = 0;
+  int characters = 0;
+  while (end < utf8.size()) {
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80) {
+      if (characters == MaxLabelCharacters)
+        return QString::fromUtf8(utf8.data(), static_cast<int>(end)) + QChar(0x2026);
+      ++characters;
+    }
+    ++end;
+  }
+  return QString::fromStdString(utf8);
+}
+
 LabelPlacer::LabelPlacer(const QSizeF& viewport)
     : columns_(std::max(1, static_cast<int>(std::ceil(viewport.width() / Cell)))),
       rows_(std::max(1, static_cast<int>(std::ceil(viewport.height() / Cell)))),

@@ -1,11 +1,23 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 namespace omx {
+
+// A label is shown at most this many characters long: a longer one could
+// never fit beside its node at a readable size.
+constexpr int MaxLabelCharacters = 200;
+
+// The text of a label as it is drawn: the first MaxLabelCharacters
+// characters (code points) of utf8, followed by an ellipsis when the text
+// is longer. Only that much of the text is read and decoded, so that a label
+// of megabytes costs what its shown part does.
+QString displayedLabel(const std::string& utf8);
 
 // Keeps labels of one pass from overlapping: a label is placed only where no
 // earlier one lies, checked through a coarse grid of the viewport.

@@ -2,6 +2,7 @@
 
 #include <ormel/OglExport.h>
 
+#include <cstddef>
 #include <memory>
 
 class QColor;
@@ -30,16 +31,31 @@ struct RenderCache;
 // the share of the pixel it would cover when under a pixel. On an image (not
 // on other devices) these go straight into its pixels rather than through
 // the painter.
+//
+// Many edges between the same two nodes fan out within the spread of a few,
+// and of those that would lie within a curve's thickness of each other only
+// one is drawn; of a node's many self-loops, which all take one shape, only
+// a few: a picture costs what it covers, not the size of the bundles. A
+// label is cut to a few hundred characters, with an ellipsis, before it is
+// measured or drawn.
 class ORMEL_OGL_EXPORT GlGraphRenderer {
 public:
-  static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                     const QSizeF& viewport);
+  // What a picture drew: the elements that meet it, less the edges of
+  // bundles left out, and the labels it placed.
+  struct Drawn {
+    std::size_t edges = 0;
+    std::size_t nodes = 0;
+    std::size_t labels = 0;
+  };
+
+  static Drawn render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
+                      const QSizeF& viewport);
   // The same, leaving out every element that does not meet visible, a
   // rectangle of viewport pixels: for a painter that reaches only that part
   // of the viewport. Passes on several threads at once, each with its own
   // painter, are safe.
-  static void render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                     const QSizeF& viewport, const QRectF& visible);
+  static Drawn render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
+                      const QSizeF& viewport, const QRectF& visible);
 
   // The whole picture of a viewport of that size, on background, into image
   // (32 bits a pixel for drawing in parallel), with threads threads (below
@@ -52,8 +68,8 @@ public:
   // small part of a drawing that stays put then looks only at the elements
   // near that part. One cache serves one picture at a time; a cache in use
   // is left alone.
-  static void render(const GlGraphInputData& data, const Camera& camera, QImage& image, const QSizeF& viewport,
-                     int threads, const QColor& background, RenderCache* cache = nullptr);
+  static Drawn render(const GlGraphInputData& data, const Camera& camera, QImage& image, const QSizeF& viewport,
+                      int threads, const QColor& background, RenderCache* cache = nullptr);
   static std::shared_ptr<RenderCache> makeCache();
 };
 
