@@ -4,7 +4,9 @@
 // plain lines, nodes of every size).
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -139,18 +141,21 @@ private slots:
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     std::mutex mutex;
+    std::condition_variable joined;
     std::vector<QRect> bands;
     std::set<QThread*> drawingThreads;
     omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
       // Fills the band in the whole image's coordinates, and a little beyond:
       // the painter must keep every pixel within the band.
       painter.fillRect(band.adjusted(-5, -5, 5, 5), QColor(band.top() / 2, 0, 0));
-      // Long enough that the calling thread cannot draw every band before
-      // the pooled ones take theirs.
-      QThread::msleep(5);
-      const std::lock_guard<std::mutex> lock(mutex);
+      std::unique_lock<std::mutex> lock(mutex);
       bands.push_back(band);
       drawingThreads.insert(QThread::currentThread());
+      joined.notify_all();
+      // A band waits for a second thread to take one, however busy the
+      // machine: bands handed to one thread only would never see it come.
+      if (tops.size() > 1)
+        joined.wait_for(lock, std::chrono::seconds(20), [&] { return drawingThreads.size() > 1; });
     });
     std::sort(bands.begin(), bands.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     QCOMPARE(int(bands.size()), tops.size());
