@@ -1,13 +1,32 @@
 #include <ormel/AnimatedTexture.h>
 
-namespace omx {
+#include <utility>
 
-AnimatedTexture::AnimatedTexture(const QImage& sheet) {
-  if (sheet.isNull())
+#include <ormel/TextureFile.h>
+
+namespace omx {
+namespace {
+
+// What a frame costs beside its pixels: the image's own record and the
+// allocation around them. Counted so that a strip of many tiny frames is
+// not taken for a small texture.
+constexpr std::size_t FrameOverhead = 256;
+
+} // namespace
+
+AnimatedTexture::AnimatedTexture(QImage sheet) {
+  // A sheet beyond the texture limits is not converted at all: its
+  // conversion alone could take gigabytes.
+  if (sheet.isNull() || !TextureFile::sizeProblem(sheet.size()).isEmpty())
     return;
-  const QImage image = sheet.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // In place when the sheet is not shared and has the depth already.
+  QImage image = std::move(sheet);
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  // A conversion without the memory for it leaves a null image.
   const int w = image.width();
   const int h = image.height();
+  if (image.isNull() || w < 1 || h < 1)
+    return;
   if (w >= 2 * h && w % h == 0) {
     orientation_ = Qt::Horizontal;
     const int n = w / h;
@@ -22,6 +41,15 @@ AnimatedTexture::AnimatedTexture(const QImage& sheet) {
       frames_.push_back(image.copy(0, i * w, w, w));
   } else {
     frames_.push_back(image);
+  }
+  for (const QImage& frame : frames_) {
+    // A copy without the memory for it is null too: no texture then.
+    if (frame.isNull()) {
+      frames_.clear();
+      bytes_ = 0;
+      return;
+    }
+    bytes_ += static_cast<std::size_t>(frame.sizeInBytes()) + FrameOverhead;
   }
 }
 
