@@ -1,5 +1,6 @@
 #include <ormel/AnimatedTexture.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <ormel/TextureFile.h>
@@ -42,15 +43,24 @@ AnimatedTexture::AnimatedTexture(QImage sheet) {
   } else {
     frames_.push_back(image);
   }
-  for (const QImage& frame : frames_) {
-    // A copy without the memory for it is null too: no texture then.
+  // A copy without the memory for it is null too: no texture then.
+  for (const QImage& frame : frames_)
     if (frame.isNull()) {
       frames_.clear();
-      bytes_ = 0;
       return;
     }
-    bytes_ += static_cast<std::size_t>(frame.sizeInBytes()) + FrameOverhead;
-  }
+  bytes_ = bytesFor(QSize(w, h));
+}
+
+std::size_t AnimatedTexture::bytesFor(const QSize& sheet) {
+  const std::size_t w = static_cast<std::size_t>(std::max(0, sheet.width()));
+  const std::size_t h = static_cast<std::size_t>(std::max(0, sheet.height()));
+  if (w == 0 || h == 0)
+    return 0;
+  // Frames of a strip hold the sheet's pixels between them; any other sheet is one frame.
+  const bool strip = (w >= 2 * h && w % h == 0) || (h >= 2 * w && h % w == 0);
+  const std::size_t frames = strip ? std::max(w, h) / std::min(w, h) : 1;
+  return w * h * TextureFile::BytesPerPixel + frames * FrameOverhead;
 }
 
 int AnimatedTexture::frameIndex(int value, int frameCount) {

@@ -155,11 +155,15 @@ bool TextureFile::open(QFile* file, QImageReader* reader) {
   if (!reader->canRead())
     return fail(readerProblem(*reader));
   size_ = reader->size();
-  if (!size_.isValid())
-    return fail(QString("does not declare its size (a %1 image), so it is not decoded: a texture may have at most "
-                        "%2 x %2 pixels")
-                    .arg(QString::fromLatin1(reader->format()))
+  if (!size_.isValid()) {
+    if (reader->error() != QImageReader::UnknownError)
+      return fail(readerProblem(*reader));
+    const QByteArray format = reader->format();
+    return fail(QString("does not declare its size%1, so it is not decoded: a texture may have at most %2 x %2 "
+                        "pixels")
+                    .arg(format.isEmpty() ? QString() : QString(" (a %1 image)").arg(QString::fromLatin1(format)))
                     .arg(MaxSide));
+  }
   const QString tooLarge = sizeProblem(size_);
   if (!tooLarge.isEmpty())
     return fail(tooLarge);

@@ -8,6 +8,15 @@
 #include <ormel/TextureFile.h>
 
 namespace omx {
+namespace {
+
+QString amount(std::size_t bytes) {
+  if (bytes < (std::size_t(1) << 20))
+    return QString("%1 bytes").arg(bytes);
+  return QString("%1 MiB").arg(static_cast<double>(bytes) / (1 << 20), 0, 'f', 1);
+}
+
+} // namespace
 
 struct TextureManager::Entry {
   std::shared_ptr<const AnimatedTexture> texture;
@@ -40,14 +49,13 @@ std::shared_ptr<const AnimatedTexture> TextureManager::texture(const std::string
   TextureFile file(QString::fromStdString(path));
   QImage sheet;
   if (file.inspect()) {
-    const std::size_t estimate =
-        static_cast<std::size_t>(file.size().width()) * static_cast<std::size_t>(file.size().height()) *
-        TextureFile::BytesPerPixel;
+    const std::size_t estimate = AnimatedTexture::bytesFor(file.size());
     if (!makeRoom(estimate)) {
       if (deferred_.insert(path).second)
-        qWarning("texture '%s' is not drawn for now: the textures being drawn take %zu MiB, and they and it "
-                 "would take more than the %zu MiB that textures may",
-                 path.c_str(), alive_->load() >> 20, budget_ >> 20);
+        qWarning("texture '%s' is not drawn for now: the textures being drawn take %s, and with its %s they "
+                 "would take more than the %s that textures may",
+                 path.c_str(), qPrintable(amount(alive_->load())), qPrintable(amount(estimate)),
+                 qPrintable(amount(budget_)));
       return nullptr;
     }
     sheet = file.read();

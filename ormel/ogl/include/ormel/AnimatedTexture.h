@@ -21,6 +21,8 @@ public:
   int frameCount() const { return static_cast<int>(frames_.size()); }
   // The memory that the frames take, their pixels and their bookkeeping.
   std::size_t bytes() const { return bytes_; }
+  // What the frames of a sheet of that size take, before it is decoded.
+  static std::size_t bytesFor(const QSize& sheet);
   Qt::Orientation orientation() const { return orientation_; }
   // The frame that an element whose animation-frame value is v shows:
   // frame |v| mod N. Must not be called on a texture with no frame.
