@@ -9,8 +9,8 @@ namespace omx {
 namespace {
 
 // What a frame costs beside its pixels: the image's own record and the
-// allocation around them. Counted so that a strip of many tiny frames is
-// not taken for a small texture.
+// allocation around them. Counted for every frame after the first, so that
+// a strip of many tiny frames is not taken for a small texture.
 constexpr std::size_t FrameOverhead = 256;
 
 } // namespace
@@ -60,7 +60,7 @@ std::size_t AnimatedTexture::bytesFor(const QSize& sheet) {
   // Frames of a strip hold the sheet's pixels between them; any other sheet is one frame.
   const bool strip = (w >= 2 * h && w % h == 0) || (h >= 2 * w && h % w == 0);
   const std::size_t frames = strip ? std::max(w, h) / std::min(w, h) : 1;
-  return w * h * TextureFile::BytesPerPixel + frames * FrameOverhead;
+  return w * h * TextureFile::BytesPerPixel + (frames - 1) * FrameOverhead;
 }
 
 int AnimatedTexture::frameIndex(int value, int frameCount) {

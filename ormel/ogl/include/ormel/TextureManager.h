@@ -29,8 +29,8 @@ class AnimatedTexture;
 // than the budget.
 class ORMEL_OGL_EXPORT TextureManager {
 public:
-  // Four textures of the largest size TextureFile allows, or thousands of
-  // ordinary sprite sheets.
+  // Four single-frame textures of the largest size TextureFile allows, or
+  // thousands of ordinary sprite sheets.
   static constexpr std::size_t DefaultBudget = std::size_t(256) << 20;
 
   static TextureManager& instance();
