@@ -30,7 +30,7 @@ QString notRegular(mode_t mode) {
     return QStringLiteral("a device");
   if (S_ISSOCK(mode))
     return QStringLiteral("a socket");
-  return QStringLiteral("not a regular file");
+  return QStringLiteral("a special file");
 }
 
 QString kindProblem(const QString& kind) {
