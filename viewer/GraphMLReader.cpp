@@ -34,6 +34,7 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
+#include <ormel/TextureFile.h>
 
 #include "GraphMLSource.h"
 
@@ -1073,10 +1074,10 @@ QString Parser::checkTexture(const QString& text, int useLine, QString* resolved
   } else if (info.isDir()) {
     problem = QString("texture '%1' is a folder, not an image").arg(name);
   } else {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    TextureFile file(path, name);
+    const QImage image = file.read();
     if (image.isNull())
-      problem = QString("texture '%1' is not a readable image (%2)").arg(name, reader.errorString());
+      problem = file.error();
     else if (image.width() % image.height() != 0 && image.height() % image.width() != 0)
       note(useLine, QString("texture '%1' is %2x%3 pixels, neither side a multiple of the other: "
                             "it shows as a single frame")

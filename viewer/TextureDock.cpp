@@ -268,8 +268,9 @@ void TextureDock::addFile() {
                                                     "Images (*.png *.jpg *.jpeg *.bmp *.gif)");
   if (path.isEmpty())
     return;
-  if (TextureLibrary::firstFrame(path).isNull()) {
-    showStatus(QString("'%1' is not a readable image.").arg(path), true);
+  QString error;
+  if (TextureLibrary::firstFrame(path, &error).isNull()) {
+    showStatus(error + '.', true);
     return;
   }
   addSheet(QFileInfo(path).completeBaseName(), QFileInfo(path).absoluteFilePath());

@@ -1,11 +1,13 @@
 #include "TextureLibrary.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <ormel/AnimatedTexture.h>
+#include <ormel/TextureFile.h>
 
 namespace omx::viewer {
 namespace {
@@ -47,11 +49,13 @@ QString TextureLibrary::path(const QString& name) const {
 
 QString TextureLibrary::resolve(const QString& text, QString* error) const {
   const QFileInfo file(text);
-  if (!text.isEmpty() && file.isFile()) {
-    QImageReader reader(file.absoluteFilePath());
-    if (!reader.canRead()) {
+  // Whatever the path names (a named pipe or a device too) is taken for the
+  // file meant, and refused unless it is a texture that can be drawn.
+  if (!text.isEmpty() && file.exists() && !file.isDir()) {
+    TextureFile texture(file.absoluteFilePath());
+    if (!texture.inspect()) {
       if (error)
-        *error = QString("'%1' is not a readable image").arg(text);
+        *error = QString("'%1' %2").arg(text, texture.problem());
       return QString();
     }
     return QDir::cleanPath(file.absoluteFilePath());
@@ -74,10 +78,20 @@ QString TextureLibrary::resolve(const QString& text, QString* error) const {
   return QString();
 }
 
-QImage TextureLibrary::firstFrame(const QString& path) {
-  const AnimatedTexture texture{QImage(path)};
-  if (texture.frameCount() < 1)
+QImage TextureLibrary::firstFrame(const QString& path, QString* error) {
+  TextureFile file(path);
+  QImage sheet = file.read();
+  if (sheet.isNull()) {
+    if (error)
+      *error = QString("'%1' %2").arg(path, file.problem());
     return QImage();
+  }
+  const AnimatedTexture texture(std::move(sheet));
+  if (texture.frameCount() < 1) {
+    if (error)
+      *error = QString("'%1' cannot be cut into frames: not enough memory").arg(path);
+    return QImage();
+  }
   return texture.frame(0);
 }
 

@@ -35,8 +35,9 @@ public:
   // known names in *error, when it is neither.
   QString resolve(const QString& text, QString* error) const;
 
-  // The first frame of a sheet, for showing it; null when it cannot be read.
-  static QImage firstFrame(const QString& path);
+  // The first frame of a sheet, for showing it, read within TextureFile's
+  // limits; null when it cannot be read, with why (naming the path) in *error.
+  static QImage firstFrame(const QString& path, QString* error = nullptr);
 
 private:
   QString folder_;

@@ -78,6 +78,32 @@ private slots:
     const omx::AnimatedTexture texture{QImage()};
     QCOMPARE(texture.frameCount(), 0);
   }
+
+  // A sheet beyond the texture limits is neither converted nor cut: a
+  // 1-bit image of 50 MB would take 1.6 GB converted, a 1-pixel strip
+  // thousands of frames.
+  void sheetBeyondTheLimitsHasNoFrame_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("1-bit, 20000 x 20000") << QSize(20000, 20000) << int(QImage::Format_Mono) << 0;
+    QTest::newRow("strip 20000 x 1") << QSize(20000, 1) << int(QImage::Format_Mono) << 0;
+    QTest::newRow("strip 1 x 16385") << QSize(1, 16385) << int(QImage::Format_RGB32) << 0;
+    QTest::newRow("5000 x 5000, sides within the limit") << QSize(5000, 5000) << int(QImage::Format_Mono) << 0;
+    QTest::newRow("longest strip allowed, 16384 x 1") << QSize(16384, 1) << int(QImage::Format_RGB32) << 16384;
+    QTest::newRow("most pixels allowed, 4096 x 4096") << QSize(4096, 4096) << int(QImage::Format_Mono) << 1;
+  }
+
+  void sheetBeyondTheLimitsHasNoFrame() {
+    QFETCH(QSize, size);
+    QFETCH(int, format);
+    QFETCH(int, frames);
+    QImage sheet(size, QImage::Format(format));
+    QVERIFY(!sheet.isNull());
+    sheet.fill(0);
+    const omx::AnimatedTexture texture(sheet);
+    QCOMPARE(texture.frameCount(), frames);
+  }
 };
 
 QTEST_MAIN(TestAnimatedTexture)

@@ -334,7 +334,8 @@ private slots:
     scene.data.getElementTexture()->setNodeValue(n, path);
 
     omx::test::expectMessage(QtWarningMsg,
-                             QString("Cannot read texture \"%1\"").arg(QString::fromStdString(path)));
+                             QString("texture '%1' cannot be opened: No such file or directory")
+                                 .arg(QString::fromStdString(path)));
     QCOMPARE(scene.render().pixelColor(20, 20), nodeColour);
     QCOMPARE(scene.render().pixelColor(20, 20), nodeColour);
     QVERIFY(omx::TextureManager::instance().failedPaths().count(path) == 1);

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <ormel/ColorProperty.h>
@@ -132,6 +135,9 @@ private slots:
   void refusesHostileInput();
   void notesWhatItGetsPast_data();
   void notesWhatItGetsPast();
+
+private:
+  QTemporaryDir scratch_;
 };
 
 void tst_GraphMLReader::initTestCase() {
@@ -381,6 +387,11 @@ void tst_GraphMLReader::refusesABadFile_data() {
              QDir(ORMEL_VIEWER_FIXTURES).absoluteFilePath("textures/no-such-sheet.png") + ")";
   QTest::newRow("texture not an image")
       << "texture-not-image.graphml" << 7 << "texture 'textures/not-an-image.png' is not a readable image";
+  // 128 bytes whose header declares 100000 x 100000 pixels: refused before decoding.
+  QTest::newRow("texture beyond the size limit")
+      << "texture-too-large.graphml" << 6
+      << "texture 'textures/too-large.png' is 100000 x 100000 pixels, more than the 16384 x 16384 a texture may "
+         "have";
   QTest::newRow("no such file") << "no-such-file.graphml" << 0 << "cannot open the file";
   QTest::newRow("a key id twice, differently")
       << "key-id-clash.graphml" << 4
@@ -448,6 +459,16 @@ void tst_GraphMLReader::refusesHostileInput_data() {
       << head + "<key id=\"d\" for=\"node\" attr.name=\"t\"/><graph><node id=\"a\"><data key=\"d\">" +
              pieces + "</data></node></graph></graphml>"
       << qint64(1 << 20) << qint64(0) << 3 << "a value longer than 1 MiB, the reader's limit";
+  // Opening a named pipe for reading waits for a writer, for ever.
+  QVERIFY(scratch_.isValid());
+  QVERIFY(QFile::exists(scratch_.filePath("pipe.png")) ||
+          ::mkfifo(QFile::encodeName(scratch_.filePath("pipe.png")).constData(), 0600) == 0);
+  QTest::newRow("texture that is a named pipe")
+      << scratch_.filePath("pipe.graphml")
+      << head + "<key id=\"t\" for=\"node\" attr.name=\"viewTexture\" attr.type=\"string\"/>\n"
+                "<graph><node id=\"a\"><data key=\"t\">pipe.png</data></node></graph></graphml>"
+      << qint64(0) << qint64(0) << 4
+      << "texture 'pipe.png' is a named pipe (FIFO), not an image file: only regular files are read as textures";
 }
 
 void tst_GraphMLReader::refusesHostileInput() {

@@ -93,7 +93,7 @@ void tst_SampleGraph::everyElementHasALoadableSpriteSheet() {
   for (const auto* sheets : {&nodeSheets, &edgeSheets}) {
     std::set<Qt::Orientation> orientations;
     for (const std::string& path : *sheets) {
-      const omx::AnimatedTexture* sheet = omx::TextureManager::instance().texture(path);
+      const std::shared_ptr<const omx::AnimatedTexture> sheet = omx::TextureManager::instance().texture(path);
       QVERIFY2(sheet, path.c_str());
       QVERIFY2(sheet->frameCount() >= 4 && sheet->frameCount() <= 16, path.c_str());
       orientations.insert(sheet->orientation());

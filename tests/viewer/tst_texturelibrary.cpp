@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <ormel/AnimatedTexture.h>
 
 #include "TestSupport.h"
+#include "TextureFixtures.h"
 #include "TextureLibrary.h"
 
 using omx::viewer::TextureLibrary;
@@ -38,6 +41,7 @@ private slots:
   void locatesBuildTreeThenInstall();
   void resolves_data();
   void resolves();
+  void firstFrameSaysWhyThereIsNone();
 };
 
 void tst_TextureLibrary::initTestCase() {
@@ -114,6 +118,12 @@ void tst_TextureLibrary::resolves_data() {
   QTest::newRow("unknown name")
       << "wheel" << "" << "'wheel' is no file, nor a texture of %1/lib; known names: dup, own, spin_h4";
   QTest::newRow("path of a missing file") << "%1/lib/gone.png" << "" << "'%1/lib/gone.png' is no file";
+  QTest::newRow("named pipe")
+      << "%1/pipe.png" << ""
+      << "'%1/pipe.png' is a named pipe (FIFO), not an image file: only regular files are read as textures";
+  QTest::newRow("file beyond the size limit")
+      << "%1/huge.png" << ""
+      << "'%1/huge.png' is 100000 x 100000 pixels, more than the 16384 x 16384 a texture may have";
 }
 
 void tst_TextureLibrary::resolves() {
@@ -132,6 +142,8 @@ void tst_TextureLibrary::resolves() {
   QVERIFY(writeImage(root.filePath("own.png"), QSize(8, 8)));
   QVERIFY(writeText(root.filePath("notes.png")));
   QVERIFY(writeImage(root.filePath("lib/own.png"), QSize(16, 16)));
+  QVERIFY(::mkfifo(QFile::encodeName(root.filePath("pipe.png")).constData(), 0600) == 0);
+  QVERIFY(omx::test::writePngDeclaring(root.filePath("huge.png"), QSize(100000, 100000)));
   const TextureLibrary library(root.filePath("lib"));
   QCOMPARE(library.names(), (QStringList{"dup", "own", "spin_h4"}));
 
@@ -145,6 +157,20 @@ void tst_TextureLibrary::resolves() {
     QCOMPARE(error, QString());
   else
     QVERIFY2(error.startsWith(QString(says).replace("%1", root.path())), qPrintable(error));
+}
+
+// The preview of a sheet reads it as the renderer does: a file beyond the
+// limits gives no frame and a message, never an attempt to decode it.
+void tst_TextureLibrary::firstFrameSaysWhyThereIsNone() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("huge.png");
+  QVERIFY(omx::test::writePngDeclaring(path, QSize(100000, 100000)));
+  QString error;
+  QVERIFY(TextureLibrary::firstFrame(path, &error).isNull());
+  QCOMPARE(error, QString("'%1' is 100000 x 100000 pixels, more than the 16384 x 16384 a texture may have").arg(path));
+  QVERIFY(writeImage(path, QSize(64, 16)));
+  QCOMPARE(TextureLibrary::firstFrame(path, &error).size(), QSize(16, 16));
 }
 
 QTEST_GUILESS_MAIN(tst_TextureLibrary)

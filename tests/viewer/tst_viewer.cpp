@@ -538,6 +538,10 @@ void tst_Viewer::textureOptions_data() {
   QTest::newRow("file that is no image")
       << QStringList{"--edge-texture", fixture("textures/not-an-image.png")} << 1
       << QStringList{"--edge-texture: '" + fixture("textures/not-an-image.png") + "' is not a readable image"};
+  QTest::newRow("file beyond the size limit")
+      << QStringList{"--node-texture", fixture("textures/too-large.png")} << 1
+      << QStringList{"--node-texture: '" + fixture("textures/too-large.png") +
+                     "' is 100000 x 100000 pixels, more than the 16384 x 16384 a texture may have"};
   QTest::newRow("empty") << QStringList{"--node-texture", ""} << 2
                          << QStringList{"The texture of --node-texture is empty."};
   QTest::newRow("no value") << QStringList{"--edge-texture"} << 2

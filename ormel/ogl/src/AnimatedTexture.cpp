@@ -1,13 +1,33 @@
 #include <ormel/AnimatedTexture.h>
 
-namespace omx {
+#include <algorithm>
+#include <utility>
 
-AnimatedTexture::AnimatedTexture(const QImage& sheet) {
-  if (sheet.isNull())
+#include <ormel/TextureFile.h>
+
+namespace omx {
+namespace {
+
+// What a frame costs beside its pixels: the image's own record and the
+// allocation around them. Counted for every frame after the first, so that
+// a strip of many tiny frames is not taken for a small texture.
+constexpr std::size_t FrameOverhead = 256;
+
+} // namespace
+
+AnimatedTexture::AnimatedTexture(QImage sheet) {
+  // A sheet beyond the texture limits is not converted at all: its
+  // conversion alone could take gigabytes.
+  if (sheet.isNull() || !TextureFile::sizeProblem(sheet.size()).isEmpty())
     return;
-  const QImage image = sheet.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // In place when the sheet is not shared and has the depth already.
+  QImage image = std::move(sheet);
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  // A conversion without the memory for it leaves a null image.
   const int w = image.width();
   const int h = image.height();
+  if (image.isNull() || w < 1 || h < 1)
+    return;
   if (w >= 2 * h && w % h == 0) {
     orientation_ = Qt::Horizontal;
     const int n = w / h;
@@ -23,6 +43,24 @@ AnimatedTexture::AnimatedTexture(const QImage& sheet) {
   } else {
     frames_.push_back(image);
   }
+  // A copy without the memory for it is null too: no texture then.
+  for (const QImage& frame : frames_)
+    if (frame.isNull()) {
+      frames_.clear();
+      return;
+    }
+  bytes_ = bytesFor(QSize(w, h));
+}
+
+std::size_t AnimatedTexture::bytesFor(const QSize& sheet) {
+  const std::size_t w = static_cast<std::size_t>(std::max(0, sheet.width()));
+  const std::size_t h = static_cast<std::size_t>(std::max(0, sheet.height()));
+  if (w == 0 || h == 0)
+    return 0;
+  // Frames of a strip hold the sheet's pixels between them; any other sheet is one frame.
+  const bool strip = (w >= 2 * h && w % h == 0) || (h >= 2 * w && h % w == 0);
+  const std::size_t frames = strip ? std::max(w, h) / std::min(w, h) : 1;
+  return w * h * TextureFile::BytesPerPixel + (frames - 1) * FrameOverhead;
 }
 
 int AnimatedTexture::frameIndex(int value, int frameCount) {

@@ -67,33 +67,35 @@ public:
     if (path.empty())
       return nullptr;
     if (last_ < seen_.size() && samePath(seen_[last_].first, path))
-      return seen_[last_].second;
+      return seen_[last_].second.get();
     for (std::size_t i = 0; i < seen_.size(); ++i)
       if (samePath(seen_[i].first, path)) {
         last_ = i;
-        return seen_[i].second;
+        return seen_[i].second.get();
       }
     // Beyond a few dozen paths, a table: a search of the list would cost
     // more.
     const auto more = more_.find(path);
     if (more != more_.end())
-      return more->second;
-    const AnimatedTexture* texture = TextureManager::instance().texture(path);
+      return more->second.get();
+    std::shared_ptr<const AnimatedTexture> texture = TextureManager::instance().texture(path);
     if (texture && texture->frameCount() < 1)
       texture = nullptr;
+    const AnimatedTexture* found = texture.get();
     if (seen_.size() < MaxSeen) {
-      seen_.emplace_back(path, texture);
+      seen_.emplace_back(path, std::move(texture));
       last_ = seen_.size() - 1;
     } else {
-      more_.emplace(path, texture);
+      more_.emplace(path, std::move(texture));
     }
-    return texture;
+    return found;
   }
 
 private:
   static constexpr std::size_t MaxSeen = 32;
-  std::vector<std::pair<std::string, const AnimatedTexture*>> seen_;
-  std::unordered_map<std::string, const AnimatedTexture*> more_;
+  // Held for the pass: the manager may let go of a texture meanwhile.
+  std::vector<std::pair<std::string, std::shared_ptr<const AnimatedTexture>>> seen_;
+  std::unordered_map<std::string, std::shared_ptr<const AnimatedTexture>> more_;
   std::size_t last_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <ormel/OglExport.h>
 
+#include <cstddef>
 #include <vector>
 
 #include <QImage>
@@ -13,10 +14,15 @@ namespace omx {
 // holds N frames top to bottom; any other image is a single frame.
 class ORMEL_OGL_EXPORT AnimatedTexture {
 public:
-  // Cuts the sheet; a null image gives a texture with no frame.
-  explicit AnimatedTexture(const QImage& sheet);
+  // Cuts the sheet; a null image, one beyond TextureFile's limits, and one
+  // that there is not the memory to convert give a texture with no frame.
+  explicit AnimatedTexture(QImage sheet);
 
   int frameCount() const { return static_cast<int>(frames_.size()); }
+  // The memory that the frames take, their pixels and their bookkeeping.
+  std::size_t bytes() const { return bytes_; }
+  // What the frames of a sheet of that size take, before it is decoded.
+  static std::size_t bytesFor(const QSize& sheet);
   Qt::Orientation orientation() const { return orientation_; }
   // The frame that an element whose animation-frame value is v shows:
   // frame |v| mod N. Must not be called on a texture with no frame.
@@ -30,6 +36,7 @@ public:
 private:
   std::vector<QImage> frames_; // premultiplied ARGB32, ready to blit
   Qt::Orientation orientation_ = Qt::Horizontal;
+  std::size_t bytes_ = 0;
 };
 
 } // namespace omx
