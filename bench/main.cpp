@@ -10,6 +10,7 @@
 void registerAnimationBenchmarks();
 void registerExportBenchmarks();
 void registerRealGraphBenchmarks();
+void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   registerAnimationBenchmarks();
   registerExportBenchmarks();
   registerRealGraphBenchmarks();
+  registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

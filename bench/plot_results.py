@@ -224,6 +224,13 @@ def checks(medians):
         if larger:
             growth = ns_per_element(larger) / ns_per_element(redraw)
             results.append((growth <= 1.25, f"Redraw per element, 100000 vs 10000: {growth:.2f}x (linear: at most 1.25x)"))
+    # Sizing a drawing whose nodes coincide, all of them or in crowds, as
+    # files that declare positions without values give them.
+    for case in ("Sizing/OnePoint", "Sizing/Duplicates", "Sizing/Cluster"):
+        entry = get(case, 100000)
+        if entry:
+            ms = ms_per_iteration(entry)
+            results.append((ms <= 100.0, f"{case}/100000: {ms:.1f} ms (at most 100)"))
     # The whole viewer process, resident once it plays the textured graph.
     for case in ("ViewerMemory", "ViewerMemory/metric"):
         entry = get(case, 1000000)
