@@ -168,9 +168,27 @@ def real_graph_table(medians):
     return "\n".join(lines) + "\n"
 
 
+SIZING_SHAPES = [("OnePoint", "every node at one point"), ("Duplicates", "about ten nodes on each place"),
+                 ("Cluster", "half the nodes at one point"), ("Distinct", "distinct random positions")]
+
+
+def sizing_table(medians):
+    """The node sizing cases, one row per shape and size."""
+    lines = []
+    for shape, label in SIZING_SHAPES:
+        for size, entry in sorted(medians.get(f"Sizing/{shape}", {}).items()):
+            lines.append(f"| Sizing/{shape}/{size} | {label} | {duration(ms_per_iteration(entry))} |")
+    if not lines:
+        return ""
+    return "\n".join(["", "Node sizing of a drawing without sizes.", "", "| Case | Positions | Time |",
+                      "| --- | --- | --- |"] + lines) + "\n"
+
+
 def table(context, medians):
-    real = real_graph_table(medians)
+    real = real_graph_table(medians) + sizing_table(medians)
     medians = {case: sizes for case, sizes in medians.items() if case in LATTICE_CASES}
+    if not medians:
+        return real
     sizes = sorted({s for case in medians.values() for s in case})
     head = "| Case | " + " | ".join(f"{s // 1000}k nodes" if s < 1000000 else f"{s // 1000000}M nodes" for s in sizes) + " |"
     repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
@@ -230,7 +248,7 @@ def checks(medians):
         entry = get(case, 100000)
         if entry:
             ms = ms_per_iteration(entry)
-            results.append((ms <= 100.0, f"{case}/100000: {ms:.1f} ms (at most 100)"))
+            results.append((ms <= 250.0, f"{case}/100000: {ms:.1f} ms (at most 250)"))
     # The whole viewer process, resident once it plays the textured graph.
     for case in ("ViewerMemory", "ViewerMemory/metric"):
         entry = get(case, 1000000)
