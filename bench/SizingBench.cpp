@@ -3,9 +3,8 @@
 // them:
 //   Sizing/OnePoint/N     every node at the origin, as a file that declares
 //                         x and y keys but gives no values puts them
-//   Sizing/Duplicates/N   random positions snapped to a lattice of N / 10
-//                         places: about ten nodes share each place, some
-//                         places are empty
+//   Sizing/Duplicates/N   random positions snapped to a lattice of N / 100
+//                         places: about a hundred nodes share each place
 //   Sizing/Cluster/N      half the nodes at one point, the other half random
 //                         in the unit square and a few of them squeezed into
 //                         a tiny square around that point
@@ -43,7 +42,7 @@ std::vector<QPointF> positionsOf(Shape shape, unsigned count) {
   std::vector<QPointF> positions;
   positions.reserve(count);
   const auto random = [](unsigned i) { return QPointF(stableUnit(2ull * i), stableUnit(2ull * i + 1)); };
-  const double side = std::ceil(std::sqrt(count / 10.0));
+  const double side = std::ceil(std::sqrt(count / 100.0));
   for (unsigned i = 0; i < count; ++i) {
     switch (shape) {
     case Shape::OnePoint: positions.emplace_back(0.0, 0.0); break;

@@ -168,7 +168,7 @@ def real_graph_table(medians):
     return "\n".join(lines) + "\n"
 
 
-SIZING_SHAPES = [("OnePoint", "every node at one point"), ("Duplicates", "about ten nodes on each place"),
+SIZING_SHAPES = [("OnePoint", "every node at one point"), ("Duplicates", "about a hundred nodes on each place"),
                  ("Cluster", "half the nodes at one point"), ("Distinct", "distinct random positions")]
 
 
