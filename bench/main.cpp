@@ -11,6 +11,7 @@ void registerAnimationBenchmarks();
 void registerExportBenchmarks();
 void registerRealGraphBenchmarks();
 void registerStackedEdgesBenchmarks();
+void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   registerExportBenchmarks();
   registerRealGraphBenchmarks();
   registerStackedEdgesBenchmarks();
+  registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

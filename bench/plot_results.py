@@ -172,12 +172,30 @@ def real_graph_table(medians):
     return "\n".join(lines) + "\n"
 
 
+SIZING_SHAPES = [("OnePoint", "every node at one point"), ("Duplicates", "about a hundred nodes on each place"),
+                 ("Cluster", "half the nodes at one point"), ("Distinct", "distinct random positions")]
+
+
+def sizing_table(medians):
+    """The node sizing cases, one row per shape and size."""
+    lines = []
+    for shape, label in SIZING_SHAPES:
+        for size, entry in sorted(medians.get(f"Sizing/{shape}", {}).items()):
+            lines.append(f"| Sizing/{shape}/{size} | {label} | {duration(ms_per_iteration(entry))} |")
+    if not lines:
+        return ""
+    return "\n".join(["", "Node sizing of a drawing without sizes.", "", "| Case | Positions | Time |",
+                      "| --- | --- | --- |"] + lines) + "\n"
+
+
 def table(context, medians):
-    real = real_graph_table(medians)
+    real = real_graph_table(medians) + sizing_table(medians)
     # Taken before the lattice cases are picked out: a run of other cases
     # alone (a filtered one) has none of them.
     repetitions = next(iter(next(iter(medians.values())).values())).get("repetitions", "?")
     medians = {case: sizes for case, sizes in medians.items() if case in LATTICE_CASES}
+    if not medians:
+        return real
     sizes = sorted({s for case in medians.values() for s in case})
     head = "| Case | " + " | ".join(f"{s // 1000}k nodes" if s < 1000000 else f"{s // 1000000}M nodes" for s in sizes) + " |"
     lines = [
@@ -230,6 +248,13 @@ def checks(medians):
         if larger:
             growth = ns_per_element(larger) / ns_per_element(redraw)
             results.append((growth <= 1.25, f"Redraw per element, 100000 vs 10000: {growth:.2f}x (linear: at most 1.25x)"))
+    # Sizing a drawing whose nodes coincide, all of them or in crowds, as
+    # files that declare positions without values give them.
+    for case in ("Sizing/OnePoint", "Sizing/Duplicates", "Sizing/Cluster"):
+        entry = get(case, 100000)
+        if entry:
+            ms = ms_per_iteration(entry)
+            results.append((ms <= 250.0, f"{case}/100000: {ms:.1f} ms (at most 250)"))
     # The whole viewer process, resident once it plays the textured graph.
     for case in ("ViewerMemory", "ViewerMemory/metric"):
         entry = get(case, 1000000)

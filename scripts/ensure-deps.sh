@@ -26,6 +26,9 @@ packages=(
   libavformat-dev
   libavutil-dev
   libswscale-dev
+  # The viewer sizes nodes by their nearest neighbours, found with
+  # nanoflann's k-d tree (headers only).
+  libnanoflann-dev
   # The GraphML reader inflates gzip-compressed files.
   zlib1g-dev
   # The off-screen platform draws text (the viewer's status bar) and warns

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#include <nanoflann.hpp>
 
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
@@ -19,77 +22,77 @@ constexpr double SpacingQuantile = 0.1;
 constexpr double SideShare = 0.5;
 constexpr double WidthShare = 0.15;
 
+// The distinct places of a drawing, as nanoflann reads a point set.
+struct Places {
+  std::vector<QPointF> points;
+  std::size_t kdtree_get_point_count() const { return points.size(); }
+  double kdtree_get_pt(std::size_t i, std::size_t dimension) const {
+    return dimension == 0 ? points[i].x() : points[i].y();
+  }
+  template <class Box>
+  bool kdtree_get_bbox(Box&) const {
+    return false;
+  }
+};
+using PlaceTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Places>, Places, 2, std::uint32_t>;
+constexpr std::uint32_t NoIndex = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t LeafSize = 16;
+
 } // namespace
 
 std::vector<double> DrawingSizes::nearestNeighbourDistances(const std::vector<QPointF>& positions) {
   const std::size_t count = positions.size();
   std::vector<double> nearest(count, std::numeric_limits<double>::infinity());
-  if (count < 2)
-    return nearest;
-  double minX = positions[0].x(), maxX = minX, minY = positions[0].y(), maxY = minY;
-  for (const QPointF& p : positions) {
-    minX = std::min(minX, p.x());
-    maxX = std::max(maxX, p.x());
-    minY = std::min(minY, p.y());
-    maxY = std::max(maxY, p.y());
-  }
-  const double width = std::max(maxX - minX, 1e-12);
-  const double height = std::max(maxY - minY, 1e-12);
-  // About one position per cell on average.
-  const double cell = std::max(std::sqrt(width * height / static_cast<double>(count)),
-                               std::max(width, height) / 4096.0);
-  const int columns = static_cast<int>(width / cell) + 1;
-  const int rows = static_cast<int>(height / cell) + 1;
-  const auto cellOf = [&](const QPointF& p) {
-    const int cx = std::min(columns - 1, static_cast<int>((p.x() - minX) / cell));
-    const int cy = std::min(rows - 1, static_cast<int>((p.y() - minY) / cell));
-    return std::make_pair(cx, cy);
+  // Sorted by place, the positions that coincide lie side by side: each of
+  // them is 0 away from the next, and only one of each place goes into the
+  // tree. A tree of coinciding points is no faster than a pair-by-pair search.
+  struct Placed {
+    double x;
+    double y;
+    std::uint32_t index;
   };
-  // Positions sorted by cell (counting sort): start[c] .. start[c + 1].
-  std::vector<std::size_t> start(static_cast<std::size_t>(columns) * rows + 1, 0);
-  std::vector<std::size_t> cellIndex(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [cx, cy] = cellOf(positions[i]);
-    cellIndex[i] = static_cast<std::size_t>(cy) * columns + cx;
-    ++start[cellIndex[i] + 1];
-  }
-  for (std::size_t c = 1; c < start.size(); ++c)
-    start[c] += start[c - 1];
-  std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-  std::vector<std::size_t> sorted(count);
+  std::vector<Placed> placed;
+  placed.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
-    sorted[fill[cellIndex[i]]++] = i;
-
-  for (std::size_t i = 0; i < count; ++i) {
-    const QPointF& p = positions[i];
-    const auto [cx, cy] = cellOf(p);
-    double best = std::numeric_limits<double>::infinity();
-    // Rings of cells outwards, until no closer position can lie further out.
-    for (int ring = 0;; ++ring) {
-      if (ring > columns && ring > rows)
-        break;
-      for (int y = cy - ring; y <= cy + ring; ++y) {
-        if (y < 0 || y >= rows)
-          continue;
-        const bool edgeRow = y == cy - ring || y == cy + ring;
-        for (int x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
-          if (x >= 0 && x < columns) {
-            const std::size_t c = static_cast<std::size_t>(y) * columns + x;
-            for (std::size_t k = start[c]; k < start[c + 1]; ++k) {
-              const std::size_t j = sorted[k];
-              if (j != i)
-                best = std::min(best, std::hypot(positions[j].x() - p.x(), positions[j].y() - p.y()));
-            }
-          }
-          if (ring == 0)
-            break;
-        }
-      }
-      // Every position outside the rings searched so far is at least ring * cell away.
-      if (best <= ring * cell)
-        break;
+    if (std::isfinite(positions[i].x()) && std::isfinite(positions[i].y()))
+      placed.push_back({positions[i].x(), positions[i].y(), static_cast<std::uint32_t>(i)});
+  std::sort(placed.begin(), placed.end(),
+            [](const Placed& a, const Placed& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  Places places;
+  std::vector<std::uint32_t> alone; // per place: the position's index, or NoIndex when shared
+  for (std::size_t k = 0; k < placed.size();) {
+    std::size_t end = k + 1;
+    while (end < placed.size() && placed[end].x == placed[k].x && placed[end].y == placed[k].y)
+      ++end;
+    places.points.emplace_back(placed[k].x, placed[k].y);
+    if (end - k == 1) {
+      alone.push_back(placed[k].index);
+    } else {
+      alone.push_back(NoIndex);
+      for (std::size_t m = k; m < end; ++m)
+        nearest[placed[m].index] = 0.0;
     }
-    nearest[i] = best;
+    k = end;
+  }
+  placed = std::vector<Placed>();
+  if (places.points.size() < 2)
+    return nearest;
+
+  PlaceTree tree(2, places, nanoflann::KDTreeSingleIndexAdaptorParams(LeafSize));
+  // In the tree's own order, neighbouring queries walk the same leaves.
+  std::uint32_t found[2];
+  double squared[2];
+  for (const std::uint32_t place : tree.vAcc) {
+    const std::uint32_t index = alone[place];
+    if (index == NoIndex)
+      continue;
+    const QPointF& p = places.points[place];
+    const double query[2] = {p.x(), p.y()};
+    // The place itself comes first, 0 away; the other places are further.
+    tree.knnSearch(query, 2, found, squared);
+    const QPointF& q = places.points[found[0] == place ? found[1] : found[0]];
+    nearest[index] = std::hypot(q.x() - p.x(), q.y() - p.y());
   }
   return nearest;
 }

@@ -18,7 +18,9 @@ namespace omx::viewer {
 class DrawingSizes {
 public:
   // Node side and edge width that suit these positions. Both are positive;
-  // for fewer than two distinct positions the side is 1.
+  // when no two distinct positions are there (one node, or all of them at
+  // one point) the side is 1 and the width 0.2. Coinciding positions do not
+  // count as crowding: they are left out of the quantile.
   struct Sizes {
     double nodeSide = 1.0;
     double edgeWidth = 0.2;
@@ -26,7 +28,9 @@ public:
   static Sizes forPositions(const std::vector<QPointF>& positions);
 
   // Distance from each position to its nearest other position (0 for a
-  // duplicate; infinity when alone), through a uniform grid: about linear time.
+  // duplicate; infinity when alone or not finite). Coinciding positions are
+  // found by sorting, the others' neighbours through a k-d tree of the
+  // distinct places: O(n log n) however the positions lie.
   static std::vector<double> nearestNeighbourDistances(const std::vector<QPointF>& positions);
 
   // Sets every node and edge of graph to the sizes that suit its "viewLayout".

@@ -15,6 +15,21 @@ QString mebibytes(qint64 bytes) {
   return QString("%1 MiB").arg(static_cast<double>(bytes) / (1024.0 * 1024.0), 0, 'f', bytes % (1024 * 1024) ? 2 : 0);
 }
 
+// Whether bytes open a gzip member (its magic number) or a zlib stream (a
+// deflate method byte and a header check that is a multiple of 31, without
+// a preset dictionary). Neither can start an XML document: '<', white space,
+// a byte order mark or UTF-16 come first there.
+bool startsAStream(const QByteArray& bytes) {
+  if (bytes.size() < 2)
+    return false;
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  const auto second = static_cast<unsigned char>(bytes[1]);
+  if (first == 0x1f && second == 0x8b)
+    return true;
+  return (first & 0x0f) == Z_DEFLATED && (first >> 4) <= 7 && (first * 256 + second) % 31 == 0 &&
+         (second & 0x20) == 0;
+}
+
 } // namespace
 
 GraphMLSource::GraphMLSource(QIODevice* device, qint64 inflateFloor, int inflateRatio)
@@ -47,11 +62,10 @@ QByteArray GraphMLSource::next() {
   if (!started_) {
     started_ = true;
     first_ = readRaw();
-    compressed_ = first_.size() >= 2 && static_cast<unsigned char>(first_[0]) == 0x1f &&
-                  static_cast<unsigned char>(first_[1]) == 0x8b;
+    compressed_ = startsAStream(first_);
     if (compressed_) {
-      // 16 + MAX_WBITS: a gzip wrapper, not a raw or zlib stream.
-      if (inflateInit2(&zlib_, 16 + MAX_WBITS) != Z_OK) {
+      // 32 + MAX_WBITS: a gzip or a zlib wrapper, told apart by zlib itself.
+      if (inflateInit2(&zlib_, 32 + MAX_WBITS) != Z_OK) {
         fail(0, "cannot start the decompression (zlib)");
         return QByteArray();
       }
@@ -80,18 +94,63 @@ QByteArray GraphMLSource::next() {
 }
 
 QByteArray GraphMLSource::inflateMore() {
+  // One chunk is held back until the one after it is inflated, so that the
+  // last one goes out only once zlib has checked the stream's end: the XML
+  // parser stops at the closing tag and would never ask for what follows,
+  // where a missing or wrong trailer shows.
+  if (!inflateStarted_) {
+    inflateStarted_ = true;
+    ahead_ = inflateChunk();
+  }
+  QByteArray chunk = std::move(ahead_);
+  ahead_ = QByteArray();
+  if (chunk.isEmpty())
+    return chunk;
+  ahead_ = inflateChunk();
+  if (!error_.isEmpty())
+    return QByteArray();
+  return chunk;
+}
+
+QByteArray GraphMLSource::inflateChunk() {
   QByteArray out(ChunkBytes, Qt::Uninitialized);
   while (true) {
     if (pending_.isEmpty()) {
       pending_ = readRaw();
       if (pending_.isEmpty()) {
-        if (!streamEnded_)
-          fail(0, "the compressed file ends before its content does (is it truncated?)");
+        if (!error_.isEmpty())
+          return QByteArray();
+        if (!streamEnded_) {
+          // In the last block (data_type's bit 64) and outside any code
+          // (inflateMark's upper half -1, its lower 0): past the compressed
+          // data, where only the trailer that checks the content was left.
+          const long mark = inflateMark(&zlib_);
+          if ((zlib_.data_type & 64) != 0 && mark == -65536L)
+            fail(0, "the compressed file is truncated: it ends before the check of its content (the "
+                    "trailer after the compressed data), so what it holds may be incomplete");
+          else
+            fail(0, "the compressed file ends before its content does (is it truncated?)");
+        }
         return QByteArray();
       }
     }
     if (streamEnded_) {
-      // Several gzip members one after the other make one document.
+      // Several compressed streams one after the other make one document;
+      // anything else after the end is not part of it.
+      if (pending_.size() < 2)
+        pending_ += readRaw();
+      // Zero bytes after the end pad the file to a block (tape archives,
+      // some writers); gzip reads past them too.
+      if (std::all_of(pending_.cbegin(), pending_.cend(), [](char c) { return c == '\0'; })) {
+        pending_.clear();
+        continue;
+      }
+      if (!startsAStream(pending_)) {
+        fail(0, QString("the compressed file goes on for %1 bytes after the end of its compressed data, "
+                        "with bytes that are not compressed data (is it damaged, or two files joined?)")
+                    .arg(pending_.size() + (device_->isSequential() ? 0 : device_->bytesAvailable())));
+        return QByteArray();
+      }
       inflateReset(&zlib_);
       streamEnded_ = false;
     }
@@ -109,7 +168,7 @@ QByteArray GraphMLSource::inflateMore() {
                   .arg(zlib_.msg ? QString(zlib_.msg) : QString("error %1").arg(result)));
       return QByteArray();
     }
-    if (position_ + produced > inflateLimit_) {
+    if (inflated_ + produced > inflateLimit_) {
       fail(0, QString("the compressed file inflates to more than %1, the limit for a file of its size "
                       "(the larger of %2 and %3 times the compressed size); no GraphML file compresses "
                       "that well, so reading stopped")
@@ -117,6 +176,7 @@ QByteArray GraphMLSource::inflateMore() {
                   .arg(inflateRatio_));
       return QByteArray();
     }
+    inflated_ += produced;
     if (produced > 0) {
       out.truncate(static_cast<int>(produced));
       return out;

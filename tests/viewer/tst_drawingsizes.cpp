@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,9 @@ private slots:
   void keepsNodesOfAGridApart();
   void keepsNodesOfAHubHeavyGraphApart();
   void setsEveryNodeAndEdge();
+  void findsNeighboursBesideCoincidingPositions_data();
+  void findsNeighboursBesideCoincidingPositions();
+  void agreesWithEveryPairCompared();
 };
 
 void tst_DrawingSizes::findsNearestNeighbours() {
@@ -121,6 +125,73 @@ void tst_DrawingSizes::setsEveryNodeAndEdge() {
   for (const omx::node& v : {a, b, c})
     QCOMPARE(size->getNodeValue(v), (omx::Size{1.5f, 1.5f, 1.5f}));
   QVERIFY(size->getEdgeValue(e).width > 0.0f && size->getEdgeValue(e).width < 1.5f);
+}
+
+void tst_DrawingSizes::findsNeighboursBesideCoincidingPositions_data() {
+  QTest::addColumn<std::vector<QPointF>>("positions");
+  QTest::addColumn<std::vector<double>>("nearest");
+  QTest::addColumn<double>("side");
+  QTest::addColumn<double>("width");
+  const double inf = INFINITY;
+  // Nothing to tell the spacing by: today's side of 1, kept.
+  QTest::newRow("all at one point") << std::vector<QPointF>(6, QPointF(2, 3)) << std::vector<double>(6, 0.0)
+                                    << 1.0 << 0.2;
+  QTest::newRow("two places, three nodes each")
+      << std::vector<QPointF>{{0, 0}, {3, 4}, {0, 0}, {3, 4}, {0, 0}, {3, 4}} << std::vector<double>(6, 0.0)
+      << 1.0 << 0.2;
+  // The lone ones' neighbours are places, however many nodes share them.
+  QTest::newRow("a crowded place and lone positions")
+      << std::vector<QPointF>{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {6, 8}, {6, 10}, {-3, -4}}
+      << std::vector<double>{0, 0, 0, 0, 2, 2, 5} << 1.0 << 0.15;
+  QTest::newRow("minus zero is zero") << std::vector<QPointF>{{0.0, 0.0}, {-0.0, -0.0}, {0, 1}}
+                                      << std::vector<double>{0, 0, 1} << 0.5 << 0.075;
+  // A position that is not a number is alone; the others do without it.
+  QTest::newRow("not finite") << std::vector<QPointF>{{NAN, 0}, {0, 0}, {4, 0}, {0, inf}}
+                              << std::vector<double>{inf, 4, 4, inf} << 2.0 << 0.3;
+}
+
+void tst_DrawingSizes::findsNeighboursBesideCoincidingPositions() {
+  QFETCH(std::vector<QPointF>, positions);
+  QFETCH(std::vector<double>, nearest);
+  QFETCH(double, side);
+  QFETCH(double, width);
+  QCOMPARE(DrawingSizes::nearestNeighbourDistances(positions), nearest);
+  const DrawingSizes::Sizes sizes = DrawingSizes::forPositions(positions);
+  QCOMPARE(sizes.nodeSide, side);
+  QCOMPARE(sizes.edgeWidth, width);
+}
+
+// Random places on a coarse lattice (so that many coincide and many
+// distances tie), a tight cluster far smaller than the spacing and one far
+// outlier, against the distances of every pair.
+void tst_DrawingSizes::agreesWithEveryPairCompared() {
+  std::vector<QPointF> positions;
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 40) / static_cast<double>(1ull << 24);
+  };
+  for (int i = 0; i < 1200; ++i)
+    positions.emplace_back(std::floor(next() * 30) / 3, std::floor(next() * 30) / 3);
+  for (int i = 0; i < 300; ++i)
+    positions.emplace_back(5 + next() * 1e-9, 5 + next() * 1e-9);
+  positions.emplace_back(1e6, -1e6);
+  std::vector<double> expected(positions.size(), INFINITY);
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    for (std::size_t j = 0; j < positions.size(); ++j)
+      if (i != j)
+        expected[i] = std::min(expected[i], std::hypot(positions[j].x() - positions[i].x(),
+                                                       positions[j].y() - positions[i].y()));
+  const std::vector<double> nearest = DrawingSizes::nearestNeighbourDistances(positions);
+  QCOMPARE(nearest.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    QVERIFY2(nearest[i] == expected[i],
+             qPrintable(QString("%1 at (%2, %3): %4, not %5")
+                            .arg(i)
+                            .arg(positions[i].x(), 0, 'g', 17)
+                            .arg(positions[i].y(), 0, 'g', 17)
+                            .arg(nearest[i], 0, 'g', 17)
+                            .arg(expected[i], 0, 'g', 17)));
 }
 
 QTEST_MAIN(tst_DrawingSizes)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include <ormel/ColorProperty.h>
 #include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
@@ -135,6 +137,10 @@ private slots:
   void refusesHostileInput();
   void notesWhatItGetsPast_data();
   void notesWhatItGetsPast();
+  void readsEachKindOfCompressedStream_data();
+  void readsEachKindOfCompressedStream();
+  void refusesADamagedCompressedFile_data();
+  void refusesADamagedCompressedFile();
 
 private:
   QTemporaryDir scratch_;
@@ -538,6 +544,128 @@ void tst_GraphMLReader::notesWhatItGetsPast() {
   QVERIFY2(g, qPrintable(reader.error()));
   QCOMPARE(g->numberOfNodes(), nodes);
   QCOMPARE(reader.notes(), QStringList{QString("%1:%2: %3").arg(path).arg(line).arg(says)});
+}
+
+namespace {
+
+// The bytes deflated by zlib: in a gzip wrapper (windowBits 16 + 15) or a
+// zlib one (15).
+QByteArray deflated(const QByteArray& bytes, int windowBits, int level = Z_BEST_COMPRESSION) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return QByteArray();
+  QByteArray out(static_cast<int>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.truncate(static_cast<int>(stream.total_out));
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? out : QByteArray();
+}
+QByteArray gzipped(const QByteArray& bytes) { return deflated(bytes, 16 + MAX_WBITS); }
+QByteArray zlibbed(const QByteArray& bytes) { return deflated(bytes, MAX_WBITS); }
+
+// The reader's chunk of a file, and of the inflated document.
+constexpr int OneChunk = 64 * 1024;
+
+// Two nodes and an edge; padded with a comment to size bytes when given, so
+// that the document ends exactly where a chunk of the reader does.
+QByteArray twoNodes(int size = 0) {
+  const QByteArray head = "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
+                          "<graph edgedefault=\"undirected\"><node id=\"a\"/><node id=\"b\"/>"
+                          "<edge source=\"a\" target=\"b\"/></graph>\n";
+  const QByteArray tail = "</graphml>\n";
+  if (size == 0)
+    return head + tail;
+  const int padding = size - head.size() - tail.size() - 8;
+  return head + "<!--" + QByteArray(padding, 'x') + " -->" + tail;
+}
+
+// A gzip file whose trailer (8 bytes) is all the reader's second chunk of
+// it: the document stored, not compressed, padded to the size that does it.
+QByteArray gzippedWithTrailerApart(int chunk) {
+  for (int size = chunk - 200; size < chunk; ++size) {
+    const QByteArray bytes = deflated(twoNodes(size), 16 + MAX_WBITS, Z_NO_COMPRESSION);
+    if (bytes.size() == chunk + 8)
+      return bytes;
+  }
+  return QByteArray();
+}
+
+// Bytes with the one at index (from the end when negative) changed.
+QByteArray flipped(QByteArray bytes, int index) {
+  const int at = index < 0 ? bytes.size() + index : index;
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+  return bytes;
+}
+
+} // namespace
+
+void tst_GraphMLReader::readsEachKindOfCompressedStream_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("gzip") << gzipped(twoNodes());
+  QTest::newRow("gzip, the document one chunk exactly") << gzipped(twoNodes(OneChunk));
+  QTest::newRow("zlib stream (not gzip)") << zlibbed(twoNodes());
+  QTest::newRow("zlib stream, the document one chunk exactly") << zlibbed(twoNodes(OneChunk));
+  const QByteArray document = twoNodes();
+  const int half = document.size() / 2;
+  QTest::newRow("two gzip members") << gzipped(document.left(half)) + gzipped(document.mid(half));
+  // Zero bytes after the end pad a file to a block, as tape archives and some
+  // writers leave it; gzip itself reads past them.
+  QTest::newRow("gzip padded with zero bytes") << gzipped(twoNodes()) + QByteArray(512, '\0');
+}
+
+void tst_GraphMLReader::readsEachKindOfCompressedStream() {
+  QFETCH(QByteArray, bytes);
+  QVERIFY(!bytes.isEmpty());
+  QBuffer buffer(&bytes);
+  QVERIFY(buffer.open(QIODevice::ReadOnly));
+  GraphMLReader reader("stream.graphmlz");
+  const std::unique_ptr<omx::Graph> g = reader.read(&buffer);
+  QVERIFY2(g, qPrintable(reader.error()));
+  QCOMPARE(g->numberOfNodes(), 2u);
+  QCOMPARE(g->numberOfEdges(), 1u);
+  QVERIFY(reader.compressedRead());
+  QVERIFY2(reader.notes().isEmpty(), qPrintable(reader.notes().join('\n')));
+}
+
+void tst_GraphMLReader::refusesADamagedCompressedFile_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("says");
+  const QString noTrailer = "the compressed file is truncated: it ends before the check of its content";
+  // gzip's trailer: the CRC-32 of the content, then its length, 4 bytes each.
+  QTest::newRow("gzip without its trailer") << gzipped(twoNodes()).chopped(8) << noTrailer;
+  QTest::newRow("gzip without its trailer, the document one chunk exactly")
+      << gzipped(twoNodes(OneChunk)).chopped(8) << noTrailer;
+  QTest::newRow("gzip without the last byte") << gzipped(twoNodes()).chopped(1) << noTrailer;
+  QTest::newRow("zlib stream without its check") << zlibbed(twoNodes()).chopped(4) << noTrailer;
+  QTest::newRow("gzip with a wrong CRC-32")
+      << flipped(gzipped(twoNodes()), -8) << "the compressed data is damaged (zlib: incorrect data check)";
+  QTest::newRow("gzip with a wrong CRC-32, the document one chunk exactly")
+      << flipped(gzipped(twoNodes(OneChunk)), -8) << "the compressed data is damaged (zlib: incorrect data check)";
+  QTest::newRow("gzip with a wrong length, the document one chunk exactly")
+      << flipped(gzipped(twoNodes(OneChunk)), -1) << "the compressed data is damaged (zlib: incorrect length check)";
+  QTest::newRow("zlib stream with a wrong check, the document one chunk exactly")
+      << flipped(zlibbed(twoNodes(OneChunk)), -1) << "the compressed data is damaged (zlib: incorrect data check)";
+  QTest::newRow("gzip with a wrong CRC-32, the trailer in a chunk of its own")
+      << flipped(gzippedWithTrailerApart(OneChunk), -8) << "the compressed data is damaged (zlib: incorrect data check)";
+  QTest::newRow("other bytes after the compressed data")
+      << gzipped(twoNodes()) + "garbage!"
+      << "the compressed file goes on for 8 bytes after the end of its compressed data";
+}
+
+void tst_GraphMLReader::refusesADamagedCompressedFile() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, says);
+  QVERIFY(!bytes.isEmpty());
+  QBuffer buffer(&bytes);
+  QVERIFY(buffer.open(QIODevice::ReadOnly));
+  GraphMLReader reader("damaged.graphmlz");
+  QVERIFY2(!reader.read(&buffer), "a damaged file gave a graph");
+  QVERIFY2(reader.error().startsWith("damaged.graphmlz:") && reader.error().contains(says),
+           qPrintable(reader.error()));
 }
 
 QTEST_GUILESS_MAIN(tst_GraphMLReader)
