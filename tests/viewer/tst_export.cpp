@@ -639,6 +639,10 @@ void tst_Export::stoppingSignalsLeaveNoPart_data() {
 void tst_Export::stoppingSignalsLeaveNoPart() {
   QFETCH(QString, target);
   QFETCH(int, signal);
+  // A test started in the background of a shell inherits SIGINT ignored,
+  // and so would the viewer, which leaves an ignored signal ignored.
+  if (signal != SIGKILL)
+    std::signal(signal, SIG_DFL);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   QProcess viewer;
