@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
-#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
