@@ -3,11 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
-#include <QImageWriter>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QStatusBar>
 
 #include <ormel/GlMainWidget.h>
@@ -18,6 +16,8 @@
 #include "AnimatorPanel.h"
 #include "ExportDialog.h"
 #include "MainWindow.h"
+#include "PngFile.h"
+#include "TargetFile.h"
 
 namespace omx::viewer {
 namespace {
@@ -101,19 +101,11 @@ bool ExportMenu::savePicture(MainWindow* window, const QString& path, QString* e
   GlMainWidget* widget = window->view()->getGlMainWidget();
   const QImage picture = widget->renderImage(widget->size());
   // Written beside the target and renamed onto it once complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    *error = QString("Cannot write '%1': %2").arg(path, file.errorString());
-    return false;
-  }
-  QImageWriter writer(&file, "png");
-  if (!writer.write(picture)) {
-    *error = QString("Cannot write '%1': %2").arg(path, writer.errorString());
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    *error = QString("Cannot write '%1': %2").arg(path, file.errorString());
+  TargetFile target;
+  QString reason;
+  if (!target.prepare(path, &reason) || !PngFile::write(picture, target.writePath(), &reason) ||
+      !target.commit(&reason)) {
+    *error = QString("Cannot write '%1': %2").arg(path, reason);
     return false;
   }
   return true;

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <ormel/GlMainWidget.h>
+
+#include "PngFile.h"
+#include "TargetFile.h"
 
 namespace omx::viewer {
 
@@ -52,10 +54,11 @@ void FrameRecorder::writePending() {
     if (stopped_)
       return;
     const QString path = framePath(written_);
-    QImageWriter writer(path, "png");
-    if (!writer.write(image)) {
+    // A recording writes its frames in place, but only over regular files.
+    QString reason;
+    if (!TargetFile::mayReplace(path, &reason) || !PngFile::write(image, path, &reason)) {
       stopped_ = true;
-      emit failed(QString("Cannot write the frame '%1': %2").arg(path, writer.errorString()));
+      emit failed(QString("Cannot write the frame '%1': %2").arg(path, reason));
       return;
     }
     if (++written_ == count_)

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <ormel/ColorProperty.h>
@@ -21,7 +20,9 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "FileOutput.h"
 #include "GraphMLReader.h"
+#include "TargetFile.h"
 
 namespace omx::viewer {
 namespace {
@@ -171,17 +172,26 @@ void addColumns(const PropertyInterface* p, const QDir* base, std::vector<Column
 
 bool GraphMLWriter::write(const QString& path) {
   error_.clear();
-  QSaveFile file(path);
+  // Only a regular file is replaced, and only once the new one is whole.
+  TargetFile target;
+  QString reason;
+  if (!target.prepare(path, &reason)) {
+    error_ = QString("Cannot save to '%1': %2").arg(path, reason);
+    return false;
+  }
+  FileOutput file(target.writePath());
   if (!file.open(QIODevice::WriteOnly)) {
     error_ = QString("Cannot save to '%1': %2").arg(path, file.errorString());
     return false;
   }
-  if (!write(&file, path)) {
-    file.cancelWriting();
+  if (!write(&file, path))
+    return false;
+  if (!file.finish()) {
+    error_ = QString("Cannot save to '%1': %2").arg(path, file.errorString());
     return false;
   }
-  if (!file.commit()) {
-    error_ = QString("Cannot save to '%1': %2").arg(path, file.errorString());
+  if (!target.commit(&reason)) {
+    error_ = QString("Cannot save to '%1': %2").arg(path, reason);
     return false;
   }
   return true;

@@ -1,12 +1,16 @@
 #include "VideoWriter.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,9 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
+
+#include "PartFiles.h"
+#include "PngFile.h"
+#include "TargetFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -39,81 +46,97 @@ QString avError(int code) {
   return QString::fromLocal8Bit(text);
 }
 
-// Renames from onto to, replacing a file that has to's name in one step.
-bool replaceFile(const QString& from, const QString& to, QString* error) {
-  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-    return true;
-  *error = QString("Cannot put '%1' in place: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
-  return false;
+// The last error that FFmpeg's libraries logged since clearLogged(): an
+// encoder often tells only there why it failed (libx264: "malloc of size
+// ... failed") and returns a generic code. Encoders log from their own
+// threads too.
+std::mutex logMutex;
+QString lastLogged;
+
+void logCallback(void* object, int level, const char* format, va_list arguments) {
+  if (level > AV_LOG_ERROR)
+    return;
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  const AVClass* kind = object ? *static_cast<AVClass**>(object) : nullptr;
+  QString line = QString::fromUtf8(text).trimmed();
+  if (kind && kind->item_name)
+    line = QString("%1: %2").arg(QString::fromUtf8(kind->item_name(object)), line);
+  const std::lock_guard<std::mutex> lock(logMutex);
+  lastLogged = line;
 }
 
-// Where the bytes of a target go until it is complete: a temporary file in
-// its folder, or the target itself when that is a device. A symbolic link is
-// followed, so that the link stays and the file it names is replaced.
-class TargetFile {
+void clearLogged() {
+  const std::lock_guard<std::mutex> lock(logMutex);
+  lastLogged.clear();
+}
+
+// The library's reason for status, and what it logged with it.
+QString libavReason(int status) {
+  QString reason = avError(status);
+  const std::lock_guard<std::mutex> lock(logMutex);
+  if (!lastLogged.isEmpty() && !reason.contains(lastLogged))
+    reason += QString(" (%1)").arg(lastLogged);
+  return reason;
+}
+
+// Takes what is written on standard error (by any thread) for its lifetime,
+// into a memory file; at the end the lines that report errors ("x264
+// [error]: ...") become the last logged error, and the rest is written on
+// standard error as it would have been.
+class StandardErrorCapture {
 public:
-  bool prepare(const QString& path, QString* error) {
-    const QFileInfo info(path);
-    target_ = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    const QFileInfo resolved(target_);
-    if (resolved.exists() && !resolved.isFile()) {
-      if (resolved.isDir()) {
-        *error = QString("Cannot write '%1': it is a folder").arg(path);
-        return false;
+  StandardErrorCapture() {
+    std::fflush(stderr);
+    memory_ = memfd_create("ormel-encoder-messages", MFD_CLOEXEC);
+    saved_ = memory_ >= 0 ? dup(STDERR_FILENO) : -1;
+    if (saved_ < 0 || dup2(memory_, STDERR_FILENO) < 0) {
+      closeAll();
+      return;
+    }
+  }
+  ~StandardErrorCapture() {
+    if (saved_ < 0)
+      return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    QByteArray text;
+    char chunk[4096];
+    lseek(memory_, 0, SEEK_SET);
+    for (ssize_t n; (n = read(memory_, chunk, sizeof chunk)) > 0;)
+      text.append(chunk, static_cast<int>(n));
+    closeAll();
+    QByteArray rest;
+    for (const QByteArray& line : text.split('\n')) {
+      if (line.contains("[error]")) {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        lastLogged = QString::fromLocal8Bit(line).trimmed();
+      } else if (!line.isEmpty()) {
+        rest += line + '\n';
       }
-      direct_ = true;
-      writePath_ = target_;
-      return true;
     }
-    const QDir folder = resolved.dir();
-    if (!folder.exists()) {
-      *error = QString("Cannot write '%1': the folder '%2' does not exist")
-                   .arg(path, QDir::toNativeSeparators(folder.path()));
-      return false;
-    }
-    QTemporaryFile temporary(folder.filePath("." + resolved.fileName() + ".XXXXXX.part"));
-    temporary.setAutoRemove(false);
-    if (!temporary.open()) {
-      *error = QString("Cannot write into the folder '%1': %2")
-                   .arg(QDir::toNativeSeparators(folder.path()), temporary.errorString());
-      return false;
-    }
-    writePath_ = temporary.fileName();
-    // A temporary file is private; the finished one gets the permissions
-    // of any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(QFile::encodeName(writePath_).constData(), 0666 & ~mask);
-    return true;
+    if (!rest.isEmpty() && write(STDERR_FILENO, rest.constData(), static_cast<std::size_t>(rest.size())) < 0)
+      return;
   }
-
-  const QString& writePath() const { return writePath_; }
-  const QString& target() const { return target_; }
-
-  bool commit(QString* error) {
-    if (direct_ || writePath_.isEmpty())
-      return true;
-    if (!replaceFile(writePath_, target_, error)) {
-      discard();
-      return false;
-    }
-    writePath_.clear();
-    return true;
-  }
-
-  void discard() {
-    if (!direct_ && !writePath_.isEmpty())
-      QFile::remove(writePath_);
-    writePath_.clear();
-  }
-
-  ~TargetFile() { discard(); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
 
 private:
-  QString target_;
-  QString writePath_;
-  bool direct_ = false;
+  void closeAll() {
+    if (memory_ >= 0)
+      close(memory_);
+    if (saved_ >= 0)
+      close(saved_);
+    memory_ = saved_ = -1;
+  }
+
+  int memory_ = -1;
+  int saved_ = -1;
 };
+
+QString sizeText(const QSize& size) {
+  return QString("%1x%2").arg(size.width()).arg(size.height());
+}
 
 } // namespace
 
@@ -132,10 +155,15 @@ public:
 
 namespace {
 
-// NAME.png as NAME-0000.png and on, written into a temporary folder beside
-// them and moved into place at the end.
+// NAME.png as NAME-0000.png and on, written into a part folder beside them
+// and swapped in as a whole at the end: the frames of an earlier sequence of
+// that name (NAME- and four or more digits .png) are moved aside, the new
+// ones moved in, and only then the old ones removed, so that no old frame
+// is left among the new ones and a failure puts the old sequence back.
 class PngSequenceSink : public VideoWriter::Sink {
 public:
+  ~PngSequenceSink() override { PartFiles::forget(slot_); }
+
   bool open(const QString& path, const QSize&, int, QString* error) override {
     const QFileInfo info(path);
     folder_ = QDir(info.absolutePath());
@@ -145,21 +173,27 @@ public:
                    .arg(path, QDir::toNativeSeparators(folder_.path()));
       return false;
     }
-    staging_ = std::make_unique<QTemporaryDir>(folder_.filePath("." + stem_ + ".XXXXXX.part"));
+    QStringList old;
+    if (!oldFrames(&old, error))
+      return false;
+    PartFiles::removeStale(folder_);
+    staging_ = std::make_unique<QTemporaryDir>(PartFiles::templateFor(folder_, info.fileName()));
     if (!staging_->isValid()) {
       *error = QString("Cannot write into the folder '%1': %2")
                    .arg(QDir::toNativeSeparators(folder_.path()), staging_->errorString());
       return false;
     }
+    slot_ = PartFiles::addFolder(staging_->path(), stem_ + "-");
     return true;
   }
 
   bool write(const QImage& picture, QString* error) override {
     const QString name = frameName(count_);
-    QImageWriter writer(QDir(staging_->path()).filePath(name), "png");
-    if (!writer.write(picture)) {
-      *error = QString("Cannot write the frame '%1': %2")
-                   .arg(folder_.filePath(name), writer.errorString());
+    // Recorded before the file is made, so that a signal meanwhile removes it.
+    PartFiles::setFrameCount(slot_, count_ + 1);
+    QString reason;
+    if (!PngFile::write(picture, QDir(staging_->path()).filePath(name), &reason)) {
+      *error = QString("Cannot write the frame '%1': %2").arg(folder_.filePath(name), reason);
       return false;
     }
     ++count_;
@@ -167,13 +201,55 @@ public:
   }
 
   bool finish(QStringList* written, QString* error) override {
-    const QDir staging(staging_->path());
-    for (int i = 0; i < count_; ++i) {
-      const QString target = folder_.filePath(frameName(i));
-      if (!replaceFile(staging.filePath(frameName(i)), target, error))
-        return false;
-      written->append(target);
+    QStringList old;
+    if (!oldFrames(&old, error))
+      return false;
+    // The swap is done whole: a stopping signal waits for its end.
+    const PartFiles::SignalHold hold;
+    QTemporaryDir aside(PartFiles::templateFor(folder_, stem_ + "-old.png"));
+    if (!aside.isValid()) {
+      *error = QString("Cannot write into the folder '%1': %2")
+                   .arg(QDir::toNativeSeparators(folder_.path()), aside.errorString());
+      return false;
     }
+    const QDir staging(staging_->path());
+    QStringList movedAside;
+    QStringList placed;
+    QString reason;
+    bool ok = true;
+    for (const QString& name : old) {
+      if (!move(folder_.filePath(name), QDir(aside.path()).filePath(name), &reason)) {
+        *error = QString("Cannot move the old frame '%1' aside: %2").arg(folder_.filePath(name), reason);
+        ok = false;
+        break;
+      }
+      movedAside.append(name);
+    }
+    for (int i = 0; ok && i < count_; ++i) {
+      const QString target = folder_.filePath(frameName(i));
+      if (!move(staging.filePath(frameName(i)), target, &reason)) {
+        *error = QString("Cannot put the frame '%1' in place: %2").arg(target, reason);
+        ok = false;
+        break;
+      }
+      placed.append(frameName(i));
+    }
+    if (!ok) {
+      // Back as it was: the new frames into the part folder, which goes,
+      // the old ones to their places.
+      bool restored = true;
+      for (const QString& name : placed)
+        restored = move(folder_.filePath(name), staging.filePath(name), &reason) && restored;
+      for (const QString& name : movedAside)
+        restored = move(QDir(aside.path()).filePath(name), folder_.filePath(name), &reason) && restored;
+      if (!restored) {
+        aside.setAutoRemove(false);
+        *error += QString("; the old frames that could not go back are in '%1'").arg(aside.path());
+      }
+      return false;
+    }
+    for (const QString& name : placed)
+      written->append(folder_.filePath(name));
     return true;
   }
 
@@ -182,9 +258,40 @@ private:
     return QString("%1-%2.png").arg(stem_).arg(index, 4, 10, QChar('0'));
   }
 
+  static bool move(const QString& from, const QString& to, QString* reason) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+      return true;
+    *reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+
+  // The frames of the sequence of that name that the folder holds now,
+  // each of which must be a file that may be replaced.
+  bool oldFrames(QStringList* names, QString* error) const {
+    const QRegularExpression frame("^" + QRegularExpression::escape(stem_) + "-[0-9]{4,}\\.png$");
+    const QFileInfoList entries = folder_.entryInfoList(
+        {stem_ + "-*.png"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+      if (!frame.match(entry.fileName()).hasMatch())
+        continue;
+      QString reason;
+      if (entry.isSymLink())
+        reason = "it is a symbolic link, and a sequence is replaced as a whole";
+      else
+        TargetFile::mayReplace(entry.filePath(), &reason);
+      if (!reason.isEmpty()) {
+        *error = QString("Cannot replace the frame '%1': %2").arg(entry.filePath(), reason);
+        return false;
+      }
+      names->append(entry.fileName());
+    }
+    return true;
+  }
+
   QDir folder_;
   QString stem_;
   std::unique_ptr<QTemporaryDir> staging_; // removes itself and what is left in it
+  int slot_ = -1;                          // of the staging folder, in PartFiles
   int count_ = 0;
 };
 
@@ -212,8 +319,11 @@ public:
   }
 
   bool open(const QString& path, const QSize& size, int fps, QString* error) override {
-    if (!file_.prepare(path, error))
+    QString reason;
+    if (!file_.prepare(path, &reason)) {
+      *error = QString("Cannot write '%1': %2").arg(path, reason);
       return false;
+    }
     size_ = VideoWriter::encodedSize(format_, size);
     fps_ = fps;
     const QByteArray writePath = QFile::encodeName(file_.writePath());
@@ -222,7 +332,7 @@ public:
                                                                : "gif";
     int status = avformat_alloc_output_context2(&container_, nullptr, muxer, writePath.constData());
     if (status < 0)
-      return fail(error, QString("FFmpeg has no %1 writer: %2").arg(muxer, avError(status)));
+      return fail(error, QString("FFmpeg has no %1 writer: %2").arg(muxer, libavReason(status)));
 
     const AVCodec* encoder = findEncoder();
     if (!encoder)
@@ -265,13 +375,19 @@ public:
     }
     if (container_->oformat->flags & AVFMT_GLOBALHEADER)
       codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    status = avcodec_open2(codec_, encoder, &options);
+    {
+      // libx264 reports a failed allocation at start on standard error
+      // only, before FFmpeg's log reaches it: the message takes it from there.
+      const StandardErrorCapture capture;
+      status = avcodec_open2(codec_, encoder, &options);
+    }
     av_dict_free(&options);
     if (status < 0)
-      return fail(error, QString("Cannot start the %1 encoder: %2").arg(encoderName(), avError(status)));
+      return fail(error, QString("Cannot start the %1 encoder for frames of %2: %3")
+                             .arg(encoderName(), sizeText(size_), libavReason(status)));
     status = avcodec_parameters_from_context(stream->codecpar, codec_);
     if (status < 0)
-      return fail(error, QString("Cannot set up the %1 stream: %2").arg(muxer, avError(status)));
+      return fail(error, QString("Cannot set up the %1 stream: %2").arg(muxer, libavReason(status)));
     stream->time_base = codec_->time_base;
     stream->avg_frame_rate = codec_->framerate;
     stream_ = stream;
@@ -290,13 +406,15 @@ public:
       scaler_ = sws_getContext(size_.width(), size_.height(), AV_PIX_FMT_RGB32, size_.width(),
                                size_.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                                nullptr);
-      if (status < 0 || !scaler_)
-        return fail(error, "Cannot set up the colour conversion of the frames");
+      if (status < 0)
+        return fail(error, QString("Cannot hold a frame of %1: %2").arg(sizeText(size_), libavReason(status)));
+      if (!scaler_)
+        return fail(error, QString("Cannot set up the colour conversion of frames of %1").arg(sizeText(size_)));
     }
 
     status = avio_open(&container_->pb, writePath.constData(), AVIO_FLAG_WRITE);
     if (status < 0)
-      return fail(error, QString("Cannot write '%1': %2").arg(file_.target(), avError(status)));
+      return fail(error, QString("Cannot write '%1': %2").arg(file_.target(), libavReason(status)));
     status = avformat_write_header(container_, nullptr);
     if (status < 0)
       return fail(error, writeError(status));
@@ -325,14 +443,14 @@ public:
       const int status = av_buffersrc_add_frame(paletteInput_, palette);
       av_frame_free(&palette);
       if (status < 0)
-        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(avError(status)));
+        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(libavReason(status)));
       if (!push(source_, picture, error))
         return false;
       return drainGraph(error);
     }
     int status = av_frame_make_writable(frame_);
     if (status < 0)
-      return fail(error, QString("Cannot convert a frame: %1").arg(avError(status)));
+      return fail(error, QString("Cannot convert a frame: %1").arg(libavReason(status)));
     const uint8_t* planes[1] = {picture.constBits()};
     const int strides[1] = {static_cast<int>(picture.bytesPerLine())};
     // Reading only size_ of the picture drops an odd last row or column.
@@ -349,7 +467,7 @@ public:
       if (status >= 0)
         status = av_buffersrc_add_frame(paletteInput_, nullptr);
       if (status < 0)
-        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(avError(status)));
+        return fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(libavReason(status)));
       if (!drainGraph(error))
         return false;
     }
@@ -362,8 +480,11 @@ public:
     status = avio_closep(&container_->pb);
     if (status < 0)
       return fail(error, writeError(status));
-    if (!file_.commit(error))
+    QString reason;
+    if (!file_.commit(&reason)) {
+      *error = QString("Cannot write '%1': %2").arg(file_.target(), reason);
       return false;
+    }
     written->append(file_.target());
     return true;
   }
@@ -396,7 +517,7 @@ private:
     const int reason = container_ && container_->pb && container_->pb->error < 0
                            ? container_->pb->error
                            : status;
-    return QString("Cannot write '%1': %2").arg(file_.target(), avError(reason));
+    return QString("Cannot write '%1': %2").arg(file_.target(), libavReason(reason));
   }
 
   // Records the reason and removes what was written.
@@ -485,7 +606,7 @@ private:
     if (status >= 0)
       status = parseGraph("palettegen", {{"in", paletteSource_}});
     if (status < 0)
-      return fail(error, QString("Cannot set up the GIF palette: %1").arg(avError(status)));
+      return fail(error, QString("Cannot set up the GIF palette: %1").arg(libavReason(status)));
     return true;
   }
 
@@ -500,7 +621,7 @@ private:
     if (status >= 0)
       status = av_buffersink_get_frame(sink_, palette_);
     if (status < 0)
-      return fail(error, QString("Cannot make the GIF palette: %1").arg(avError(status)));
+      return fail(error, QString("Cannot make the GIF palette: %1").arg(libavReason(status)));
     avfilter_graph_free(&graph_);
     sink_ = nullptr;
     graph_ = avfilter_graph_alloc();
@@ -514,7 +635,7 @@ private:
     if (status >= 0)
       status = parseGraph("[in][palette]paletteuse", {{"in", source_}, {"palette", paletteInput_}});
     if (status < 0)
-      return fail(error, QString("Cannot set up the GIF palette: %1").arg(avError(status)));
+      return fail(error, QString("Cannot set up the GIF palette: %1").arg(libavReason(status)));
     return true;
   }
 
@@ -537,7 +658,7 @@ private:
     }
     av_frame_free(&frame);
     if (status < 0)
-      return fail(error, QString("Cannot pass a frame to the GIF palette: %1").arg(avError(status)));
+      return fail(error, QString("Cannot pass a frame to the GIF palette: %1").arg(libavReason(status)));
     return true;
   }
 
@@ -552,7 +673,7 @@ private:
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
         break;
       if (status < 0) {
-        ok = fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(avError(status)));
+        ok = fail(error, QString("Cannot map a frame onto the GIF palette: %1").arg(libavReason(status)));
         break;
       }
       ok = encode(mapped, error);
@@ -568,13 +689,13 @@ private:
   bool encode(const AVFrame* frame, QString* error) {
     int status = avcodec_send_frame(codec_, frame);
     if (status < 0)
-      return fail(error, QString("The %1 encoder failed: %2").arg(encoderName(), avError(status)));
+      return fail(error, QString("The %1 encoder failed: %2").arg(encoderName(), libavReason(status)));
     for (;;) {
       status = avcodec_receive_packet(codec_, packet_);
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
         return true;
       if (status < 0)
-        return fail(error, QString("The %1 encoder failed: %2").arg(encoderName(), avError(status)));
+        return fail(error, QString("The %1 encoder failed: %2").arg(encoderName(), libavReason(status)));
       av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
       status = av_interleaved_write_frame(container_, packet_);
@@ -639,9 +760,11 @@ VideoWriter::VideoWriter() = default;
 VideoWriter::~VideoWriter() = default;
 
 bool VideoWriter::open(const QString& path, const QSize& size, int fps, QString* error) {
-  // Errors come back as messages; the libraries' notes on standard error
-  // would only repeat them or tell what the encoder chose.
-  av_log_set_level(AV_LOG_FATAL);
+  // Errors come back as messages, with what the libraries logged about
+  // them; nothing of theirs goes to standard error.
+  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_callback(logCallback);
+  clearLogged();
   cancel();
   written_.clear();
   Format format;
@@ -670,6 +793,11 @@ bool VideoWriter::open(const QString& path, const QSize& size, int fps, QString*
 QImage VideoWriter::sinkFrame(const QImage& picture, QString* error) {
   if (!sink_) {
     *error = "Nothing is open to write to";
+    return QImage();
+  }
+  if (picture.isNull()) {
+    *error = QString("Cannot draw a frame of %1: out of memory").arg(sizeText(size_));
+    cancel();
     return QImage();
   }
   if (picture.size() != size_) {

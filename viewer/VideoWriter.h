@@ -17,11 +17,12 @@ namespace omx::viewer {
 // (NAME.png becomes NAME-0000.png, NAME-0001.png and on). The format follows
 // the file's extension.
 //
-// Nothing half-written: the frames go to a temporary file in the target's
-// folder, which finish() renames to the target; any failure, cancel() and
-// the destructor of an unfinished writer remove it, and a file that had the
-// target's name stays as it was. A target that exists and is not a regular
-// file (a device such as /dev/full) is written directly.
+// Nothing half-written: the frames go to a part file in the target's folder
+// (see TargetFile), which finish() renames to the target; any failure,
+// cancel() and the destructor of an unfinished writer remove it, and a file
+// that had the target's name stays as it was. Only regular, writable files
+// are replaced: a device, a FIFO or a read-only file is refused. A PNG
+// sequence replaces the earlier one of its name as a whole.
 class VideoWriter {
 public:
   enum class Format { Mp4, WebM, Gif, PngSequence };

@@ -20,6 +20,7 @@
 #include "HeadlessPlatform.h"
 #include "GraphMLWriter.h"
 #include "MainWindow.h"
+#include "PartFiles.h"
 #include "PluginFolder.h"
 #include "SampleGraph.h"
 #include "TextureAssignment.h"
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   // freed: tens of megabytes for a graph of a million nodes.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+  // A save or an export stopped by Ctrl+C, kill or a closed terminal
+  // leaves none of its part files behind.
+  omx::viewer::PartFiles::removeOnStoppingSignals();
   using omx::viewer::ViewerOptions;
   ViewerOptions options;
   {

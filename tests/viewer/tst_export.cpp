@@ -5,8 +5,12 @@
 // must leave nothing behind, the window's animation afterwards, and the
 // command line.
 
+#include <csignal>
 #include <cmath>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,7 +26,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeLine>
 #include <QtTest>
@@ -53,6 +59,8 @@ extern "C" {
 #include "MainWindow.h"
 #include "GraphMLReader.h"
 #include "SampleGraph.h"
+#include "ScratchTargets.h"
+#include "VideoWriter.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 
@@ -260,6 +268,13 @@ private slots:
   void mp4FrameMatchesThePngOfTheSameMoment();
   void failuresLeaveNothingBehind_data();
   void failuresLeaveNothingBehind();
+  void replacesOnlyRegularFiles_data();
+  void replacesOnlyRegularFiles();
+  void pngSequenceIsReplacedWhole();
+  void stoppingSignalsLeaveNoPart_data();
+  void stoppingSignalsLeaveNoPart();
+  void removesOnlyItsOwnStaleParts();
+  void encoderFailureGivesTheEncodersReason();
   void windowAnimationIsLeftAsItWas_data();
   void windowAnimationIsLeftAsItWas();
   void windowExport_data();
@@ -423,37 +438,45 @@ void tst_Export::mp4FrameMatchesThePngOfTheSameMoment() {
 
 void tst_Export::failuresLeaveNothingBehind_data() {
   QTest::addColumn<QString>("target");
-  QTest::addColumn<QString>("fullDisk"); // a link of that name to /dev/full
+  QTest::addColumn<bool>("fullDisk"); // the target in a full file system, the folder "full"
   QTest::addColumn<int>("cancelAt");
   QTest::addColumn<QString>("named");
-  QTest::newRow("unknown extension") << "out.avi" << "" << 0 << "known are .gif, .mp4, .png, .webm";
-  QTest::newRow("missing folder") << "missing/out.mp4" << "" << 0 << "does not exist";
-  QTest::newRow("full disk, mp4") << "full.mp4" << "full.mp4" << 0 << "No space left on device";
-  QTest::newRow("full disk, gif") << "full.gif" << "full.gif" << 0 << "No space left on device";
-  QTest::newRow("cancel halfway, mp4") << "out.mp4" << "" << 12 << "cancelled at 48%";
+  QTest::newRow("unknown extension") << "out.avi" << false << 0 << "known are .gif, .mp4, .png, .webm";
+  QTest::newRow("missing folder") << "missing/out.mp4" << false << 0 << "does not exist";
+  QTest::newRow("full disk, mp4") << "full/full.mp4" << true << 0 << "No space left on device";
+  QTest::newRow("full disk, gif") << "full/full.gif" << true << 0 << "No space left on device";
+  QTest::newRow("full disk, png") << "full/full.png" << true << 0
+                                  << "Cannot write the frame '%1/full/full-0000.png': No space left on device";
+  QTest::newRow("cancel halfway, mp4") << "out.mp4" << false << 12 << "cancelled at 48%";
   // A GIF looks at every frame twice: the palette's pass, then the writing.
-  QTest::newRow("cancel in the palette pass, gif") << "out.gif" << "" << 12 << "cancelled at 24%";
-  QTest::newRow("cancel in the writing pass, gif") << "out.gif" << "" << 37 << "cancelled at 74%";
-  QTest::newRow("cancel halfway, png") << "out.png" << "" << 12 << "cancelled at 48%";
+  QTest::newRow("cancel in the palette pass, gif") << "out.gif" << false << 12 << "cancelled at 24%";
+  QTest::newRow("cancel in the writing pass, gif") << "out.gif" << false << 37 << "cancelled at 74%";
+  QTest::newRow("cancel halfway, png") << "out.png" << false << 12 << "cancelled at 48%";
 }
 
 void tst_Export::failuresLeaveNothingBehind() {
   QFETCH(QString, target);
-  QFETCH(QString, fullDisk);
+  QFETCH(bool, fullDisk);
   QFETCH(int, cancelAt);
   QFETCH(QString, named);
+  if (fullDisk && !omx::test::isRoot())
+    QSKIP("mounting a small file system takes root");
 
   Window window(fixtureGraph());
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
+  named.replace("%1", dir.path());
+  std::unique_ptr<omx::test::FullFileSystem> full;
+  if (fullDisk) {
+    full = std::make_unique<omx::test::FullFileSystem>(dir.filePath("full"));
+    QVERIFY(full->isMounted());
+  }
   // Files of the names the export would write, which must stay as they are.
   for (const char* name : {"out.avi", "out.mp4", "out.gif", "out-0000.png"}) {
     QFile old(dir.filePath(name));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
   }
-  if (!fullDisk.isEmpty())
-    QVERIFY(QFile::link("/dev/full", dir.filePath(fullDisk)));
   const QStringList before = folderContents(dir.path());
 
   omx::viewer::AnimationExporter exporter(window.view.get(), window.animator.get());
@@ -477,6 +500,247 @@ void tst_Export::failuresLeaveNothingBehind() {
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
   }
+  if (full)
+    QCOMPARE(folderContents(full->path()), QStringList{"filler"});
+}
+
+void tst_Export::replacesOnlyRegularFiles_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("obstacle"); // what stands in the way, of that name
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("expected"); // %1: the obstacle's path
+  const QString notRegular = "it is %1, not a regular file; only regular files are replaced";
+  const QString fifo = notRegular.arg("a FIFO (named pipe)");
+  const QString device = notRegular.arg("a character device");
+  const QString readOnly = "the file is read-only";
+  QTest::newRow("mp4 onto a fifo") << "out.mp4" << "out.mp4" << "fifo" << "Cannot write '%1': " + fifo;
+  QTest::newRow("mp4 onto a device") << "out.mp4" << "out.mp4" << "null" << "Cannot write '%1': " + device;
+  QTest::newRow("mp4 onto a read-only file") << "out.mp4" << "out.mp4" << "read-only"
+                                             << "Cannot write '%1': " + readOnly;
+  QTest::newRow("gif onto a device") << "out.gif" << "out.gif" << "full" << "Cannot write '%1': " + device;
+  QTest::newRow("webm onto a read-only file") << "out.webm" << "out.webm" << "read-only"
+                                              << "Cannot write '%1': " + readOnly;
+  QTest::newRow("png frame a fifo") << "out.png" << "out-0003.png" << "fifo"
+                                    << "Cannot replace the frame '%1': " + fifo;
+  QTest::newRow("png frame a device") << "out.png" << "out-0000.png" << "null"
+                                      << "Cannot replace the frame '%1': " + device;
+  QTest::newRow("png frame read-only") << "out.png" << "out-0001.png" << "read-only"
+                                       << "Cannot replace the frame '%1': " + readOnly;
+}
+
+// Export replaces regular files only, and refuses read-only ones as Save does.
+void tst_Export::replacesOnlyRegularFiles() {
+  QFETCH(QString, target);
+  QFETCH(QString, obstacle);
+  QFETCH(QString, kind);
+  QFETCH(QString, expected);
+  if ((kind == "null" || kind == "full") && !omx::test::isRoot())
+    QSKIP("device nodes are made by root only");
+  Window window(fixtureGraph());
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath(obstacle);
+  if (kind == "read-only") {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  } else {
+    QVERIFY(omx::test::makeNode(kind, path));
+  }
+  // A reader, so that a writer opening the FIFO would not wait for one.
+  const int reader = kind == "fifo" ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+  const QStringList before = folderContents(dir.path());
+  const QString node = omx::test::nodeOf(path);
+
+  omx::viewer::AnimationExporter exporter(window.view.get(), window.animator.get());
+  exporter.setSeconds(0.2);
+  exporter.setSize(QSize(32, 24));
+  QString error;
+  const bool written = exporter.exportTo(dir.filePath(target), {}, &error);
+  if (reader >= 0)
+    ::close(reader);
+  QVERIFY(!written);
+  QCOMPARE(error, expected.arg(path));
+  QCOMPARE(omx::test::nodeOf(path), node);
+  QCOMPARE(folderContents(dir.path()), before);
+  if (kind == "read-only") {
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+  }
+}
+
+// A PNG sequence replaces the one of its name as a whole: no old frame is
+// left among the new ones, and a failure at the end keeps the old ones.
+void tst_Export::pngSequenceIsReplacedWhole() {
+  Window window(fixtureGraph());
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // Names that are not frames of the sequence seq.png.
+  for (const char* name : {"seq-1.png", "seq-notes.png", "other-0003.png", "seq-0003.png.txt"}) {
+    QFile other(dir.filePath(name));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+  }
+  const QString target = dir.filePath("seq.png");
+  omx::viewer::AnimationExporter exporter(window.view.get(), window.animator.get());
+  exporter.setSize(QSize(32, 24));
+  exporter.setSeconds(1.0);
+  exporter.setFps(10);
+  QString error;
+  QVERIFY2(exporter.exportTo(target, {}, &error), qPrintable(error));
+  QCOMPARE(exporter.writtenFiles().size(), 10);
+  exporter.setFps(5);
+  QVERIFY2(exporter.exportTo(target, {}, &error), qPrintable(error));
+  const QStringList sequence{"seq-0000.png", "seq-0001.png", "seq-0002.png", "seq-0003.png", "seq-0004.png"};
+  QStringList expected = sequence + QStringList{"other-0003.png", "seq-0003.png.txt", "seq-1.png", "seq-notes.png"};
+  expected.sort();
+  QCOMPARE(folderContents(dir.path()), expected);
+
+  std::vector<QByteArray> old;
+  for (const QString& name : sequence) {
+    QFile frame(dir.filePath(name));
+    QVERIFY(frame.open(QIODevice::ReadOnly));
+    old.push_back(frame.readAll());
+  }
+  omx::viewer::VideoWriter writer;
+  QVERIFY2(writer.open(target, QSize(32, 24), 5, &error), qPrintable(error));
+  QImage picture(32, 24, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  for (int i = 0; i < 3; ++i)
+    QVERIFY2(writer.write(picture, &error), qPrintable(error));
+  // The last old frame turns read-only while the new ones are written.
+  QVERIFY(QFile::setPermissions(dir.filePath("seq-0004.png"), QFileDevice::ReadOwner));
+  QVERIFY(!writer.finish(&error));
+  QCOMPARE(error, QString("Cannot replace the frame '%1': the file is read-only").arg(dir.filePath("seq-0004.png")));
+  QCOMPARE(folderContents(dir.path()), expected);
+  for (int i = 0; i < sequence.size(); ++i) {
+    QFile frame(dir.filePath(sequence[i]));
+    QVERIFY(frame.open(QIODevice::ReadOnly));
+    QVERIFY2(frame.readAll() == old[static_cast<std::size_t>(i)], qPrintable(sequence[i]));
+  }
+}
+
+void tst_Export::stoppingSignalsLeaveNoPart_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<int>("signal");
+  for (const char* target : {"out.mp4", "out.png"}) {
+    QTest::addRow("%s, SIGINT", target) << target << SIGINT;
+    QTest::addRow("%s, SIGTERM", target) << target << SIGTERM;
+    QTest::addRow("%s, SIGHUP", target) << target << SIGHUP;
+    // Not to be caught: the next export into the folder removes the part.
+    QTest::addRow("%s, SIGKILL", target) << target << SIGKILL;
+  }
+}
+
+// A signal that stops the viewer in the middle of an export leaves nothing
+// of it; the signal still stops the viewer as it would have.
+void tst_Export::stoppingSignalsLeaveNoPart() {
+  QFETCH(QString, target);
+  QFETCH(int, signal);
+  // A test started in the background of a shell inherits SIGINT ignored,
+  // and so would the viewer, which leaves an ignored signal ignored.
+  if (signal != SIGKILL)
+    std::signal(signal, SIG_DFL);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QProcess viewer;
+  viewer.setProcessEnvironment(omx::test::offscreenEnvironment());
+  viewer.start(ORMEL_VIEWER_PATH,
+               {"--size", "64x64", "--export", dir.filePath(target), "--seconds", "600", fixture_});
+  QVERIFY(viewer.waitForStarted());
+  // Once the export has written into its part: bytes of a file, or a frame of a folder.
+  const auto partWritten = [&dir] {
+    for (const QFileInfo& entry : QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      if (entry.isDir() ? !folderContents(entry.filePath()).isEmpty() : entry.size() > 0)
+        return true;
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(partWritten() || viewer.state() == QProcess::NotRunning, 60000);
+  QVERIFY2(viewer.state() == QProcess::Running, viewer.readAllStandardError().constData());
+  QCOMPARE(::kill(static_cast<pid_t>(viewer.processId()), signal), 0);
+  QVERIFY(viewer.waitForFinished(60000));
+  QCOMPARE(viewer.exitStatus(), QProcess::CrashExit);
+  QStringList expected;
+  if (signal == SIGKILL) {
+    QCOMPARE(folderContents(dir.path()).size(), 1);
+    Run run;
+    QVERIFY(runViewer({"--size", "64x64", "--export", dir.filePath(target), "--seconds", "0.12", fixture_}, &run));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    expected = target == "out.mp4" ? QStringList{"out.mp4"}
+                                   : QStringList{"out-0000.png", "out-0001.png", "out-0002.png"};
+  }
+  QCOMPARE(folderContents(dir.path()), expected);
+}
+
+// Parts left by a process that is gone are removed by the next export into
+// the folder; nothing else of a like name is.
+void tst_Export::removesOnlyItsOwnStaleParts() {
+  QProcess ended;
+  ended.start("true", QStringList());
+  QVERIFY(ended.waitForStarted());
+  const QString gone = QString::number(ended.processId());
+  QVERIFY(ended.waitForFinished());
+  // The test's parent runs all along.
+  const QString running = QString::number(getppid());
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QDir folder(dir.path());
+  const QStringList stale{".out.mp4.ormel-" + gone + "-a1B2c3.part", ".other.gif.ormel-" + gone + "-Zz9yY8.part"};
+  QStringList kept{".out.mp4.ormel-" + running + "-a1B2c3.part",
+                   ".out.mp4.a1B2c3.part",
+                   ".out.mp4.ormel-" + gone + "-a1B2.part",
+                   "out.mp4.ormel-" + gone + "-a1B2c3.part",
+                   ".out.mp4.ormel-" + gone + "-a1B2c3.partial",
+                   ".ormel-" + gone + "-a1B2c3.part",
+                   "notes.part"};
+  for (const QString& name : stale + kept) {
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("part");
+  }
+  // A PNG sequence's part folder, with a frame.
+  QVERIFY(folder.mkdir(".seq.png.ormel-" + gone + "-q1w2e3.part"));
+  QFile frame(folder.filePath(".seq.png.ormel-" + gone + "-q1w2e3.part/seq-0000.png"));
+  QVERIFY(frame.open(QIODevice::WriteOnly));
+  frame.close();
+
+  Window window(fixtureGraph());
+  omx::viewer::AnimationExporter exporter(window.view.get(), window.animator.get());
+  exporter.setSeconds(0.2);
+  exporter.setSize(QSize(32, 24));
+  QString error;
+  QVERIFY2(exporter.exportTo(folder.filePath("out.mp4"), {}, &error), qPrintable(error));
+  kept.append("out.mp4");
+  kept.sort();
+  QCOMPARE(folderContents(dir.path()), kept);
+}
+
+// An encoder that cannot start for want of memory says so, and for what
+// size, rather than "Generic error in an external library".
+void tst_Export::encoderFailureGivesTheEncodersReason() {
+#ifdef ORMEL_SANITIZE
+  QSKIP("the sanitizers' shadow memory does not fit under an address-space limit");
+#endif
+  const QString prlimit = QStandardPaths::findExecutable("prlimit");
+  if (prlimit.isEmpty())
+    QSKIP("needs prlimit (util-linux)");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QProcess viewer;
+  viewer.setProcessEnvironment(omx::test::offscreenEnvironment());
+  // 2 GB of address space: the viewer and its 8192 x 8192 frame fit, x264's
+  // frames for that size do not.
+  viewer.start(prlimit, {"--as=2147483648", ORMEL_VIEWER_PATH, "--size", "8192x8192", "--export",
+                         dir.filePath("big.mp4"), "--seconds", "0.04", fixture_});
+  QVERIFY(viewer.waitForFinished(120000));
+  const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
+  QCOMPARE(viewer.exitCode(), 1);
+  QVERIFY2(err.contains(QString("ormel-viewer: Cannot start the H.264 encoder for frames of 8192x8192: ")), qPrintable(err));
+  QVERIFY2(err.contains(QRegularExpression("\\(x264 \\[error\\]: malloc of size [0-9]+ failed\\)")), qPrintable(err));
+  QCOMPARE(folderContents(dir.path()), QStringList());
 }
 
 void tst_Export::windowAnimationIsLeftAsItWas_data() {
@@ -601,6 +865,16 @@ void tst_Export::savePicture() {
   QCOMPARE(frameOf(picture.pixel(picture.width() / 2, picture.height() / 2)), 0);
   QVERIFY(!omx::viewer::ExportMenu::savePicture(&window, dir.filePath("missing/v.png"), &error));
   QVERIFY2(error.contains("missing/v.png"), qPrintable(error));
+  // Only a regular file is replaced.
+  const QString fifo = dir.filePath("fifo.png");
+  QVERIFY(omx::test::makeNode("fifo", fifo));
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  QVERIFY(!omx::viewer::ExportMenu::savePicture(&window, fifo, &error));
+  ::close(reader);
+  QCOMPARE(error, QString("Cannot write '%1': it is a FIFO (named pipe), not a regular file; only regular "
+                          "files are replaced")
+                      .arg(fifo));
+  QCOMPARE(omx::test::nodeOf(fifo), QString("fifo"));
 }
 
 void tst_Export::commandLineExport() {

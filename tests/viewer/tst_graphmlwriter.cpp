@@ -19,6 +19,7 @@
 #include "GraphMLWriter.h"
 #include "IteratorItems.h"
 #include "SampleGraph.h"
+#include "ScratchTargets.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
 
@@ -52,6 +53,9 @@ private slots:
   void keepsTheSampleGraph();
   void writesTexturesRelativeToTheFile();
   void refusesAnUnwritableTarget();
+  void replacesOnlyRegularFiles_data();
+  void replacesOnlyRegularFiles();
+  void namesTheReasonOfAFullFileSystem();
 
 private:
   QTemporaryDir scratch_;
@@ -163,6 +167,92 @@ void tst_GraphMLWriter::refusesAnUnwritableTarget() {
   QVERIFY(full.open(QIODevice::WriteOnly));
   QVERIFY(!writer.write(&full, "full.graphml"));
   QVERIFY2(writer.error().startsWith("Cannot save to 'full.graphml'"), qPrintable(writer.error()));
+}
+
+void tst_GraphMLWriter::replacesOnlyRegularFiles_data() {
+  QTest::addColumn<QString>("kind"); // what stands at the target's name
+  QTest::addColumn<QString>("refusal"); // empty: the save goes through
+  QTest::newRow("fifo") << "fifo" << "it is a FIFO (named pipe), not a regular file";
+  QTest::newRow("device") << "null" << "it is a character device, not a regular file";
+  QTest::newRow("read-only file") << "read-only" << "the file is read-only";
+  QTest::newRow("link to a device") << "link to null" << "it is a character device, not a regular file";
+  QTest::newRow("link to a file") << "link to file" << "";
+  QTest::newRow("dangling link") << "dangling link" << "";
+}
+
+// Save replaces a regular file only; through a link, the file it names.
+void tst_GraphMLWriter::replacesOnlyRegularFiles() {
+  QFETCH(QString, kind);
+  QFETCH(QString, refusal);
+  if ((kind == "null" || kind == "link to null") && !omx::test::isRoot())
+    QSKIP("device nodes are made by root only");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString target = dir.filePath("graph.graphml");
+  const QString named = dir.filePath("named.graphml"); // what a link names
+  if (kind == "fifo" || kind == "null") {
+    QVERIFY(omx::test::makeNode(kind, target));
+  } else if (kind == "link to null") {
+    QVERIFY(omx::test::makeNode("null", named));
+    QVERIFY(QFile::link(named, target));
+  } else {
+    QFile old(kind == "read-only" ? target : named);
+    if (kind != "dangling link") {
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("old");
+      old.close();
+    }
+    if (kind == "read-only")
+      QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    else
+      QVERIFY(QFile::link(named, target));
+  }
+  const QString before = omx::test::nodeOf(target);
+  const QString namedBefore = omx::test::nodeOf(named);
+
+  std::unique_ptr<omx::Graph> g(omx::newGraph());
+  g->addNode();
+  GraphMLWriter writer(g.get());
+  const bool written = writer.write(target);
+  QCOMPARE(omx::test::nodeOf(target), before);
+  if (!refusal.isEmpty()) {
+    QVERIFY(!written);
+    QVERIFY2(writer.error() == QString("Cannot save to '%1': %2").arg(target, refusal) ||
+                 writer.error().startsWith(QString("Cannot save to '%1': %2;").arg(target, refusal)),
+             qPrintable(writer.error()));
+    QCOMPARE(omx::test::nodeOf(named), namedBefore);
+  } else {
+    QVERIFY2(written, qPrintable(writer.error()));
+    QCOMPARE(omx::test::nodeOf(named), QString("file"));
+    GraphMLReader reader(target);
+    const std::unique_ptr<omx::Graph> back = reader.read();
+    QVERIFY2(back, qPrintable(reader.error()));
+    QCOMPARE(back->numberOfNodes(), 1u);
+  }
+  const QStringList kept = kind.startsWith("link") || kind == "dangling link"
+                               ? QStringList{"graph.graphml", "named.graphml"}
+                               : QStringList{"graph.graphml"};
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           kept);
+}
+
+// A save that does not fit says so, and leaves nothing.
+void tst_GraphMLWriter::namesTheReasonOfAFullFileSystem() {
+  if (!omx::test::isRoot())
+    QSKIP("mounting a small file system takes root");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const omx::test::FullFileSystem full(dir.filePath("full"));
+  QVERIFY(full.isMounted());
+  // Room for a part of the file only: it fails as it is written.
+  QVERIFY(QFile::remove(QDir(full.path()).filePath("filler")));
+  const QString target = QDir(full.path()).filePath("sample.graphml");
+  const std::unique_ptr<omx::Graph> sample = omx::viewer::SampleGraph::create();
+  GraphMLWriter writer(sample.get());
+  QVERIFY(!writer.write(target));
+  QCOMPARE(writer.error(), QString("Cannot save to '%1': No space left on device").arg(target));
+  QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_GraphMLWriter)

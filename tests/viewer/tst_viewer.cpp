@@ -9,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ProgramRun.h"
+#include "ScratchTargets.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
 
@@ -166,6 +170,8 @@ private slots:
   void textureOptions();
   void textureOptionsReplaceTheSamplesSheets();
   void savesTheGraphAndExits();
+  void writesOnlyOverRegularFiles_data();
+  void writesOnlyOverRegularFiles();
 };
 
 void tst_Viewer::initTestCase() {
@@ -620,6 +626,45 @@ void tst_Viewer::savesTheGraphAndExits() {
   QVERIFY(runViewer({"--save", missing}, &run));
   QCOMPARE(run.exitCode, 1);
   QVERIFY2(run.err.contains(QString("Cannot save to '%1'").arg(missing)), qPrintable(run.err));
+}
+
+void tst_Viewer::writesOnlyOverRegularFiles_data() {
+  QTest::addColumn<QString>("option");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("expected"); // %1: the node's path
+  const QString notRegular = "it is %1, not a regular file; only regular files are replaced";
+  QTest::newRow("save onto a fifo") << "--save" << "fifo"
+                                    << "Cannot save to '%1': " + notRegular.arg("a FIFO (named pipe)");
+  QTest::newRow("save onto a device") << "--save" << "full"
+                                      << "Cannot save to '%1': " + notRegular.arg("a character device");
+  QTest::newRow("record onto a fifo") << "--record" << "fifo"
+                                      << "Cannot write the frame '%1': " + notRegular.arg("a FIFO (named pipe)");
+}
+
+// The command line refuses to write over a device or a FIFO, exits with 1,
+// and leaves the node as it was.
+void tst_Viewer::writesOnlyOverRegularFiles() {
+  QFETCH(QString, option);
+  QFETCH(QString, kind);
+  QFETCH(QString, expected);
+  if (kind == "full" && !omx::test::isRoot())
+    QSKIP("device nodes are made by root only");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString node = dir.filePath(option == "--save" ? "graph.graphml" : "frame-0000.png");
+  QVERIFY(omx::test::makeNode(kind, node));
+  // A reader, so that a writer opening the FIFO would not wait for one.
+  const int reader = kind == "fifo" ? ::open(QFile::encodeName(node).constData(), O_RDONLY | O_NONBLOCK) : -1;
+  Run run;
+  const bool ran = runViewer({option, option == "--save" ? node : dir.path()}, &run);
+  if (reader >= 0)
+    ::close(reader);
+  QVERIFY(ran);
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains(expected.arg(node)), qPrintable(run.err));
+  QCOMPARE(omx::test::nodeOf(node), kind == "fifo" ? QString("fifo") : QString("char 1,7"));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+           QStringList{QFileInfo(node).fileName()});
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)
