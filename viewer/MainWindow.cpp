@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -41,7 +40,9 @@
 #include "ExportMenu.h"
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
+#include "PngFile.h"
 #include "SampleGraph.h"
+#include "TargetFile.h"
 #include "TextureDock.h"
 #include "TextureLibrary.h"
 
@@ -461,17 +462,14 @@ QImage MainWindow::grabWindow() {
 
 bool MainWindow::saveScreenshot(const QString& path, QString* error) {
   const QImage image = grabWindow();
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // Written beside the target and renamed onto it once complete, so that only
+  // a regular file is ever replaced.
+  TargetFile target;
+  QString reason;
+  if (!target.prepare(path, &reason) || !PngFile::write(image, target.writePath(), &reason) ||
+      !target.commit(&reason)) {
     if (error)
-      *error = QString("Cannot write the screenshot to '%1': %2").arg(path, file.errorString());
-    return false;
-  }
-  QImageWriter writer(&file, "png");
-  if (!writer.write(image)) {
-    if (error)
-      *error = QString("Cannot write the screenshot to '%1': %2").arg(path, writer.errorString());
-    file.remove();
+      *error = QString("Cannot write the screenshot to '%1': %2").arg(path, reason);
     return false;
   }
   return true;

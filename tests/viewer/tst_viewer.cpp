@@ -639,6 +639,9 @@ void tst_Viewer::writesOnlyOverRegularFiles_data() {
                                       << "Cannot save to '%1': " + notRegular.arg("a character device");
   QTest::newRow("record onto a fifo") << "--record" << "fifo"
                                       << "Cannot write the frame '%1': " + notRegular.arg("a FIFO (named pipe)");
+  QTest::newRow("screenshot onto a device")
+      << "--screenshot" << "full"
+      << "Cannot write the screenshot to '%1': " + notRegular.arg("a character device");
 }
 
 // The command line refuses to write over a device or a FIFO, exits with 1,
@@ -651,12 +654,15 @@ void tst_Viewer::writesOnlyOverRegularFiles() {
     QSKIP("device nodes are made by root only");
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  const QString node = dir.filePath(option == "--save" ? "graph.graphml" : "frame-0000.png");
+  const bool toFile = option != "--record";
+  const QString node = dir.filePath(option == "--save" ? "graph.graphml"
+                                    : toFile           ? "shot.png"
+                                                       : "frame-0000.png");
   QVERIFY(omx::test::makeNode(kind, node));
   // A reader, so that a writer opening the FIFO would not wait for one.
   const int reader = kind == "fifo" ? ::open(QFile::encodeName(node).constData(), O_RDONLY | O_NONBLOCK) : -1;
   Run run;
-  const bool ran = runViewer({option, option == "--save" ? node : dir.path()}, &run);
+  const bool ran = runViewer({option, toFile ? node : dir.path()}, &run);
   if (reader >= 0)
     ::close(reader);
   QVERIFY(ran);
