@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "GraphMLSchema.h"
+
 class QIODevice;
 
 namespace omx {
@@ -64,6 +66,19 @@ public:
   static constexpr const char* HEIGHT_KEY = "height";
   static constexpr const char* DEPTH_KEY = "depth";
 
+  // Texture names of this form name a sheet of the viewer's default texture
+  // folder (TextureLibrary::defaultFolder()), wherever it is installed:
+  // "ormel:textures/node_pulse_blue_h10.png".
+  static constexpr const char* LIBRARY_TEXTURE_PREFIX = "ormel:textures/";
+
+  // The file a texture name of a GraphML file at graphPath stands for:
+  // empty for an empty name; a LIBRARY_TEXTURE_PREFIX name in the default
+  // texture folder; ":/..." a resource when the program holds that resource;
+  // an absolute path as it is (cleaned); any other name (one starting with
+  // ":" included) a file relative to the GraphML file's folder. The name is
+  // taken as it is, spaces and all.
+  static QString resolveTextureName(const QString& name, const QString& graphPath);
+
   // path names the file in messages and anchors relative texture paths.
   explicit GraphMLReader(const QString& path);
 
@@ -98,6 +113,9 @@ public:
   // Whether the last read() inflated a gzip-compressed file. The writer
   // writes plain GraphML, so such a file is not saved over as it is.
   bool compressedRead() const { return compressedRead_; }
+  // The ids, key types and domains of the last read(), for GraphMLWriter;
+  // empty after a failed one.
+  const GraphMLSchema& schema() const { return schema_; }
 
 private:
   QString path_;
@@ -108,6 +126,7 @@ private:
   bool positionsRead_ = false;
   bool sizesRead_ = false;
   bool compressedRead_ = false;
+  GraphMLSchema schema_;
 };
 
 } // namespace omx::viewer
