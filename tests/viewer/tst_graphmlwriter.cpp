@@ -20,6 +20,7 @@
 #include "GraphMLWriter.h"
 #include "IteratorItems.h"
 #include "SampleGraph.h"
+#include "TextureLibrary.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
 
@@ -260,10 +261,21 @@ void tst_GraphMLWriter::writesTexturesRelativeToTheFile() {
   std::unique_ptr<omx::Graph> g(omx::newGraph());
   const omx::node a = g->addNode();
   const omx::node b = g->addNode();
+  const omx::node c = g->addNode();
+  const omx::node d = g->addNode();
+  const omx::node e = g->addNode();
   g->addEdge(a, b);
   auto* texture = g->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
   texture->setNodeValue(a, sheet.toStdString());
   texture->setNodeValue(b, ":/sample/textures/node_blink_h4.png");
+  // The default texture folder by a name that any installation resolves;
+  // Qt's other spelling of a resource; a file outside the saved file's folder.
+  const omx::viewer::TextureLibrary library(omx::viewer::TextureLibrary::defaultFolder());
+  QVERIFY(!library.path("node_pulse_blue_h10").isEmpty());
+  texture->setNodeValue(c, library.path("node_pulse_blue_h10").toStdString());
+  texture->setNodeValue(d, ":sample/textures/node_wheel_h8.png");
+  const QString outside = folder.filePath("elsewhere/sheet4.png");
+  texture->setNodeValue(e, outside.toStdString());
   g->getLocalProperty<omx::IntegerProperty>(omx::GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(0);
 
   const QString saved = folder.filePath("out/graph.graphml");
@@ -272,6 +284,9 @@ void tst_GraphMLWriter::writesTexturesRelativeToTheFile() {
   const QByteArray text = contents(saved);
   QVERIFY2(text.contains(">sheets/sheet4.png</data>"), text.constData());
   QVERIFY2(text.contains(">:/sample/textures/node_blink_h4.png</data>"), text.constData());
+  QVERIFY2(text.contains(">ormel:textures/node_pulse_blue_h10.png</data>"), text.constData());
+  QVERIFY2(text.contains(">:/sample/textures/node_wheel_h8.png</data>"), text.constData());
+  QVERIFY2(text.contains(">" + outside.toUtf8() + "</data>"), text.constData());
   QVERIFY2(text.contains("edgedefault=\"undirected\""), text.constData());
 
   // Moved together with its sheets, the file still finds them.
