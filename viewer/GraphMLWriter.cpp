@@ -1,6 +1,7 @@
 #include "GraphMLWriter.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -36,8 +37,12 @@ namespace {
 
 using omx::GlGraphInputData;
 
-// The shortest text that reads back to the same float.
+// The shortest text that reads back to the same float. The largest floats'
+// shortest texts ("3.4028235e+38") lie beyond them, read as doubles, so
+// those are written in full.
 QString floatText(float value) {
+  if (std::fabs(value) == FLT_MAX)
+    return QString::number(static_cast<double>(value), 'g', QLocale::FloatingPointShortest);
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
@@ -69,6 +74,14 @@ QString bendsText(const std::vector<Coord>& bends) {
 
 QString sizeText(const Size& s) {
   return floatText(s.width) + ',' + floatText(s.height) + ',' + floatText(s.depth);
+}
+
+bool finite(const Coord& c) {
+  return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+}
+
+bool finite(const Size& s) {
+  return std::isfinite(s.width) && std::isfinite(s.height) && std::isfinite(s.depth);
 }
 
 bool isIntegerType(const QString& type) {
@@ -477,9 +490,9 @@ bool Document::planViewProperties() {
       const bool forNodes = domain == 0;
       if (forNodes && !onNodes)
         continue;
-      QString why;
-      if (!text(forNodes, UINT_MAX, &defaults[domain], &why))
-        return fail(QString("the %1 default of %2 %3").arg(forNodes ? "node" : "edge", name, why));
+      QString problem;
+      if (!text(forNodes, UINT_MAX, &defaults[domain], &problem))
+        return fail(QString("the %1 default of %2 %3").arg(forNodes ? "node" : "edge", name, problem));
       const GraphMLSchema::Column* given = presence(name, forNodes);
       if (given)
         hasDefault[domain] = std::any_of(given->variants.begin(), given->variants.end(),
@@ -523,12 +536,20 @@ bool Document::planViewProperties() {
 
   if (const auto* p = dynamic_cast<const LayoutProperty*>(property(GlGraphInputData::LAYOUT_PROPERTY))) {
     if (!add(GlGraphInputData::LAYOUT_PROPERTY, "string", true,
-             [p](bool forNodes, unsigned id, QString* text, QString*) {
-               if (forNodes)
-                 *text = coordText(id == UINT_MAX ? p->getNodeDefaultValue() : p->getNodeValue(node(id)));
-               else
-                 *text = bendsText(id == UINT_MAX ? p->getEdgeDefaultValue() : p->getEdgeValue(edge(id)));
-               return true;
+             [p](bool forNodes, unsigned id, QString* text, QString* why) {
+               bool ok = true;
+               if (forNodes) {
+                 const Coord& c = id == UINT_MAX ? p->getNodeDefaultValue() : p->getNodeValue(node(id));
+                 ok = finite(c);
+                 *text = coordText(c);
+               } else {
+                 const std::vector<Coord>& bends = id == UINT_MAX ? p->getEdgeDefaultValue() : p->getEdgeValue(edge(id));
+                 ok = std::all_of(bends.begin(), bends.end(), [](const Coord& c) { return finite(c); });
+                 *text = bendsText(bends);
+               }
+               if (!ok)
+                 *why = QString("holds '%1', which is not finite").arg(text->left(80));
+               return ok;
              },
              [p, isDefault](bool forNodes, unsigned id) { return isDefault(p, forNodes, id); },
              [p, freshIs](bool forNodes) { return freshIs(p, forNodes); }))
@@ -536,9 +557,12 @@ bool Document::planViewProperties() {
   }
   if (const auto* p = dynamic_cast<const SizeProperty*>(property(GlGraphInputData::SIZE_PROPERTY))) {
     if (!add(GlGraphInputData::SIZE_PROPERTY, "string", true,
-             [p, valueOf](bool forNodes, unsigned id, QString* text, QString*) {
-               *text = sizeText(valueOf(p, forNodes, id));
-               return true;
+             [p, valueOf](bool forNodes, unsigned id, QString* text, QString* why) {
+               const Size& s = valueOf(p, forNodes, id);
+               *text = sizeText(s);
+               if (!finite(s))
+                 *why = QString("holds '%1', which is not finite").arg(*text);
+               return finite(s);
              },
              [p, isDefault](bool forNodes, unsigned id) { return isDefault(p, forNodes, id); },
              [p, freshIs](bool forNodes) { return freshIs(p, forNodes); }))
@@ -557,11 +581,16 @@ bool Document::planViewProperties() {
   for (const char* name : {GlGraphInputData::ARROW_PROPERTY, GlGraphInputData::ANIMATION_FRAME_PROPERTY}) {
     if (const auto* p = dynamic_cast<const IntegerProperty*>(property(name))) {
       // Arrowheads are read on edges only.
-      const bool onNodes = name != std::string(GlGraphInputData::ARROW_PROPERTY);
-      if (!add(name, "int", onNodes,
-               [p, valueOf](bool forNodes, unsigned id, QString* text, QString*) {
-                 *text = QString::number(valueOf(p, forNodes, id));
-                 return true;
+      const bool arrows = name == std::string(GlGraphInputData::ARROW_PROPERTY);
+      if (!add(name, "int", !arrows,
+               [p, valueOf, arrows](bool forNodes, unsigned id, QString* text, QString* why) {
+                 const int value = valueOf(p, forNodes, id);
+                 *text = QString::number(value);
+                 if (arrows && (value < 0 || value > 3))
+                   *why = QString("holds %1; arrowheads are 0 (none), 1 (at the target), 2 (at the source) "
+                                  "or 3 (both)")
+                              .arg(value);
+                 return why->isEmpty();
                },
                [p, isDefault](bool forNodes, unsigned id) { return isDefault(p, forNodes, id); },
                [p, freshIs](bool forNodes) { return freshIs(p, forNodes); }))
@@ -571,13 +600,17 @@ bool Document::planViewProperties() {
   for (const char* name : {GlGraphInputData::LABEL_PROPERTY, GlGraphInputData::TEXTURE_PROPERTY}) {
     if (const auto* p = dynamic_cast<const StringProperty*>(property(name))) {
       const bool texture = name == std::string(GlGraphInputData::TEXTURE_PROPERTY);
+      // The labels of a domain without a viewLabel key would come from a
+      // label or name key: both domains are written.
+      const auto never = [](bool) { return false; };
       if (!add(name, "string", true,
                [this, p, valueOf, texture](bool forNodes, unsigned id, QString* text, QString* why) {
                  const std::string& value = valueOf(p, forNodes, id);
                  return texture ? textureName(value, text, why) : stringText(value, text, why);
                },
                [p, isDefault](bool forNodes, unsigned id) { return isDefault(p, forNodes, id); },
-               [p, freshIs](bool forNodes) { return freshIs(p, forNodes); }))
+               texture ? std::function<bool(bool)>([p, freshIs](bool forNodes) { return freshIs(p, forNodes); })
+                       : std::function<bool(bool)>(never)))
         return false;
     }
   }
@@ -596,9 +629,9 @@ bool isViewName(const QString& name) {
 bool Document::planOtherProperties(const QSet<QString>& handled) {
   for (const std::string& name : items(graph_->getPropertyNames())) {
     QString qname;
-    QString why;
-    if (!stringText(name, &qname, &why))
-      return fail(QString("the name of property '%1' %2").arg(QString::fromStdString(name), why));
+    QString nameProblem;
+    if (!stringText(name, &qname, &nameProblem))
+      return fail(QString("the name of property '%1' %2").arg(QString::fromStdString(name), nameProblem));
     if (handled.contains(qname) || isViewName(qname))
       continue;
     const PropertyInterface* p = graph_->getProperty(name);
