@@ -1635,10 +1635,9 @@ std::unique_ptr<Graph> Parser::build() {
   return g;
 }
 
-// Ids as the writer would make them for element i ("n0", "e0", ...) need
-// not be kept.
+// Whether element i's id is prefix + i for every i: such ids are not kept.
 template <typename Records>
-bool idsAreOrdinal(const Records& records, char prefix) {
+bool idsAreOrdinal(const Records& records, const QString& prefix) {
   QString expected;
   for (std::size_t i = 0; i < records.size(); ++i) {
     expected = prefix + QString::number(i);
@@ -1668,12 +1667,16 @@ void Parser::takeSchema(GraphMLSchema* schema) {
   *schema = GraphMLSchema();
   schema->nodes = static_cast<unsigned>(nodes_.size());
   schema->edges = static_cast<unsigned>(edges_.size());
-  if (!idsAreOrdinal(nodes_, 'n')) {
+  if (idsAreOrdinal(nodes_, QString())) {
+    schema->nodePrefix = QString();
+  } else if (!idsAreOrdinal(nodes_, "n")) {
     schema->nodeIds.reserve(nodes_.size());
     for (const NodeRecord& record : nodes_)
       schema->nodeIds.push_back(record.id);
   }
-  if (!idsAreOrdinal(edges_, 'e')) {
+  if (std::all_of(edges_.begin(), edges_.end(), [](const EdgeRecord& r) { return r.id.isEmpty(); })) {
+    schema->edgeIdsGiven = edges_.empty();
+  } else if (!idsAreOrdinal(edges_, "e")) {
     schema->edgeIds.reserve(edges_.size());
     for (const EdgeRecord& record : edges_)
       schema->edgeIds.push_back(record.id);

@@ -46,10 +46,14 @@ struct GraphMLSchema {
   // ones the schema knows nothing of.
   unsigned nodes = 0;
   unsigned edges = 0;
-  // Node and edge ids by element id; an empty one: the file gave none. Both
-  // empty when the file's ids were "n0", "n1", ... and "e0", "e1", ...
+  // Node and edge ids by element id; an empty one: the file gave none.
+  // Empty when the ids are those of their place: node i's nodePrefix + i
+  // ("n0", "n1", ... or NetworkX's "0", "1", ...), edge i's "e" + i, or
+  // none for any edge (edgeIdsGiven false); ids are not kept twice.
   std::vector<QString> nodeIds;
   std::vector<QString> edgeIds;
+  QString nodePrefix = "n";
+  bool edgeIdsGiven = true;
   std::vector<Column> columns;
 };
 

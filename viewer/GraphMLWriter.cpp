@@ -105,6 +105,15 @@ bool numberText(double value, const QString& type, QString* text) {
   return true;
 }
 
+// The viewer's drawing properties, which the writer writes under their
+// own keys.
+bool isViewName(const QString& name) {
+  return name == GlGraphInputData::LAYOUT_PROPERTY || name == GlGraphInputData::SIZE_PROPERTY ||
+         name == GlGraphInputData::COLOR_PROPERTY || name == GlGraphInputData::LABEL_PROPERTY ||
+         name == GlGraphInputData::ARROW_PROPERTY || name == GlGraphInputData::TEXTURE_PROPERTY ||
+         name == GlGraphInputData::ANIMATION_FRAME_PROPERTY;
+}
+
 // Names the reader takes for drawing data rather than for a property.
 bool isReservedName(const QString& name) {
   static const QSet<QString> names = {GraphMLReader::X_KEY, GraphMLReader::Y_KEY, GraphMLReader::Z_KEY,
@@ -390,11 +399,7 @@ bool Document::planSchemaColumns(QSet<QString>* handled) {
       continue;
     }
     const std::string name = column.name.toStdString();
-    if (column.name.startsWith(QLatin1String("view")) && graph_->getProperty(name) &&
-        (column.name == GlGraphInputData::LAYOUT_PROPERTY || column.name == GlGraphInputData::SIZE_PROPERTY ||
-         column.name == GlGraphInputData::COLOR_PROPERTY || column.name == GlGraphInputData::LABEL_PROPERTY ||
-         column.name == GlGraphInputData::ARROW_PROPERTY || column.name == GlGraphInputData::TEXTURE_PROPERTY ||
-         column.name == GlGraphInputData::ANIMATION_FRAME_PROPERTY))
+    if (isViewName(column.name))
       continue; // the viewer's drawing, written from its properties
     const PropertyInterface* property = graph_->getProperty(name);
     const auto* numbers = dynamic_cast<const DoubleProperty*>(property);
@@ -617,13 +622,6 @@ bool Document::planViewProperties() {
   return true;
 }
 
-bool isViewName(const QString& name) {
-  return name == GlGraphInputData::LAYOUT_PROPERTY || name == GlGraphInputData::SIZE_PROPERTY ||
-         name == GlGraphInputData::COLOR_PROPERTY || name == GlGraphInputData::LABEL_PROPERTY ||
-         name == GlGraphInputData::ARROW_PROPERTY || name == GlGraphInputData::TEXTURE_PROPERTY ||
-         name == GlGraphInputData::ANIMATION_FRAME_PROPERTY;
-}
-
 // The properties the file did not give (or that have no file): each under
 // its own name, as the nearest GraphML type.
 bool Document::planOtherProperties(const QSet<QString>& handled) {
@@ -714,6 +712,10 @@ void Document::makeIds() {
   for (const node& n : nodes_) {
     if (kept && n.id < schema_->nodeIds.size() && n.id < schema_->nodes && !schema_->nodeIds[n.id].isEmpty()) {
       nodeIds_[n.id] = schema_->nodeIds[n.id];
+      continue;
+    }
+    if (schema_ && schema_->nodeIds.empty() && n.id < schema_->nodes) {
+      nodeIds_[n.id] = schema_->nodePrefix + QString::number(n.id);
       continue;
     }
     QString id = 'n' + QString::number(n.id);
@@ -832,6 +834,8 @@ bool Document::write(QIODevice* device, QString* problem) {
     QString id;
     if (keptEdgeIds && e.id < schema_->edges) {
       id = e.id < schema_->edgeIds.size() ? schema_->edgeIds[e.id] : QString();
+    } else if (schema_ && !schema_->edgeIdsGiven && e.id < schema_->edges) {
+      // The file gave its edges no ids.
     } else {
       id = 'e' + QString::number(e.id);
       for (int k = 1; keptEdgeIds && edgeIdsUsed.contains(id); ++k)

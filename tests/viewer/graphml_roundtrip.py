@@ -115,7 +115,8 @@ def networkx_view(path, names):
         items = ((u, v, None, d) for u, v, d in g.edges(data=True))
     for u, v, k, d in items:
         ends = (u, v) if g.is_directed() else tuple(sorted((u, v)))
-        edges.append((ends, k, {**edge_default, **attributes(d, names)}))
+        # NetworkX makes an edge's GraphML id its "id" attribute.
+        edges.append((ends, (k, d.get("id")), {**edge_default, **attributes(d, names)}))
     return g.is_directed(), nodes, edges
 
 
