@@ -228,9 +228,11 @@ private:
       problem_ = why;
     return false;
   }
-  bool planSchemaColumns(QSet<QString>* handled);
+  // handled gets the domains (1 nodes, 2 edges) of each name whose
+  // property the file's columns write.
+  bool planSchemaColumns(QHash<QString, int>* handled);
   bool planViewProperties();
-  bool planOtherProperties(const QSet<QString>& handled);
+  bool planOtherProperties(const QHash<QString, int>& handled);
   // Adds the key of each domain whose values are worth writing: a domain
   // where every value is the fresh property's default is left out, unless
   // the other one is too (the property must come back).
@@ -377,7 +379,7 @@ void Document::addBothDomains(const QString& name, const QString& type, const QS
 
 // The columns the file gave: their keys as read, the values of drawing
 // keys as read, the others from the property of the column's name.
-bool Document::planSchemaColumns(QSet<QString>* handled) {
+bool Document::planSchemaColumns(QHash<QString, int>* handled) {
   if (!schema_)
     return true;
   for (const GraphMLSchema::Column& column : schema_->columns) {
@@ -406,7 +408,7 @@ bool Document::planSchemaColumns(QSet<QString>* handled) {
     const auto* strings = dynamic_cast<const StringProperty*>(property);
     if (!numbers && !strings)
       continue;
-    handled->insert(column.name);
+    (*handled)[column.name] |= column.forNodes ? 1 : 2;
     // What an element without a value reads back as: the last default, or
     // a new property's.
     QString readBack;
@@ -624,13 +626,15 @@ bool Document::planViewProperties() {
 
 // The properties the file did not give (or that have no file): each under
 // its own name, as the nearest GraphML type.
-bool Document::planOtherProperties(const QSet<QString>& handled) {
+bool Document::planOtherProperties(const QHash<QString, int>& handled) {
   for (const std::string& name : items(graph_->getPropertyNames())) {
     QString qname;
     QString nameProblem;
     if (!stringText(name, &qname, &nameProblem))
       return fail(QString("the name of property '%1' %2").arg(QString::fromStdString(name), nameProblem));
-    if (handled.contains(qname) || isViewName(qname))
+    // A domain the file's keys did not cover is written where it holds values.
+    const int covered = handled.value(qname);
+    if (covered == 3 || isViewName(qname))
       continue;
     const PropertyInterface* p = graph_->getProperty(name);
     const std::string& type = p->getTypename();
@@ -652,6 +656,8 @@ bool Document::planOtherProperties(const QSet<QString>& handled) {
       bool edgesAtDefault = q->getEdgeDefaultValue() == EdgeValue();
       for (const edge& e : edges_)
         edgesAtDefault = edgesAtDefault && q->getEdgeValue(e) == q->getEdgeDefaultValue();
+      if ((covered == 1 && edgesAtDefault) || (covered == 2 && nodesAtDefault))
+        return true;
       QString nodeDefault, edgeDefault;
       QString problem;
       form(q->getNodeDefaultValue(), &nodeDefault, &problem);
@@ -659,11 +665,11 @@ bool Document::planOtherProperties(const QSet<QString>& handled) {
       if (!problem.isEmpty())
         return fail(QString("the default of property '%1' %2").arg(qname, problem));
       addBothDomains(qname, keyType, nodeDefault, edgeDefault, nodesAtDefault, edgesAtDefault,
-                     Text([q, form](unsigned id, QString* text, QString* why) {
+                     covered == 1 ? Text() : Text([q, form](unsigned id, QString* text, QString* why) {
                        form(q->getNodeValue(node(id)), text, why);
                        return true;
                      }),
-                     Text([q, form](unsigned id, QString* text, QString* why) {
+                     covered == 2 ? Text() : Text([q, form](unsigned id, QString* text, QString* why) {
                        form(q->getEdgeValue(edge(id)), text, why);
                        return true;
                      }));
@@ -765,7 +771,7 @@ bool Document::writeElement(bool isNode, unsigned id, const QString& elementId) 
 }
 
 bool Document::write(QIODevice* device, QString* problem) {
-  QSet<QString> handled;
+  QHash<QString, int> handled;
   if (!planSchemaColumns(&handled) || !planViewProperties() || !planOtherProperties(handled)) {
     *problem = problem_;
     return false;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
@@ -159,6 +160,18 @@ void tst_GraphMLWriter::keepsWhatTheFileSaid() {
   for (const QString& pattern : {QString(R"(for="edge" attr.name="community")"),
                                  QString(R"(for="node" attr.name="weight")"), QString(R"(<edge id=)")})
     QVERIFY2(!has(pattern), qPrintable(pattern + "\n" + text));
+
+  // A value given since on the domain that the file's key left out gets a
+  // key of its own.
+  auto* community = dynamic_cast<omx::DoubleProperty*>(g->getProperty("community"));
+  QVERIFY(community);
+  community->setEdgeValue(omx::test::items(g->getEdgeIterator())[1], 8.0);
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  GraphMLReader again(saved);
+  const std::unique_ptr<omx::Graph> back = again.read();
+  QVERIFY2(back, qPrintable(again.error()));
+  const std::string difference = omx::test::graphDifference(*g, *back);
+  QVERIFY2(difference.empty(), difference.c_str());
 }
 
 void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy_data() {
