@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <memory>
 #include <string>
 
@@ -253,6 +254,8 @@ void tst_GraphMLWriter::keepsTheSampleGraph() {
   auto* bends = sample->getLocalProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   const std::vector<omx::edge> edges = omx::test::items(sample->getEdgeIterator());
   bends->setEdgeValue(edges[3], {omx::Coord{1.5f, -2.25f, 0.0f}, omx::Coord{0.1f, 3.0f, 7.0f}});
+  // The largest floats, whose shortest texts read as doubles beyond them.
+  bends->setNodeValue(omx::test::items(sample->getNodeIterator())[2], omx::Coord{FLT_MAX, -FLT_MAX, 1.0f});
   auto* colors = sample->getLocalProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY);
   colors->setNodeValue(omx::test::items(sample->getNodeIterator())[5], omx::Color{1, 2, 3, 4});
 
