@@ -863,7 +863,8 @@ bool Parser::checkValue(const Key& key, const QString& text, int valueLine, doub
   case Role::Bends: {
     std::vector<Coord> bends;
     if (!parseBends(text, &bends))
-      return fail(valueLine, QString("key '%1' holds '%2'; edge bends are written \"x,y x,y ...\"")
+      return fail(valueLine, QString("key '%1' holds '%2'; node positions are written \"x,y,z\", edge "
+                                     "bends \"x,y x,y ...\"")
                                  .arg(key.name, text.trimmed().left(80)));
     return true;
   }
