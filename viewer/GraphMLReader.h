@@ -31,12 +31,15 @@ namespace omx::viewer {
 //     yEd's fill and line colours, viz:color the colours; viewLabel, a label
 //     or name key (which stay properties too), yEd's labels the labels;
 //     viewArrow, yEd's arrows, else the edge's direction, the arrowheads;
-//     viewAnimationFrame an IntegerProperty; viewLayout strings on edges the
-//     bends ("x,y,z x,y,z ...");
-//   - a string key named "viewTexture" names sprite-sheet files, relative to
-//     the GraphML file (stored as absolute paths) or absolute, or ":/"
-//     resources, each read once here so that a broken one is reported with
-//     the line that names it.
+//     viewAnimationFrame an IntegerProperty; viewLayout strings the node
+//     positions ("x,y,z") and the edge bends ("x,y,z x,y,z ..."), viewSize
+//     strings the sizes ("w,h,d"): the viewer's own keys win over the others;
+//   - a string key named "viewTexture" names sprite-sheet files as
+//     resolveTextureName() says (stored as absolute paths or ":/" resources),
+//     each read once here so that a broken one is reported with the line
+//     that names it.
+// What the file says beyond the graph (ids, key types and domains) is kept
+// in schema(), for GraphMLWriter.
 // Without positions every node is at the origin (positionsRead() says so),
 // for a layout to place; without sizes, for DrawingSizes to set. Declared
 // counts (parse.nodes and the like) are never trusted. Nested graphs are read
