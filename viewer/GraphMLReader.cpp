@@ -14,6 +14,7 @@
 #endif
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1791,7 +1792,9 @@ QString GraphMLReader::resolveTextureName(const QString& name, const QString& gr
   if (name.isEmpty())
     return QString();
   const QLatin1String library(LIBRARY_TEXTURE_PREFIX);
-  if (name.startsWith(library))
+  // The default folder is found from the program's place, which only an
+  // application object knows; without one the name is a file's.
+  if (name.startsWith(library) && QCoreApplication::instance())
     return QDir::cleanPath(TextureLibrary::defaultFolder() + '/' + name.mid(library.size()));
   // Only resources the program holds are resources; Qt would take any name
   // starting with ':' for one.
