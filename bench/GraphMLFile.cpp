@@ -66,3 +66,58 @@ QString benchGraphMLFile(unsigned nodes) {
     return QString();
   return path;
 }
+
+QString benchGraphMLKeysFile(unsigned keys) {
+  const QString folder = QCoreApplication::applicationDirPath() + "/../bench/data";
+  const QString path = folder + QString("/keys_%1.graphml").arg(keys);
+  if (QFileInfo::exists(path))
+    return path;
+  QDir().mkpath(folder);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return QString();
+  QXmlStreamWriter xml(&file);
+  xml.setAutoFormatting(true);
+  xml.writeStartDocument();
+  xml.writeStartElement("graphml");
+  xml.writeDefaultNamespace("http://graphml.graphdrawing.org/xmlns");
+  for (unsigned k = 0; k < keys; ++k) {
+    xml.writeStartElement("key");
+    xml.writeAttribute("id", QString("d%1").arg(k));
+    xml.writeAttribute("for", k % 2 == 0 ? "node" : "edge");
+    xml.writeAttribute("attr.name", QString("attribute_%1").arg(k / 2));
+    xml.writeAttribute("attr.type", k % 4 < 2 ? "double" : "string");
+    xml.writeTextElement("default", k % 4 < 2 ? "0.5" : "none");
+    xml.writeEndElement();
+  }
+  xml.writeStartElement("graph");
+  xml.writeAttribute("edgedefault", "undirected");
+  const unsigned nodes = 10;
+  for (unsigned i = 0; i < nodes; ++i) {
+    xml.writeStartElement("node");
+    xml.writeAttribute("id", QString("n%1").arg(i));
+    for (unsigned k = 2 * i; k < keys; k += 2 * nodes) {
+      xml.writeStartElement("data");
+      xml.writeAttribute("key", QString("d%1").arg(k));
+      xml.writeCharacters(QString::number(i));
+      xml.writeEndElement();
+    }
+    xml.writeEndElement();
+  }
+  for (unsigned i = 0; i < nodes; ++i) {
+    xml.writeStartElement("edge");
+    xml.writeAttribute("source", QString("n%1").arg(i));
+    xml.writeAttribute("target", QString("n%1").arg((i + 1) % nodes));
+    for (unsigned k = 2 * i + 1; k < keys; k += 2 * nodes) {
+      xml.writeStartElement("data");
+      xml.writeAttribute("key", QString("d%1").arg(k));
+      xml.writeCharacters(QString::number(i));
+      xml.writeEndElement();
+    }
+    xml.writeEndElement();
+  }
+  xml.writeEndDocument();
+  if (xml.hasError() || !file.commit())
+    return QString();
+  return path;
+}

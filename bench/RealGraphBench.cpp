@@ -223,6 +223,39 @@ void Load(benchmark::State& state, unsigned nodes) {
   state.counters["file_bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 
+// Reading a file of many <key> declarations (a few elements): each key
+// finds the others of its name without a walk over every key.
+void LoadKeys(benchmark::State& state, unsigned keys) {
+  const QString path = benchGraphMLKeysFile(keys);
+  if (path.isEmpty()) {
+    state.SkipWithError("cannot write the GraphML file");
+    return;
+  }
+  std::size_t properties = 0;
+  for (auto _ : state) {
+    omx::viewer::GraphMLReader reader(path);
+    std::unique_ptr<omx::Graph> g = reader.read();
+    if (!g) {
+      state.SkipWithError(qPrintable(reader.error()));
+      return;
+    }
+    std::unique_ptr<omx::Iterator<std::string>> names(g->getPropertyNames());
+    properties = 0;
+    while (names->hasNext()) {
+      names->next();
+      ++properties;
+    }
+  }
+  // Every pair of keys makes one property, beside the drawing ones.
+  if (properties < keys / 2)
+    state.SkipWithError("the file did not read as written");
+  state.counters["keys"] = keys;
+  state.counters["ns_per_key"] =
+      benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  state.counters["file_bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+
 void BaselineXmlScan(benchmark::State& state, unsigned nodes) {
   const QString path = benchGraphMLFile(nodes);
   QFile file(path);
@@ -369,6 +402,7 @@ void registerRealGraphBenchmarks() {
       limitRepetitions(scan, 1);
     }
   }
+  RegisterBenchmark("LoadKeys/100000", LoadKeys, 100000u)->Unit(benchmark::kMillisecond);
   // Each sample waits for the tick under way, seconds long at a million
   // elements for now: a dozen samples in one repetition.
   RegisterBenchmark("InputLatency/RandomGeometric/1000000", InputLatency, true)

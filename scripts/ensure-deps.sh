@@ -34,6 +34,10 @@ packages=(
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core
+  # The GraphML round-trip test reads the fixtures and the viewer's saves with
+  # the tools that wrote them.
+  python3-networkx
+  python3-igraph
 )
 
 for group in "$@"; do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -13,6 +14,7 @@
 #endif
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +39,7 @@
 #include <ormel/TextureFile.h>
 
 #include "GraphMLSource.h"
+#include "TextureLibrary.h"
 
 namespace omx::viewer {
 namespace {
@@ -46,7 +49,7 @@ enum class KeyType { Boolean, Int, Long, Float, Double, String };
 // What the values of a key are used for.
 enum class Role {
   Metric, Text, X, Y, Z, Size, Width, Height, Depth, Red, Green, Blue, Color, Arrow, Frame,
-  Label, Bends, Texture, Ignored
+  Label, Bends, Sizes, Texture, Ignored
 };
 
 constexpr unsigned ForNodes = 1;
@@ -104,6 +107,7 @@ struct EdgeRecord {
   int line;
   bool directed;
   std::vector<Datum> data;
+  QString id; // empty when the file gives none
 };
 
 // Roles whose values are kept in single precision (positions and sizes).
@@ -201,6 +205,26 @@ bool isDrawingProperty(const QString& name) {
          name == GlGraphInputData::ANIMATION_FRAME_PROPERTY;
 }
 
+// Sides "w[,h[,d]]", as viewSize values are written; a single number is a
+// cube. False when the text is not that.
+bool parseSides(const QString& text, Size* size) {
+  const QStringList parts = text.trimmed().split(',');
+  if (parts.isEmpty() || parts.size() > 3)
+    return false;
+  float c[3] = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    const double v = parts[i].trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) > FLT_MAX)
+      return false;
+    c[i] = static_cast<float>(v);
+  }
+  if (parts.size() == 1)
+    c[1] = c[2] = c[0];
+  *size = Size{c[0], c[1], c[2]};
+  return true;
+}
+
 // Reads the file into records; the graph is built from them afterwards, when
 // every node is known (an edge may name a node declared after it).
 class Parser {
@@ -211,6 +235,8 @@ public:
 
   bool parse(GraphMLSource* source);
   std::unique_ptr<Graph> build();
+  // What build() read beyond the graph: ids, and the keys of every column.
+  void takeSchema(GraphMLSchema* schema);
   const QString& error() const { return error_; }
   bool positionsRead() const { return positionsRead_; }
   bool sizesRead() const { return sizesRead_; }
@@ -302,6 +328,9 @@ private:
   bool notedHyperedge_ = false;
   std::vector<Key> keys_;
   QHash<QString, int> keyIndex_;
+  // The property keys (metric or text) of each name, so that a new key finds
+  // the others of its name without a walk over every key.
+  QHash<QString, std::vector<int>> keysByName_;
   // Per property name: whether a key of that name holds text, so that all
   // of them make one string property.
   QHash<QString, bool> textColumn_;
@@ -503,7 +532,7 @@ bool Parser::startElement() {
       directed = true;
     else if (given == QLatin1String("false"))
       directed = false;
-    edges_.push_back({endOf(source), endOf(target), line(), directed, {}});
+    edges_.push_back({endOf(source), endOf(target), line(), directed, {}, attributes.value("id").toString()});
     pushChild(Kind::Edge, static_cast<int>(edges_.size()) - 1);
     if (owner)
       ++owner->edges;
@@ -685,8 +714,12 @@ bool Parser::finishKey() {
   };
   if (name.isEmpty()) {
     // Keys without a name are drawing data of other programs (yEd's
-    // graphics are read from the elements inside their <data>).
+    // graphics are read from the elements inside their <data>); any other
+    // has no name that a property could take.
     key.role = Role::Ignored;
+    if (key.yfilesType.isEmpty() && (key.domain & (ForNodes | ForEdges)))
+      note(keyLine, QString("key '%1' has no attr.name, so its values are left out: give it one")
+                        .arg(key.id));
   } else if (name == GraphMLReader::X_KEY || name == GraphMLReader::Y_KEY || name == "size") {
     if (!mustBe(numeric, name == "size" ? "sizes are numbers" : "positions are numbers"))
       return false;
@@ -722,8 +755,11 @@ bool Parser::finishKey() {
     if (!mustBe(numeric, "animation frames are whole numbers"))
       return false;
     key.role = Role::Frame;
-  } else if (name == GlGraphInputData::LAYOUT_PROPERTY && !numeric && key.domain != ForNodes) {
+  } else if (name == GlGraphInputData::LAYOUT_PROPERTY && !numeric) {
+    // On nodes the position "x,y,z", on edges the bends.
     key.role = Role::Bends;
+  } else if (name == GlGraphInputData::SIZE_PROPERTY && !numeric) {
+    key.role = Role::Sizes;
   } else if (isDrawingProperty(name)) {
     note(keyLine, QString("key '%1' is ignored: the viewer draws from a property of that name")
                       .arg(key.name));
@@ -742,9 +778,9 @@ bool Parser::finishKey() {
     bool& text = textColumn_[name];
     const bool wasText = text;
     text = text || !numeric;
-    for (const Key& other : keys_) {
-      if (other.synthetic || other.name != name || (other.role != Role::Metric && other.role != Role::Text))
-        continue;
+    std::vector<int>& named = keysByName_[name];
+    for (const int index : named) {
+      const Key& other = keys_[static_cast<std::size_t>(index)];
       const bool sameDomain = (other.domain & key.domain) != 0;
       if (sameDomain || isNumeric(other.type) != numeric || wasText != text) {
         note(keyLine, QString("key '%1' (%2) and key '%3' on line %4 (%5) both declare '%6'%7: read as "
@@ -760,6 +796,7 @@ bool Parser::finishKey() {
         break;
       }
     }
+    named.push_back(static_cast<int>(keys_.size()));
   }
 
   if (key.hasDefault && key.role != Role::Ignored) {
@@ -828,7 +865,15 @@ bool Parser::checkValue(const Key& key, const QString& text, int valueLine, doub
   case Role::Bends: {
     std::vector<Coord> bends;
     if (!parseBends(text, &bends))
-      return fail(valueLine, QString("key '%1' holds '%2'; edge bends are written \"x,y x,y ...\"")
+      return fail(valueLine, QString("key '%1' holds '%2'; node positions are written \"x,y,z\", edge "
+                                     "bends \"x,y x,y ...\"")
+                                 .arg(key.name, text.trimmed().left(80)));
+    return true;
+  }
+  case Role::Sizes: {
+    Size sides;
+    if (!parseSides(text, &sides))
+      return fail(valueLine, QString("key '%1' holds '%2'; sizes are written \"width,height,depth\"")
                                  .arg(key.name, text.trimmed().left(80)));
     return true;
   }
@@ -879,6 +924,13 @@ bool Parser::finishData() {
   Datum datum{data_.key, data_.line, 0.0, QString()};
   if (!checkValue(key, data_.text, data_.line, &datum.number))
     return false;
+  if (key.role == Role::Bends && owner.kind == Kind::Node) {
+    std::vector<Coord> point;
+    parseBends(data_.text, &point);
+    if (point.size() != 1)
+      return fail(data_.line, QString("key '%1' holds '%2'; a node's position is written \"x,y,z\"")
+                                  .arg(key.name, data_.text.trimmed().left(80)));
+  }
   // Text is kept where it is the value, and for numbers whose property holds
   // text (a key of the same name is a string one).
   if (!isNumeric(key.type) || textColumn_.value(key.name))
@@ -1053,7 +1105,8 @@ bool Parser::gephiElement(const Frame& parent) {
 // problem. Each texture is read once, and the first line that uses it is the
 // one named.
 QString Parser::checkTexture(const QString& text, int useLine, QString* resolved) {
-  const QString name = text.trimmed();
+  // Taken as written: a name may end in a space, and the writer keeps it.
+  const QString& name = text;
   if (name.isEmpty()) {
     resolved->clear();
     return QString();
@@ -1063,8 +1116,7 @@ QString Parser::checkTexture(const QString& text, int useLine, QString* resolved
     *resolved = known->second.first;
     return known->second.second;
   }
-  const QString path =
-      name.startsWith(":/") ? name : QDir::cleanPath(QFileInfo(path_).absoluteDir().absoluteFilePath(name));
+  const QString path = GraphMLReader::resolveTextureName(name, path_);
   QString problem;
   const QFileInfo info(path);
   if (!checkTextures_) {
@@ -1170,6 +1222,19 @@ std::unique_ptr<Graph> Parser::build() {
       if ((key.domain & ForEdges) && (!edgeSizeKey || key.hasDefault))
         edgeSizeKey = &key;
       break;
+    case Role::Bends:
+      if (!(key.domain & ForNodes))
+        break;
+      havePositions = true;
+      if (key.hasDefault) {
+        std::vector<Coord> point;
+        parseBends(key.defaultText, &point);
+        if (point.size() == 1) {
+          defaultPosition = QPointF(point[0].x, point[0].y);
+          defaultX = defaultY = true;
+        }
+      }
+      break;
     case Role::Texture:
       haveTextures = true;
       break;
@@ -1200,7 +1265,9 @@ std::unique_ptr<Graph> Parser::build() {
       bool gotY = defaultY;
       for (const Datum& datum : nodes_[i].data) {
         const Role role = keys_[datum.key].role;
-        if (role == Role::X) {
+        if (role == Role::Bends) {
+          gotX = gotY = true;
+        } else if (role == Role::X) {
           positions[i].setX(datum.number);
           gotX = true;
         } else if (role == Role::Y) {
@@ -1230,7 +1297,8 @@ std::unique_ptr<Graph> Parser::build() {
   // height keys, yEd's geometry).
   sizesRead_ = std::any_of(keys_.begin(), keys_.end(), [](const Key& key) {
     return (key.domain & ForNodes) && (key.role == Role::Size || key.role == Role::Width ||
-                                       key.role == Role::Height || key.role == Role::Depth);
+                                       key.role == Role::Height || key.role == Role::Depth ||
+                                       key.role == Role::Sizes);
   });
   const auto sizeOf = [](double s) {
     const float f = static_cast<float>(s);
@@ -1306,6 +1374,9 @@ std::unique_ptr<Graph> Parser::build() {
   int edgeLabelRank = 0;
   const Key* arrowDefault = nullptr;
   const Key* zDefault = nullptr;
+  const Key* positionDefault = nullptr;
+  const Key* sidesDefault[2] = {nullptr, nullptr}; // viewSize of nodes, of edges
+
   for (const Key& key : keys_) {
     if (!key.hasDefault)
       continue;
@@ -1350,6 +1421,13 @@ std::unique_ptr<Graph> Parser::build() {
         parseBends(key.defaultText, &bends);
         layout->setAllEdgeValue(bends);
       }
+      if (forNodes)
+        positionDefault = &key;
+      break;
+    case Role::Sizes:
+      sidesDefault[forNodes ? 0 : 1] = &key;
+      if (forNodes && forEdges)
+        sidesDefault[1] = &key;
       break;
     case Role::Z:
       if (forNodes)
@@ -1371,6 +1449,16 @@ std::unique_ptr<Graph> Parser::build() {
       break;
     }
   }
+  // A viewSize key gives the whole size: it wins over the sides of others.
+  for (int domain = 0; domain < 2; ++domain) {
+    Size sides;
+    if (sidesDefault[domain] && parseSides(sidesDefault[domain]->defaultText, &sides)) {
+      if (domain == 0)
+        size->setAllNodeValue(sides);
+      else
+        size->setAllEdgeValue(sides);
+    }
+  }
   // Arrowheads: the file's own, else the direction of each edge.
   if (arrowDefault) {
     arrow->setAllEdgeValue(static_cast<int>(arrowDefault->defaultNumber));
@@ -1389,6 +1477,11 @@ std::unique_ptr<Graph> Parser::build() {
     int labelRank = 0;
     const QString* labelText = nullptr;
     bool gotZ = false;
+    // The viewer's own drawing keys win over the others of the element,
+    // whatever their order.
+    const Datum* position = nullptr;
+    const Datum* sides = nullptr;
+    const Datum* packedColor = nullptr;
     for (const Datum& datum : data) {
       const Key& key = keys_[datum.key];
       switch (key.role) {
@@ -1402,7 +1495,7 @@ std::unique_ptr<Graph> Parser::build() {
         } else if (texts[datum.key]) {
           // A number whose key turned out to share a name with a string key.
           const std::string text =
-              datum.text.isNull() ? QString::number(datum.number, 'g', QLocale::FloatingPointShortest).toStdString()
+              isNumeric(key.type) && datum.text.isNull() ? QString::number(datum.number, 'g', QLocale::FloatingPointShortest).toStdString()
                                   : datum.text.toStdString();
           if (n.isValid())
             texts[datum.key]->setNodeValue(n, text);
@@ -1443,10 +1536,17 @@ std::unique_ptr<Graph> Parser::build() {
           color->setEdgeValue(e, withChannel(color->getEdgeValue(e), key.role, datum.number));
         break;
       case Role::Color:
-        if (n.isValid())
-          color->setNodeValue(n, unpackColor(datum.number));
-        else
-          color->setEdgeValue(e, unpackColor(datum.number));
+        if (key.synthetic) {
+          if (n.isValid())
+            color->setNodeValue(n, unpackColor(datum.number));
+          else
+            color->setEdgeValue(e, unpackColor(datum.number));
+        } else {
+          packedColor = &datum;
+        }
+        break;
+      case Role::Sizes:
+        sides = &datum;
         break;
       case Role::Frame:
         if (n.isValid())
@@ -1471,6 +1571,8 @@ std::unique_ptr<Graph> Parser::build() {
           std::vector<Coord> bends;
           parseBends(datum.text, &bends);
           layout->setEdgeValue(e, bends);
+        } else {
+          position = &datum;
         }
         break;
       case Role::Texture: {
@@ -1495,6 +1597,30 @@ std::unique_ptr<Graph> Parser::build() {
       c.z = static_cast<float>(zDefault->defaultNumber);
       layout->setNodeValue(n, c);
     }
+    if (n.isValid() && (position || positionDefault)) {
+      std::vector<Coord> point;
+      parseBends(position ? position->text : positionDefault->defaultText, &point);
+      if (position && point.size() == 1) {
+        layout->setNodeValue(n, point[0]);
+      } else if (!position && point.size() == 1 && !gotZ) {
+        Coord c = layout->getNodeValue(n);
+        c.z = point[0].z;
+        layout->setNodeValue(n, c);
+      }
+    }
+    Size parsedSides;
+    if (sides && parseSides(sides->text, &parsedSides)) {
+      if (n.isValid())
+        size->setNodeValue(n, parsedSides);
+      else
+        size->setEdgeValue(e, parsedSides);
+    }
+    if (packedColor) {
+      if (n.isValid())
+        color->setNodeValue(n, unpackColor(packedColor->number));
+      else
+        color->setEdgeValue(e, unpackColor(packedColor->number));
+    }
     if (labelText && !(n.isValid() ? nodeLabelsGiven : edgeLabelsGiven)) {
       if (n.isValid())
         label->setNodeValue(n, labelText->toStdString());
@@ -1510,6 +1636,140 @@ std::unique_ptr<Graph> Parser::build() {
     if (!apply(edges_[i].data, node(), edges[i]))
       return nullptr;
   return g;
+}
+
+// Whether element i's id is prefix + i for every i: such ids are not kept.
+template <typename Records>
+bool idsAreOrdinal(const Records& records, const QString& prefix) {
+  QString expected;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    expected = prefix + QString::number(i);
+    if (records[i].id != expected)
+      return false;
+  }
+  return true;
+}
+
+bool isDrawingRole(Role role) {
+  switch (role) {
+  case Role::X:
+  case Role::Y:
+  case Role::Z:
+  case Role::Size:
+  case Role::Width:
+  case Role::Height:
+  case Role::Depth:
+  case Role::Red:
+  case Role::Green:
+  case Role::Blue: return true;
+  default: return false;
+  }
+}
+
+void Parser::takeSchema(GraphMLSchema* schema) {
+  *schema = GraphMLSchema();
+  schema->nodes = static_cast<unsigned>(nodes_.size());
+  schema->edges = static_cast<unsigned>(edges_.size());
+  if (idsAreOrdinal(nodes_, QString())) {
+    schema->nodePrefix = QString();
+  } else if (!idsAreOrdinal(nodes_, "n")) {
+    schema->nodeIds.reserve(nodes_.size());
+    for (const NodeRecord& record : nodes_)
+      schema->nodeIds.push_back(record.id);
+  }
+  if (std::all_of(edges_.begin(), edges_.end(), [](const EdgeRecord& r) { return r.id.isEmpty(); })) {
+    schema->edgeIdsGiven = edges_.empty();
+  } else if (!idsAreOrdinal(edges_, "e")) {
+    schema->edgeIds.reserve(edges_.size());
+    for (const EdgeRecord& record : edges_)
+      schema->edgeIds.push_back(record.id);
+  }
+
+  // Each declared key with a name goes to the column of its name on each
+  // domain it was used for; where[domain][key] is its column and variant.
+  std::vector<std::pair<int, int>> where[2];
+  where[0].assign(keys_.size(), {-1, -1});
+  where[1].assign(keys_.size(), {-1, -1});
+  QHash<QString, int> columnOf[2]; // by name, and "\n" before drawing keys' names
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    const Key& key = keys_[k];
+    if (key.synthetic || key.role == Role::Ignored || key.name.isEmpty())
+      continue;
+    for (int domain = 0; domain < 2; ++domain) {
+      if (!((key.domain | key.usedElsewhere) & (domain == 0 ? ForNodes : ForEdges)))
+        continue;
+      const QString columnKey = isDrawingRole(key.role) ? '\n' + key.name : key.name;
+      auto found = columnOf[domain].find(columnKey);
+      if (found == columnOf[domain].end()) {
+        GraphMLSchema::Column column;
+        column.name = key.name;
+        column.forNodes = domain == 0;
+        column.drawing = isDrawingRole(key.role);
+        found = columnOf[domain].insert(columnKey, static_cast<int>(schema->columns.size()));
+        schema->columns.push_back(std::move(column));
+      }
+      GraphMLSchema::Column& column = schema->columns[static_cast<std::size_t>(found.value())];
+      if (column.variants.size() >= GraphMLSchema::Absent)
+        continue;
+      where[domain][k] = {found.value(), static_cast<int>(column.variants.size())};
+      column.variants.push_back({typeName(key.type), key.hasDefault, key.defaultText});
+    }
+  }
+
+  // Which variant gave each element its value: the last datum of the
+  // column, else the last key of the column with a default. A column keeps
+  // a list of them only where they are not all the first variant.
+  const auto fill = [&](int domain, std::size_t count, const auto& records) {
+    const std::size_t columns = schema->columns.size();
+    std::vector<std::uint16_t> fallback(columns, GraphMLSchema::Absent);
+    std::vector<double> fallbackValue(columns, 0.0);
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      const auto [c, variant] = where[domain][k];
+      if (c >= 0 && keys_[k].hasDefault) {
+        fallback[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(variant);
+        fallbackValue[static_cast<std::size_t>(c)] = keys_[k].defaultNumber;
+      }
+    }
+    std::vector<std::size_t> given(columns, 0);
+    std::vector<std::size_t> lastElement(columns, SIZE_MAX);
+    std::vector<char> otherVariant(columns, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const Datum& datum : records[i].data) {
+        const auto [c, variant] = where[domain][static_cast<std::size_t>(datum.key)];
+        if (c < 0)
+          continue;
+        const auto column = static_cast<std::size_t>(c);
+        if (lastElement[column] != i) {
+          lastElement[column] = i;
+          ++given[column];
+        }
+        otherVariant[column] = otherVariant[column] || variant != 0;
+      }
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+      GraphMLSchema::Column& column = schema->columns[c];
+      if (column.forNodes != (domain == 0))
+        continue;
+      if (otherVariant[c] || (given[c] < count && fallback[c] != 0))
+        column.variantOf.assign(count, fallback[c]);
+      if (column.drawing)
+        column.values.assign(count, fallbackValue[c]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const Datum& datum : records[i].data) {
+        const auto [c, variant] = where[domain][static_cast<std::size_t>(datum.key)];
+        if (c < 0)
+          continue;
+        GraphMLSchema::Column& column = schema->columns[static_cast<std::size_t>(c)];
+        if (!column.variantOf.empty())
+          column.variantOf[i] = static_cast<std::uint16_t>(variant);
+        if (column.drawing)
+          column.values[i] = datum.number;
+      }
+    }
+  };
+  fill(0, nodes_.size(), nodes_);
+  fill(1, edges_.size(), edges_);
 }
 
 // The parser's record of every element (ids, values as text, a hash of the
@@ -1529,10 +1789,28 @@ void releaseFreedMemory() {
 
 GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
 
+QString GraphMLReader::resolveTextureName(const QString& name, const QString& graphPath) {
+  if (name.isEmpty())
+    return QString();
+  const QLatin1String library(LIBRARY_TEXTURE_PREFIX);
+  // The default folder is found from the program's place, which only an
+  // application object knows; without one the name is a file's.
+  if (name.startsWith(library) && QCoreApplication::instance())
+    return QDir::cleanPath(TextureLibrary::defaultFolder() + '/' + name.mid(library.size()));
+  // Only resources the program holds are resources; Qt would take any name
+  // starting with ':' for one.
+  if (name.startsWith(QLatin1String(":/")) && QFileInfo::exists(name))
+    return name;
+  if (name.startsWith('/'))
+    return QDir::cleanPath(name);
+  return QDir::cleanPath(QFileInfo(graphPath).absolutePath() + '/' + name);
+}
+
 std::unique_ptr<Graph> GraphMLReader::read() {
   positionsRead_ = false;
   sizesRead_ = false;
   compressedRead_ = false;
+  schema_ = GraphMLSchema();
   error_.clear();
   notes_.clear();
   QFile file(path_);
@@ -1552,6 +1830,10 @@ std::unique_ptr<Graph> GraphMLReader::read(QIODevice* device) {
     Parser parser(path_, limits_, checkTextures_, &notes_);
     if (parser.parse(&source))
       graph = parser.build();
+    if (graph)
+      parser.takeSchema(&schema_);
+    else
+      schema_ = GraphMLSchema();
     positionsRead_ = graph && parser.positionsRead();
     sizesRead_ = graph && parser.sizesRead();
     compressedRead_ = graph && source.compressed();

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "GraphMLSchema.h"
+
 class QIODevice;
 
 namespace omx {
@@ -29,12 +31,15 @@ namespace omx::viewer {
 //     yEd's fill and line colours, viz:color the colours; viewLabel, a label
 //     or name key (which stay properties too), yEd's labels the labels;
 //     viewArrow, yEd's arrows, else the edge's direction, the arrowheads;
-//     viewAnimationFrame an IntegerProperty; viewLayout strings on edges the
-//     bends ("x,y,z x,y,z ...");
-//   - a string key named "viewTexture" names sprite-sheet files, relative to
-//     the GraphML file (stored as absolute paths) or absolute, or ":/"
-//     resources, each read once here so that a broken one is reported with
-//     the line that names it.
+//     viewAnimationFrame an IntegerProperty; viewLayout strings the node
+//     positions ("x,y,z") and the edge bends ("x,y,z x,y,z ..."), viewSize
+//     strings the sizes ("w,h,d"): the viewer's own keys win over the others;
+//   - a string key named "viewTexture" names sprite-sheet files as
+//     resolveTextureName() says (stored as absolute paths or ":/" resources),
+//     each read once here so that a broken one is reported with the line
+//     that names it.
+// What the file says beyond the graph (ids, key types and domains) is kept
+// in schema(), for GraphMLWriter.
 // Without positions every node is at the origin (positionsRead() says so),
 // for a layout to place; without sizes, for DrawingSizes to set. Declared
 // counts (parse.nodes and the like) are never trusted. Nested graphs are read
@@ -63,6 +68,19 @@ public:
   static constexpr const char* WIDTH_KEY = "width";
   static constexpr const char* HEIGHT_KEY = "height";
   static constexpr const char* DEPTH_KEY = "depth";
+
+  // Texture names of this form name a sheet of the viewer's default texture
+  // folder (TextureLibrary::defaultFolder()), wherever it is installed:
+  // "ormel:textures/node_pulse_blue_h10.png".
+  static constexpr const char* LIBRARY_TEXTURE_PREFIX = "ormel:textures/";
+
+  // The file a texture name of a GraphML file at graphPath stands for:
+  // empty for an empty name; a LIBRARY_TEXTURE_PREFIX name in the default
+  // texture folder; ":/..." a resource when the program holds that resource;
+  // an absolute path as it is (cleaned); any other name (one starting with
+  // ":" included) a file relative to the GraphML file's folder. The name is
+  // taken as it is, spaces and all.
+  static QString resolveTextureName(const QString& name, const QString& graphPath);
 
   // path names the file in messages and anchors relative texture paths.
   explicit GraphMLReader(const QString& path);
@@ -98,6 +116,9 @@ public:
   // Whether the last read() inflated a gzip-compressed file. The writer
   // writes plain GraphML, so such a file is not saved over as it is.
   bool compressedRead() const { return compressedRead_; }
+  // The ids, key types and domains of the last read(), for GraphMLWriter;
+  // empty after a failed one.
+  const GraphMLSchema& schema() const { return schema_; }
 
 private:
   QString path_;
@@ -108,6 +129,7 @@ private:
   bool positionsRead_ = false;
   bool sizesRead_ = false;
   bool compressedRead_ = false;
+  GraphMLSchema schema_;
 };
 
 } // namespace omx::viewer

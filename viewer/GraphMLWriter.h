@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "GraphMLSchema.h"
+
 class QIODevice;
 
 namespace omx {
@@ -11,18 +13,26 @@ class Graph;
 namespace omx::viewer {
 
 // Writes a graph (borrowed) as GraphML that GraphMLReader reads back to the
-// same graph, property for property: every property of the graph, under its
-// own name, with its node and edge defaults as <default> and the values that
-// differ from them as <data>. The drawing properties take the forms other
-// programs read too: positions as x, y (and z) keys, sizes as width, height
-// and depth, colours as viewColor "#RRGGBBAA", edge bends as viewLayout
-// "x,y,z ..." strings, textures as paths relative to the saved file where
-// they can be. Edges are directed unless every edge's viewArrow is 0.
-// Integer properties other than the drawing ones come back as double
-// properties, colour, layout and size properties of other names as strings.
+// same graph, and that NetworkX and igraph read back as the file the graph
+// came from. With the reader's schema of that file (borrowed): the node and
+// edge ids as read (elements without one get fresh ids that clash with none;
+// an edge read without an id keeps none), each key on its own domain with
+// its type and default as read, every element's value written (also those
+// equal to a default, for readers that ignore <default>), and the keys of
+// drawing data (x, y, width, r, ...) with their values as read. The viewer's
+// drawing goes under its own keys: viewLayout ("x,y,z" on nodes, bends on
+// edges), viewSize ("w,h,d"), viewColor ("#RRGGBBAA"), viewLabel, viewArrow,
+// viewAnimationFrame and viewTexture. Textures in the default texture folder
+// are written by GraphMLReader::LIBRARY_TEXTURE_PREFIX names, resources as
+// ":/..." names, others relative to the saved file when they lie below its
+// folder, else absolute. Edges are directed unless every viewArrow is 0.
+// What XML cannot hold (a control character, bytes that are not UTF-8) or
+// the reader would read otherwise fails the save, with the element, the key
+// and the reason.
 class GraphMLWriter {
 public:
-  explicit GraphMLWriter(const Graph* graph) : graph_(graph) {}
+  explicit GraphMLWriter(const Graph* graph, const GraphMLSchema* schema = nullptr)
+      : graph_(graph), schema_(schema) {}
 
   // Writes the file through a temporary one in the same folder that takes
   // its name only when complete, so a failed save leaves any former file as
@@ -37,6 +47,7 @@ public:
 
 private:
   const Graph* graph_;
+  const GraphMLSchema* schema_; // null: the graph came from no file
   QString error_;
 };
 

@@ -171,12 +171,13 @@ void MainWindow::setNavigatorInstalled(bool installed) {
   }
 }
 
-void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name) {
+void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema) {
   if (active_)
     active_->uninstall();
   view_->setGraph(graph.get());
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
+  schema_ = std::move(schema);
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
   if (active_ && graph_) {
@@ -223,7 +224,7 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
   }
   if (!reader.sizesRead())
     DrawingSizes::apply(graph.get());
-  setGraph(std::move(graph), name);
+  setGraph(std::move(graph), name, reader.schema());
   // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
   filePath_ = reader.compressedRead() ? QString() : path;
   reportProblems(reader.notes());
@@ -231,7 +232,7 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
 }
 
 QString MainWindow::saveFile(const QString& path) {
-  GraphMLWriter writer(graph_.get());
+  GraphMLWriter writer(graph_.get(), &schema_);
   if (!graph_ || !writer.write(path))
     return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
   filePath_ = path;

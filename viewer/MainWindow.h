@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "GraphMLSchema.h"
 #include "RecentFiles.h"
 
 class QActionGroup;
@@ -49,8 +50,11 @@ public:
 
   // Shows graph in the view, in place of the current one, which is deleted.
   // The active interactor is taken off the view before and put back after.
-  // name says in the title where the graph comes from.
-  void setGraph(std::unique_ptr<Graph> graph, const QString& name = QString());
+  // name says in the title where the graph comes from; schema is what the
+  // GraphML reader kept of the graph's file, for Save (none for a graph
+  // that comes from no file).
+  void setGraph(std::unique_ptr<Graph> graph, const QString& name = QString(),
+                GraphMLSchema schema = GraphMLSchema());
 
   // What openFile did: the file's graph shows (Opened), the user cancelled
   // its layout (Cancelled), or it could not be read (Failed). The current
@@ -129,6 +133,7 @@ private:
 
   // Declared before the view, so the view (which borrows it) goes first.
   std::unique_ptr<Graph> graph_;
+  GraphMLSchema schema_; // of graph_'s file
   std::unique_ptr<NodeLinkDiagramComponent> view_;
   MouseNKeysNavigator* navigator_; // child of this window
   bool navigatorInstalled_ = false;

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<omx::Graph> graph;
   QString graphName = "sample";
   QString savePath; // where File > Save writes; empty: Save asks
+  omx::viewer::GraphMLSchema schema; // what the reader kept of the file, for saving
   if (options.graphFile().isEmpty()) {
     graph = omx::viewer::SampleGraph::create();
   } else {
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     messages += reader.notes();
+    schema = reader.schema();
     graphName = QFileInfo(options.graphFile()).fileName();
     // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
     if (!reader.compressedRead())
@@ -155,7 +157,7 @@ int main(int argc, char** argv) {
   if (!options.saveFile().isEmpty()) {
     for (const QString& message : messages)
       printError(message);
-    omx::viewer::GraphMLWriter writer(graph.get());
+    omx::viewer::GraphMLWriter writer(graph.get(), &schema);
     if (!writer.write(options.saveFile())) {
       printError(writer.error());
       return 1;
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
 
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
-  window.setGraph(std::move(graph), graphName);
+  window.setGraph(std::move(graph), graphName, std::move(schema));
   window.setFilePath(savePath);
   window.reportProblems(messages);
   window.addInteractors();

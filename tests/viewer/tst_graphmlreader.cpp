@@ -27,6 +27,7 @@
 #include "GraphMLReader.h"
 #include "IteratorItems.h"
 #include "TestSupport.h"
+#include "TextureLibrary.h"
 #include "ViewerFixtures.h"
 
 using omx::viewer::GraphMLReader;
@@ -141,6 +142,9 @@ private slots:
   void readsEachKindOfCompressedStream();
   void refusesADamagedCompressedFile_data();
   void refusesADamagedCompressedFile();
+  void resolvesTextureNamesAsWritten_data();
+  void resolvesTextureNamesAsWritten();
+  void drawsFromTheViewersOwnKeysFirst();
 
 private:
   QTemporaryDir scratch_;
@@ -528,6 +532,9 @@ void tst_GraphMLReader::notesWhatItGetsPast_data() {
       << "texture 'textures/odd.png' is 6x4 pixels, neither side a multiple of the other: "
          "it shows as a single frame"
       << 1u;
+  QTest::newRow("key without a name")
+      << "unnamed-key.graphml" << 4 << "key 'd1' has no attr.name, so its values are left out: give it one"
+      << 1u;
   QTest::newRow("outside document type")
       << "external-dtd.graphml" << 2
       << "the document type declaration is ignored (nothing outside the file is read)" << 1u;
@@ -666,6 +673,82 @@ void tst_GraphMLReader::refusesADamagedCompressedFile() {
   QVERIFY2(!reader.read(&buffer), "a damaged file gave a graph");
   QVERIFY2(reader.error().startsWith("damaged.graphmlz:") && reader.error().contains(says),
            qPrintable(reader.error()));
+}
+
+void tst_GraphMLReader::resolvesTextureNamesAsWritten_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("path"); // relative: to the GraphML file's folder
+
+  QTest::newRow("relative") << "sheets/a.png" << "sheets/a.png";
+  QTest::newRow("ending in a space") << "a.png " << "a.png ";
+  QTest::newRow("starting with a space") << " a.png" << " a.png";
+  QTest::newRow("colon, no resource") << ":sample/textures/node_blink_h4.png"
+                                      << ":sample/textures/node_blink_h4.png";
+  QTest::newRow("resource of the viewer") << ":/sample/textures/node_blink_h4.png"
+                                          << ":/sample/textures/node_blink_h4.png";
+  QTest::newRow("no such resource") << ":/nowhere/a.png" << ":/nowhere/a.png";
+  QTest::newRow("absolute") << "/srv/sheets/../a.png" << "/srv/a.png";
+  QTest::newRow("default texture folder")
+      << "ormel:textures/node_pulse_blue_h10.png"
+      << omx::viewer::TextureLibrary::defaultFolder() + "/node_pulse_blue_h10.png";
+}
+
+void tst_GraphMLReader::resolvesTextureNamesAsWritten() {
+  QFETCH(QString, name);
+  QFETCH(QString, path);
+  QTemporaryDir folder;
+  QVERIFY(folder.isValid());
+  const QString file = folder.filePath("graph.graphml");
+  QString expected = path;
+  if (!path.startsWith('/') && !path.startsWith(":/sample"))
+    expected = folder.path() + '/' + path;
+  QCOMPARE(GraphMLReader::resolveTextureName(name, file), expected);
+
+  // The reader keeps it, as written.
+  QFile out(file);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  QString escaped = name.toHtmlEscaped();
+  out.write(QString(R"(<graphml><key id="t" for="node" attr.name="viewTexture" attr.type="string"/>)"
+                    R"(<graph><node id="a"><data key="t">%1</data></node></graph></graphml>)")
+                .arg(escaped)
+                .toUtf8());
+  out.close();
+  GraphMLReader reader(file);
+  reader.setTextureCheck(false);
+  const std::unique_ptr<omx::Graph> g = reader.read();
+  QVERIFY2(g, qPrintable(reader.error()));
+  QCOMPARE(valueOf(*g, "viewTexture", "n0"), expected);
+}
+
+void tst_GraphMLReader::drawsFromTheViewersOwnKeysFirst() {
+  // A file the viewer saved: the user's x, y, width and r beside the
+  // viewer's drawing, which wins whatever the order.
+  QByteArray file = R"(<graphml>
+    <key id="l" for="node" attr.name="viewLayout" attr.type="string"/>
+    <key id="s" for="all" attr.name="viewSize" attr.type="string"><default>2,3,4</default></key>
+    <key id="c" for="node" attr.name="viewColor" attr.type="string"/>
+    <key id="x" for="node" attr.name="x" attr.type="double"/>
+    <key id="y" for="node" attr.name="y" attr.type="double"/>
+    <key id="w" for="node" attr.name="width" attr.type="double"/>
+    <key id="r" for="node" attr.name="r" attr.type="int"/>
+    <graph><node id="a"><data key="l">1.5,-2,3</data><data key="x">9</data><data key="y">9</data>
+      <data key="s">5,6,7</data><data key="w">8</data><data key="c">#102030FF</data><data key="r">255</data></node>
+    <node id="b"><data key="x">4</data><data key="y">5</data></node>
+    <edge source="a" target="b"/></graph></graphml>)";
+  QBuffer buffer(&file);
+  QVERIFY(buffer.open(QIODevice::ReadOnly));
+  GraphMLReader reader("saved.graphml");
+  const std::unique_ptr<omx::Graph> g = reader.read(&buffer);
+  QVERIFY2(g, qPrintable(reader.error()));
+  QVERIFY(reader.positionsRead());
+  QVERIFY(reader.sizesRead());
+  QCOMPARE(valueOf(*g, "viewLayout", "n0"), QString("1.5,-2,3"));
+  QCOMPARE(valueOf(*g, "viewLayout", "n1"), QString("4,5,0"));
+  QCOMPARE(valueOf(*g, "viewSize", "n0"), QString("5,6,7"));
+  QCOMPARE(valueOf(*g, "viewSize", "n1"), QString("2,3,4"));
+  QCOMPARE(valueOf(*g, "viewSize", "e0"), QString("2,3,4"));
+  QCOMPARE(valueOf(*g, "viewColor", "n0"), QString("#102030FF"));
+  QVERIFY2(reader.notes().isEmpty(), qPrintable(reader.notes().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_GraphMLReader)

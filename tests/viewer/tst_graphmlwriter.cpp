@@ -1,13 +1,16 @@
+#include <cfloat>
 #include <memory>
 #include <string>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
@@ -20,6 +23,7 @@
 #include "IteratorItems.h"
 #include "SampleGraph.h"
 #include "ScratchTargets.h"
+#include "TextureLibrary.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
 
@@ -51,6 +55,9 @@ private slots:
   void readsBackTheSameGraph_data();
   void readsBackTheSameGraph();
   void keepsTheSampleGraph();
+  void keepsWhatTheFileSaid();
+  void keepsEveryCharacterOrSaysWhy_data();
+  void keepsEveryCharacterOrSaysWhy();
   void writesTexturesRelativeToTheFile();
   void refusesAnUnwritableTarget();
   void replacesOnlyRegularFiles_data();
@@ -82,14 +89,165 @@ void tst_GraphMLWriter::readsBackTheSameGraph() {
   QVERIFY2(read, qPrintable(reader.error()));
 
   const QString saved = scratch_.filePath(QFileInfo(file).completeBaseName() + "-saved.graphml");
-  GraphMLWriter writer(read.get());
+  GraphMLWriter writer(read.get(), &reader.schema());
   QVERIFY2(writer.write(saved), qPrintable(writer.error()));
   GraphMLReader again(saved);
   const std::unique_ptr<omx::Graph> back = again.read();
   QVERIFY2(back, qPrintable(again.error() + "\n" + contents(saved)));
-  QVERIFY2(again.notes().isEmpty(), qPrintable(again.notes().join('\n')));
+  // The notes of keys merged into one property come back with the keys;
+  // the save adds none of its own.
+  QVERIFY2(again.notes().size() <= reader.notes().size(), qPrintable(again.notes().join('\n')));
   const std::string difference = omx::test::graphDifference(*read, *back);
   QVERIFY2(difference.empty(), difference.c_str());
+
+  // What the save kept of the file (ids, keys, their types and domains)
+  // comes back too: saved again, the file is the same.
+  const QString resaved = scratch_.filePath(QFileInfo(file).completeBaseName() + "-resaved.graphml");
+  GraphMLWriter rewriter(back.get(), &again.schema());
+  QVERIFY2(rewriter.write(resaved), qPrintable(rewriter.error()));
+  QCOMPARE(contents(resaved), contents(saved));
+}
+
+void tst_GraphMLWriter::keepsWhatTheFileSaid() {
+  // As NetworkX writes a graph of families: ids are names, an attribute of
+  // whole numbers is a long key, a boolean has a default, edges have no id.
+  const QByteArray file = R"(<?xml version="1.0" encoding="utf-8"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns">
+  <key id="d0" for="node" attr.name="community" attr.type="long"/>
+  <key id="d1" for="edge" attr.name="weight" attr.type="double"/>
+  <key id="d2" for="node" attr.name="flag" attr.type="boolean"><default>false</default></key>
+  <key id="d3" for="node" attr.name="x" attr.type="double"/>
+  <key id="d4" for="node" attr.name="y" attr.type="double"/>
+  <key id="d5" for="edge" attr.name="weight" attr.type="long"/>
+  <graph edgedefault="undirected">
+    <node id="Medici"><data key="d0">0</data><data key="d3">0.1234567890123</data><data key="d4">2</data></node>
+    <node id="Strozzi"><data key="d0">1</data><data key="d2">true</data><data key="d3">1</data><data key="d4">3</data></node>
+    <node id="n0"><data key="d0">0</data><data key="d3">5</data><data key="d4">-1e-7</data></node>
+    <edge source="Medici" target="Strozzi"><data key="d1">2.5</data></edge>
+    <edge source="n0" target="Medici"><data key="d5">4</data></edge>
+  </graph>
+</graphml>
+)";
+  const QString path = scratch_.filePath("families.graphml");
+  QFile out(path);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(file);
+  out.close();
+  GraphMLReader reader(path);
+  std::unique_ptr<omx::Graph> g = reader.read();
+  QVERIFY2(g, qPrintable(reader.error()));
+  // A node added afterwards gets an id that clashes with none.
+  const omx::node added = g->addNode();
+  QCOMPARE(added.id, 3u);
+
+  const QString saved = scratch_.filePath("families-saved.graphml");
+  GraphMLWriter writer(g.get(), &reader.schema());
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  const QString text = QString::fromUtf8(contents(saved));
+  const auto has = [&text](const QString& pattern) {
+    return QRegularExpression(pattern).match(text).hasMatch();
+  };
+  for (const QString& pattern : {
+           // the ids as read, and a fresh one for the new node
+           QString(R"(<node id="Medici">)"), QString(R"(<node id="Strozzi">)"), QString(R"(<node id="n0">)"),
+           QString(R"(<node id="n3">)"), QString(R"(<edge source="Medici" target="Strozzi">)"),
+           // each key on its own domain, with its type and default as read
+           QString(R"(for="node" attr.name="community" attr.type="long"/>)"),
+           QString(R"(for="node" attr.name="flag" attr.type="boolean">\s*<default>false</default>)"),
+           QString(R"(for="edge" attr.name="weight" attr.type="double"/>)"),
+           QString(R"(for="edge" attr.name="weight" attr.type="long"/>)"),
+           // every value, a default's and 0 included, the user's x and y as they were
+           QString(R"(<node id="Medici">\s*<data key="d\d+">0</data>\s*<data key="d\d+">false</data>\s*)"
+                   R"(<data key="d\d+">0.1234567890123</data>\s*<data key="d\d+">2</data>)"),
+           QString(R"(<data key="d\d+">-1e-07</data>)"),
+           QString(R"(<edge source="n0" target="Medici">\s*<data key="d\d+">4</data>)")})
+    QVERIFY2(has(pattern), qPrintable(pattern + "\n" + text));
+  for (const QString& pattern : {QString(R"(for="edge" attr.name="community")"),
+                                 QString(R"(for="node" attr.name="weight")"), QString(R"(<edge id=)")})
+    QVERIFY2(!has(pattern), qPrintable(pattern + "\n" + text));
+
+  // A value given since on the domain that the file's key left out gets a
+  // key of its own.
+  auto* community = dynamic_cast<omx::DoubleProperty*>(g->getProperty("community"));
+  QVERIFY(community);
+  community->setEdgeValue(omx::test::items(g->getEdgeIterator())[1], 8.0);
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  GraphMLReader again(saved);
+  const std::unique_ptr<omx::Graph> back = again.read();
+  QVERIFY2(back, qPrintable(again.error()));
+  const std::string difference = omx::test::graphDifference(*g, *back);
+  QVERIFY2(difference.empty(), difference.c_str());
+}
+
+void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy_data() {
+  QTest::addColumn<QByteArray>("value");
+  QTest::addColumn<bool>("asTexture");
+  QTest::addColumn<QString>("says"); // empty: the value comes back
+
+  QTest::newRow("carriage return") << QByteArray("one\rtwo\r\nthree") << false << QString();
+  QTest::newRow("tab, line feed, spaces") << QByteArray("  a\tb\nc  ") << false << QString();
+  QTest::newRow("markup") << QByteArray("<a href=\"x\">&amp;</a> ]]>") << false << QString();
+  QTest::newRow("leading U+FEFF") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFmark") << false << QString();
+  QTest::newRow("beyond the plane") << QByteArray("\xF0\x9F\x98\x80 \xE2\x82\xAC") << false << QString();
+  QTest::newRow("long") << QByteArray(200000, 'w') << false << QString();
+  QTest::newRow("control character")
+      << QByteArray("ab\x01") << false
+      << QString("node 'n1': key 'note' holds a character that XML cannot hold (U+0001 at position 3)");
+  QTest::newRow("not a character")
+      << QByteArray("\xEF\xBF\xBE") << false
+      << QString("node 'n1': key 'note' holds a character that XML cannot hold (U+FFFE at position 1)");
+  QTest::newRow("not UTF-8") << QByteArray("caf\xE9") << false
+                             << QString("node 'n1': key 'note' holds bytes that are not UTF-8");
+  QTest::newRow("lone surrogate") << QByteArray("\xED\xA0\x80") << false
+                                  << QString("node 'n1': key 'note' holds bytes that are not UTF-8");
+  QTest::newRow("texture ending in a space") << QByteArray("sheet.png ") << true << QString();
+  QTest::newRow("texture with a carriage return") << QByteArray("she\ret.png") << true << QString();
+  QTest::newRow("texture with a control character")
+      << QByteArray("sheet\x1F.png") << true
+      << QString("node 'n1': key 'viewTexture' holds a character that XML cannot hold (U+001F at position ");
+  QTest::newRow("relative texture")
+      << QByteArray("relative/sheet.png") << true
+      << QString("node 'n1': key 'viewTexture' texture 'relative/sheet.png' is a relative path, which the "
+                 "saved file cannot name");
+}
+
+void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy() {
+  QFETCH(QByteArray, value);
+  QFETCH(bool, asTexture);
+  QFETCH(QString, says);
+  std::unique_ptr<omx::Graph> g(omx::newGraph());
+  g->addNode();
+  const omx::node n = g->addNode();
+  const std::string folder = scratch_.filePath("sheets/").toStdString();
+  if (asTexture && !value.startsWith("relative"))
+    g->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY)
+        ->setNodeValue(n, folder + value.toStdString());
+  else if (asTexture)
+    g->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY)
+        ->setNodeValue(n, value.toStdString());
+  else
+    g->getLocalProperty<omx::StringProperty>("note")->setNodeValue(n, value.toStdString());
+
+  const QString saved = scratch_.filePath("characters.graphml");
+  GraphMLWriter writer(g.get());
+  const bool written = writer.write(saved);
+  if (!says.isEmpty()) {
+    QVERIFY(!written);
+    QVERIFY2(writer.error().startsWith(QString("Cannot save to '%1': %2").arg(saved, says)),
+             qPrintable(writer.error()));
+    return;
+  }
+  QVERIFY2(written, qPrintable(writer.error()));
+  GraphMLReader reader(saved);
+  reader.setTextureCheck(false);
+  const std::unique_ptr<omx::Graph> back = reader.read();
+  QVERIFY2(back, qPrintable(reader.error()));
+  const char* name = asTexture ? omx::GlGraphInputData::TEXTURE_PROPERTY : "note";
+  const auto* read = dynamic_cast<const omx::StringProperty*>(back->getProperty(name));
+  QVERIFY(read);
+  const auto* kept = dynamic_cast<const omx::StringProperty*>(g->getProperty(name));
+  QCOMPARE(QByteArray::fromStdString(read->getNodeValue(omx::test::items(back->getNodeIterator())[1])),
+           QByteArray::fromStdString(kept->getNodeValue(n)));
 }
 
 void tst_GraphMLWriter::keepsTheSampleGraph() {
@@ -100,6 +258,8 @@ void tst_GraphMLWriter::keepsTheSampleGraph() {
   auto* bends = sample->getLocalProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
   const std::vector<omx::edge> edges = omx::test::items(sample->getEdgeIterator());
   bends->setEdgeValue(edges[3], {omx::Coord{1.5f, -2.25f, 0.0f}, omx::Coord{0.1f, 3.0f, 7.0f}});
+  // The largest floats, whose shortest texts read as doubles beyond them.
+  bends->setNodeValue(omx::test::items(sample->getNodeIterator())[2], omx::Coord{FLT_MAX, -FLT_MAX, 1.0f});
   auto* colors = sample->getLocalProperty<omx::ColorProperty>(omx::GlGraphInputData::COLOR_PROPERTY);
   colors->setNodeValue(omx::test::items(sample->getNodeIterator())[5], omx::Color{1, 2, 3, 4});
 
@@ -121,10 +281,21 @@ void tst_GraphMLWriter::writesTexturesRelativeToTheFile() {
   std::unique_ptr<omx::Graph> g(omx::newGraph());
   const omx::node a = g->addNode();
   const omx::node b = g->addNode();
+  const omx::node c = g->addNode();
+  const omx::node d = g->addNode();
+  const omx::node e = g->addNode();
   g->addEdge(a, b);
   auto* texture = g->getLocalProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
   texture->setNodeValue(a, sheet.toStdString());
   texture->setNodeValue(b, ":/sample/textures/node_blink_h4.png");
+  // The default texture folder by a name that any installation resolves;
+  // Qt's other spelling of a resource; a file outside the saved file's folder.
+  const omx::viewer::TextureLibrary library(omx::viewer::TextureLibrary::defaultFolder());
+  QVERIFY(!library.path("node_pulse_blue_h10").isEmpty());
+  texture->setNodeValue(c, library.path("node_pulse_blue_h10").toStdString());
+  texture->setNodeValue(d, ":sample/textures/node_wheel_h8.png");
+  const QString outside = folder.filePath("elsewhere/sheet4.png");
+  texture->setNodeValue(e, outside.toStdString());
   g->getLocalProperty<omx::IntegerProperty>(omx::GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(0);
 
   const QString saved = folder.filePath("out/graph.graphml");
@@ -133,6 +304,9 @@ void tst_GraphMLWriter::writesTexturesRelativeToTheFile() {
   const QByteArray text = contents(saved);
   QVERIFY2(text.contains(">sheets/sheet4.png</data>"), text.constData());
   QVERIFY2(text.contains(">:/sample/textures/node_blink_h4.png</data>"), text.constData());
+  QVERIFY2(text.contains(">ormel:textures/node_pulse_blue_h10.png</data>"), text.constData());
+  QVERIFY2(text.contains(">:/sample/textures/node_wheel_h8.png</data>"), text.constData());
+  QVERIFY2(text.contains(">" + outside.toUtf8() + "</data>"), text.constData());
   QVERIFY2(text.contains("edgedefault=\"undirected\""), text.constData());
 
   // Moved together with its sheets, the file still finds them.

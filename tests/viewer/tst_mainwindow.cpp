@@ -418,6 +418,13 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
   QVERIFY(window.windowTitle().contains("copy.graphml"));
   QCOMPARE(window.openFile(copy), MainWindow::OpenResult::Opened);
   QCOMPARE(window.graph()->numberOfNodes(), 4u);
+  // What the reader kept of the file goes into the save: its ids, its keys.
+  QFile saved(copy);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  QVERIFY2(text.contains(R"(<node id="a">)") && text.contains(R"(<edge source="c" target="d">)"),
+           text.constData());
+  QVERIFY2(text.contains(R"(attr.name="visited" attr.type="boolean")"), text.constData());
 
   const QString missing = dir.filePath("no/such/folder/graph.graphml");
   QVERIFY(window.saveFile(missing).startsWith(QString("Cannot save to '%1': ").arg(missing)));

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace omx::viewer {
+
+// What a GraphML file said beyond the graph's properties, kept by
+// GraphMLReader for GraphMLWriter so that a save keeps it: the element ids,
+// and per property name and domain the keys that gave its values (their
+// GraphML type and default, and which element had a value under which key).
+// Indexed by element id of the graph the reader built; elements added later
+// have no entry.
+struct GraphMLSchema {
+  // One <key> declaration of a column.
+  struct Variant {
+    QString type; // "int", "long", "float", "double", "boolean" or "string"
+    bool hasDefault = false;
+    QString defaultText;
+  };
+  static constexpr std::uint16_t Absent = 0xFFFF;
+  // The keys of one name on one domain, in the order the file declared them.
+  struct Column {
+    QString name;
+    bool forNodes = true;
+    std::vector<Variant> variants;
+    // Per element id: the variant its value was read under, Absent when the
+    // file gave it none (and no default). Empty when every element has a
+    // value under the first variant.
+    std::vector<std::uint16_t> variantOf;
+    // For keys whose values make no property of their name (x, y, width,
+    // r, ...: drawing data), their values by element id, kept to be written
+    // as they were read; empty for the others, whose values the property of
+    // that name holds.
+    bool drawing = false;
+    std::vector<double> values;
+
+    std::uint16_t variant(unsigned id) const {
+      return id < variantOf.size() ? variantOf[id] : variantOf.empty() ? 0 : Absent;
+    }
+  };
+
+  // How many nodes and edges the reader built; those added later are the
+  // ones the schema knows nothing of.
+  unsigned nodes = 0;
+  unsigned edges = 0;
+  // Node and edge ids by element id; an empty one: the file gave none.
+  // Empty when the ids are those of their place: node i's nodePrefix + i
+  // ("n0", "n1", ... or NetworkX's "0", "1", ...), edge i's "e" + i, or
+  // none for any edge (edgeIdsGiven false); ids are not kept twice.
+  std::vector<QString> nodeIds;
+  std::vector<QString> edgeIds;
+  QString nodePrefix = "n";
+  bool edgeIdsGiven = true;
+  std::vector<Column> columns;
+};
+
+} // namespace omx::viewer
