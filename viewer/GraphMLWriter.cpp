@@ -788,10 +788,12 @@ bool Document::write(QIODevice* device, QString* problem) {
   }
   makeIds();
 
-  bool directed = true;
+  // Directed when an edge shows an arrowhead. A graph without arrowheads
+  // at all draws none, as one whose arrowheads are all 0 does, and a
+  // directed file would read back with one on every edge.
+  bool directed = edges_.empty();
   if (const auto* arrows =
           dynamic_cast<const IntegerProperty*>(graph_->getProperty(GlGraphInputData::ARROW_PROPERTY))) {
-    directed = edges_.empty();
     for (const edge& e : edges_)
       directed = directed || arrows->getEdgeValue(e) != 0;
   }

@@ -25,7 +25,7 @@ namespace omx::viewer {
 // viewAnimationFrame and viewTexture. Textures in the default texture folder
 // are written by GraphMLReader::LIBRARY_TEXTURE_PREFIX names, resources as
 // ":/..." names, others relative to the saved file when they lie below its
-// folder, else absolute. Edges are directed unless every viewArrow is 0.
+// folder, else absolute. Edges are directed unless every viewArrow is 0 or there is none.
 // What XML cannot hold (a control character, bytes that are not UTF-8) or
 // the reader would read otherwise fails the save, with the element, the key
 // and the reason.

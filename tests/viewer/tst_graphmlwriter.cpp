@@ -55,6 +55,7 @@ private slots:
   void readsBackTheSameGraph_data();
   void readsBackTheSameGraph();
   void keepsTheSampleGraph();
+  void keepsAGraphWithoutArrowheadsWithout();
   void keepsWhatTheFileSaid();
   void keepsEveryCharacterOrSaysWhy_data();
   void keepsEveryCharacterOrSaysWhy();
@@ -248,6 +249,24 @@ void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy() {
   const auto* kept = dynamic_cast<const omx::StringProperty*>(g->getProperty(name));
   QCOMPARE(QByteArray::fromStdString(read->getNodeValue(omx::test::items(back->getNodeIterator())[1])),
            QByteArray::fromStdString(kept->getNodeValue(n)));
+}
+
+// A graph that has no arrowheads draws none; read back, it must not gain
+// one on every edge as a directed file's edges do.
+void tst_GraphMLWriter::keepsAGraphWithoutArrowheadsWithout() {
+  const std::unique_ptr<omx::Graph> sample = omx::viewer::SampleGraph::create();
+  QVERIFY(!sample->existProperty(omx::GlGraphInputData::ARROW_PROPERTY));
+  const QString saved = scratch_.filePath("no-arrowheads.graphml");
+  GraphMLWriter writer(sample.get());
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  GraphMLReader reader(saved);
+  const std::unique_ptr<omx::Graph> back = reader.read();
+  QVERIFY2(back, qPrintable(reader.error()));
+  const auto* arrows = dynamic_cast<omx::IntegerProperty*>(back->getProperty(omx::GlGraphInputData::ARROW_PROPERTY));
+  const std::vector<omx::edge> edges = omx::test::items(back->getEdgeIterator());
+  QCOMPARE(edges.size(), std::size_t(sample->numberOfEdges()));
+  for (const omx::edge& e : edges)
+    QVERIFY2(!arrows || arrows->getEdgeValue(e) == 0, qPrintable(QString("edge %1 has arrowheads").arg(e.id)));
 }
 
 void tst_GraphMLWriter::keepsTheSampleGraph() {
