@@ -16,7 +16,7 @@ namespace omx {
 // cut into horizontal bands, and each band is drawn by one thread, with its
 // own painter on the band's share of the image's memory. The picture is the
 // one a single painter on the whole image draws, band for band.
-class ORMEL_OGL_EXPORT BandedRenderer {
+class BandedRenderer {
 public:
   // Called once per band, at the same time on several threads: painter
   // reaches only the band, in the coordinates of the whole image (it is
