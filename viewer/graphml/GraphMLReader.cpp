@@ -315,6 +315,9 @@ private:
   void pushChild(Kind kind, int index = -1);
 
   QString checkTexture(const QString& text, int useLine, QString* resolved);
+  // Why the texture file at path cannot be drawn, empty when it can; notes a
+  // sheet that shows as one frame.
+  QString textureProblem(const QString& name, const QString& path, int useLine);
 
   QString path_;
   GraphMLReader::Limits limits_;
@@ -720,20 +723,20 @@ bool Parser::finishKey() {
     if (key.yfilesType.isEmpty() && (key.domain & (ForNodes | ForEdges)))
       note(keyLine, QString("key '%1' has no attr.name, so its values are left out: give it one")
                         .arg(key.id));
-  } else if (name == GraphMLReader::X_KEY || name == GraphMLReader::Y_KEY || name == "size") {
-    if (!mustBe(numeric, name == "size" ? "sizes are numbers" : "positions are numbers"))
+  } else if (name == GraphMLNames::X_KEY || name == GraphMLNames::Y_KEY || name == GraphMLNames::SIZE_KEY) {
+    if (!mustBe(numeric, name == GraphMLNames::SIZE_KEY ? "sizes are numbers" : "positions are numbers"))
       return false;
-    key.role = name == GraphMLReader::X_KEY ? Role::X : name == GraphMLReader::Y_KEY ? Role::Y : Role::Size;
-  } else if (numeric && name == GraphMLReader::Z_KEY) {
+    key.role = name == GraphMLNames::X_KEY ? Role::X : name == GraphMLNames::Y_KEY ? Role::Y : Role::Size;
+  } else if (numeric && name == GraphMLNames::Z_KEY) {
     key.role = Role::Z;
-  } else if (numeric && (name == GraphMLReader::WIDTH_KEY || name == GraphMLReader::HEIGHT_KEY ||
-                         name == GraphMLReader::DEPTH_KEY)) {
-    key.role = name == GraphMLReader::WIDTH_KEY    ? Role::Width
-               : name == GraphMLReader::HEIGHT_KEY ? Role::Height
+  } else if (numeric && (name == GraphMLNames::WIDTH_KEY || name == GraphMLNames::HEIGHT_KEY ||
+                         name == GraphMLNames::DEPTH_KEY)) {
+    key.role = name == GraphMLNames::WIDTH_KEY    ? Role::Width
+               : name == GraphMLNames::HEIGHT_KEY ? Role::Height
                                                    : Role::Depth;
-  } else if (numeric && (name == "r" || name == "g" || name == "b")) {
+  } else if (numeric && (name == GraphMLNames::RED_KEY || name == GraphMLNames::GREEN_KEY || name == GraphMLNames::BLUE_KEY)) {
     // Gephi's colour, one component per key.
-    key.role = name == "r" ? Role::Red : name == "g" ? Role::Green : Role::Blue;
+    key.role = name == GraphMLNames::RED_KEY ? Role::Red : name == GraphMLNames::GREEN_KEY ? Role::Green : Role::Blue;
   } else if (name == GlGraphInputData::TEXTURE_PROPERTY) {
     if (!mustBe(!numeric, "textures are file names"))
       return false;
@@ -953,7 +956,7 @@ int Parser::syntheticKey(Role role, unsigned domain) {
   key.synthetic = true;
   key.type = KeyType::Double;
   key.line = line();
-  key.name = role == Role::X ? GraphMLReader::X_KEY : role == Role::Y ? GraphMLReader::Y_KEY : "";
+  key.name = role == Role::X ? GraphMLNames::X_KEY : role == Role::Y ? GraphMLNames::Y_KEY : "";
   if (role == Role::Label)
     key.labelRank = LabelFromGraphics;
   const int index = static_cast<int>(keys_.size());
@@ -1116,30 +1119,35 @@ QString Parser::checkTexture(const QString& text, int useLine, QString* resolved
     *resolved = known->second.first;
     return known->second.second;
   }
-  const QString path = GraphMLReader::resolveTextureName(name, path_);
+  const QString path = GraphMLNames::resolveTextureName(name, path_);
   QString problem;
-  const QFileInfo info(path);
-  if (!checkTextures_) {
-  } else if (!info.exists()) {
-    problem = path == name ? QString("texture '%1' does not exist").arg(name)
-                           : QString("texture '%1' does not exist (looked for %2)").arg(name, path);
-  } else if (info.isDir()) {
-    problem = QString("texture '%1' is a folder, not an image").arg(name);
-  } else {
-    TextureFile file(path, name);
-    const QImage image = file.read();
-    if (image.isNull())
-      problem = file.error();
-    else if (image.width() % image.height() != 0 && image.height() % image.width() != 0)
-      note(useLine, QString("texture '%1' is %2x%3 pixels, neither side a multiple of the other: "
-                            "it shows as a single frame")
-                        .arg(name)
-                        .arg(image.width())
-                        .arg(image.height()));
-  }
+  if (checkTextures_)
+    problem = textureProblem(name, path, useLine);
   textures_.emplace(name, std::make_pair(path, problem));
   *resolved = path;
   return problem;
+}
+
+QString Parser::textureProblem(const QString& name, const QString& path, int useLine) {
+  const QFileInfo info(path);
+  if (!info.exists())
+    return path == name ? QString("texture '%1' does not exist").arg(name)
+                        : QString("texture '%1' does not exist (looked for %2)").arg(name, path);
+  if (info.isDir())
+    return QString("texture '%1' is a folder, not an image").arg(name);
+  const TextureLibrary::SheetCheck sheet =
+      TextureLibrary::checkSheet(path, name, TextureLibrary::Depth::Decoded);
+  if (!sheet.error.isEmpty())
+    return sheet.error;
+  // A square sheet is one frame by design; any other that is not a strip is
+  // one by accident.
+  if (sheet.frames == 1 && sheet.size.width() != sheet.size.height())
+    note(useLine, QString("texture '%1' is %2x%3 pixels, neither side a multiple of the other: "
+                          "it shows as a single frame")
+                      .arg(name)
+                      .arg(sheet.size.width())
+                      .arg(sheet.size.height()));
+  return QString();
 }
 
 std::unique_ptr<Graph> Parser::build() {
@@ -1788,23 +1796,6 @@ void releaseFreedMemory() {
 } // namespace
 
 GraphMLReader::GraphMLReader(const QString& path) : path_(path) {}
-
-QString GraphMLReader::resolveTextureName(const QString& name, const QString& graphPath) {
-  if (name.isEmpty())
-    return QString();
-  const QLatin1String library(LIBRARY_TEXTURE_PREFIX);
-  // The default folder is found from the program's place, which only an
-  // application object knows; without one the name is a file's.
-  if (name.startsWith(library) && QCoreApplication::instance())
-    return QDir::cleanPath(TextureLibrary::defaultFolder() + '/' + name.mid(library.size()));
-  // Only resources the program holds are resources; Qt would take any name
-  // starting with ':' for one.
-  if (name.startsWith(QLatin1String(":/")) && QFileInfo::exists(name))
-    return name;
-  if (name.startsWith('/'))
-    return QDir::cleanPath(name);
-  return QDir::cleanPath(QFileInfo(graphPath).absolutePath() + '/' + name);
-}
 
 std::unique_ptr<Graph> GraphMLReader::read() {
   positionsRead_ = false;
