@@ -35,7 +35,12 @@ class GraphMLSource;
 namespace omx::viewer::graphml {
 
 // Reads the file into records; the graph is built from them afterwards, when
-// every node is known (an edge may name a node declared after it).
+// every node is known (an edge may name a node declared after it). Private to
+// GraphMLReader. Its members are defined by step: the streaming pass in
+// GraphMLParser.cpp, keys and values in GraphMLKeys.cpp, other programs'
+// drawing elements in GraphMLDialects.cpp, and what build() and takeSchema()
+// make in GraphMLBuilder.cpp, GraphMLDrawingBuilder.cpp and
+// GraphMLSchemaBuilder.cpp.
 class Parser {
 public:
   Parser(const QString& path, const GraphMLReader::Limits& limits, bool checkTextures,
