@@ -14,6 +14,7 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphMLNames.h"
 #include "TextureLibrary.h"
 
 namespace omx::viewer::graphml {

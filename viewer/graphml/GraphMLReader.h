@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "GraphMLNames.h"
 #include "GraphMLSchema.h"
 
 class QIODevice;
@@ -36,9 +35,9 @@ namespace omx::viewer {
 //     positions ("x,y,z") and the edge bends ("x,y,z x,y,z ..."), viewSize
 //     strings the sizes ("w,h,d"): the viewer's own keys win over the others;
 //   - a string key named "viewTexture" names sprite-sheet files as
-//     GraphMLNames::resolveTextureName() says (stored as absolute paths or ":/" resources),
-//     each read once here so that a broken one is reported with the line
-//     that names it.
+//     GraphMLNames::resolveTextureName() says (stored as absolute paths or
+//     ":/" resources), each read once here so that a broken one is reported
+//     with the line that names it.
 // What the file says beyond the graph (ids, key types and domains) is kept
 // in schema(), for GraphMLWriter.
 // Without positions every node is at the origin (positionsRead() says so),
