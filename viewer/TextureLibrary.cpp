@@ -52,10 +52,10 @@ QString TextureLibrary::resolve(const QString& text, QString* error) const {
   // Whatever the path names (a named pipe or a device too) is taken for the
   // file meant, and refused unless it is a texture that can be drawn.
   if (!text.isEmpty() && file.exists() && !file.isDir()) {
-    TextureFile texture(file.absoluteFilePath());
-    if (!texture.inspect()) {
+    const SheetCheck sheet = checkSheet(file.absoluteFilePath(), QString(), Depth::Declared);
+    if (!sheet.problem.isEmpty()) {
       if (error)
-        *error = QString("'%1' %2").arg(text, texture.problem());
+        *error = QString("'%1' %2").arg(text, sheet.problem);
       return QString();
     }
     return QDir::cleanPath(file.absoluteFilePath());
@@ -76,6 +76,23 @@ QString TextureLibrary::resolve(const QString& text, QString* error) const {
                    .arg(text, folder_, names_.join(", "));
   }
   return QString();
+}
+
+TextureLibrary::SheetCheck TextureLibrary::checkSheet(const QString& path, const QString& name,
+                                                     Depth depth) {
+  SheetCheck check;
+  TextureFile file(path, name);
+  if (depth == Depth::Decoded) {
+    const QImage image = file.read();
+    if (!image.isNull())
+      check.size = image.size();
+  } else if (file.inspect()) {
+    check.size = file.size();
+  }
+  check.error = file.error();
+  check.problem = file.problem();
+  check.frames = AnimatedTexture::frameCountFor(check.size);
+  return check;
 }
 
 QImage TextureLibrary::firstFrame(const QString& path, QString* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,21 @@ public:
   // its absolute path; empty, with a message naming the text and listing the
   // known names in *error, when it is neither.
   QString resolve(const QString& text, QString* error) const;
+
+  // What drawing the sheet at path meets, for every place that checks a
+  // texture before it takes it: empty error when it can be drawn, else why,
+  // as TextureFile says it (naming the sheet by name, the path when name is
+  // empty), and the same without the name in problem. Decoded reads the
+  // whole image; Declared checks only the size the file declares. frames is
+  // what AnimatedTexture cuts a sheet of that size into.
+  enum class Depth { Declared, Decoded };
+  struct SheetCheck {
+    QString error;
+    QString problem;
+    QSize size;
+    int frames = 0;
+  };
+  static SheetCheck checkSheet(const QString& path, const QString& name, Depth depth);
 
   // The first frame of a sheet, for showing it, read within TextureFile's
   // limits; null when it cannot be read, with why (naming the path) in *error.

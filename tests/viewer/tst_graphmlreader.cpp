@@ -24,12 +24,14 @@
 #include <ormel/StringProperty.h>
 
 #include "GraphDifference.h"
+#include "GraphMLNames.h"
 #include "GraphMLReader.h"
 #include "IteratorItems.h"
 #include "TestSupport.h"
 #include "TextureLibrary.h"
 #include "ViewerFixtures.h"
 
+using omx::viewer::GraphMLNames;
 using omx::viewer::GraphMLReader;
 
 namespace {
@@ -702,7 +704,7 @@ void tst_GraphMLReader::resolvesTextureNamesAsWritten() {
   QString expected = path;
   if (!path.startsWith('/') && !path.startsWith(":/sample"))
     expected = folder.path() + '/' + path;
-  QCOMPARE(GraphMLReader::resolveTextureName(name, file), expected);
+  QCOMPARE(GraphMLNames::resolveTextureName(name, file), expected);
 
   // The reader keeps it, as written.
   QFile out(file);

@@ -63,6 +63,16 @@ std::size_t AnimatedTexture::bytesFor(const QSize& sheet) {
   return w * h * TextureFile::BytesPerPixel + (frames - 1) * FrameOverhead;
 }
 
+int AnimatedTexture::frameCountFor(const QSize& sheet) {
+  const int w = sheet.width();
+  const int h = sheet.height();
+  if (w < 1 || h < 1)
+    return 0;
+  if ((w >= 2 * h && w % h == 0) || (h >= 2 * w && h % w == 0))
+    return std::max(w, h) / std::min(w, h);
+  return 1;
+}
+
 int AnimatedTexture::frameIndex(int value, int frameCount) {
   if (frameCount < 1)
     return 0;

@@ -23,6 +23,9 @@ public:
   std::size_t bytes() const { return bytes_; }
   // What the frames of a sheet of that size take, before it is decoded.
   static std::size_t bytesFor(const QSize& sheet);
+  // How many frames a sheet of that size is cut into, before it is decoded;
+  // 0 for an empty size.
+  static int frameCountFor(const QSize& sheet);
   Qt::Orientation orientation() const { return orientation_; }
   // The frame that an element whose animation-frame value is v shows:
   // frame |v| mod N. Must not be called on a texture with no frame.

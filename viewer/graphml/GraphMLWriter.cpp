@@ -29,7 +29,7 @@
 #include <ormel/StringProperty.h>
 
 #include "FileOutput.h"
-#include "GraphMLReader.h"
+#include "GraphMLNames.h"
 #include "TargetFile.h"
 #include "TextureLibrary.h"
 
@@ -117,9 +117,10 @@ bool isViewName(const QString& name) {
 
 // Names the reader takes for drawing data rather than for a property.
 bool isReservedName(const QString& name) {
-  static const QSet<QString> names = {GraphMLReader::X_KEY, GraphMLReader::Y_KEY, GraphMLReader::Z_KEY,
-                                      GraphMLReader::WIDTH_KEY, GraphMLReader::HEIGHT_KEY,
-                                      GraphMLReader::DEPTH_KEY, "size", "r", "g", "b"};
+  static const QSet<QString> names = {GraphMLNames::X_KEY, GraphMLNames::Y_KEY, GraphMLNames::Z_KEY,
+                                      GraphMLNames::WIDTH_KEY, GraphMLNames::HEIGHT_KEY,
+                                      GraphMLNames::DEPTH_KEY, GraphMLNames::SIZE_KEY, GraphMLNames::RED_KEY,
+                                      GraphMLNames::GREEN_KEY, GraphMLNames::BLUE_KEY};
   return names.contains(name) || name.startsWith(QLatin1String("view"));
 }
 
@@ -355,16 +356,16 @@ bool Document::textureName(const std::string& value, QString* name, QString* why
     } else {
       const QString clean = QDir::cleanPath(path);
       if (!libraryFolder_.isEmpty() && clean.startsWith(libraryFolder_ + '/'))
-        written = GraphMLReader::LIBRARY_TEXTURE_PREFIX + clean.mid(libraryFolder_.size() + 1);
+        written = GraphMLNames::LIBRARY_TEXTURE_PREFIX + clean.mid(libraryFolder_.size() + 1);
       else if (!baseFolder_.isEmpty() && baseFolder_ != "/" && clean.startsWith(baseFolder_ + '/'))
         written = clean.mid(baseFolder_.size() + 1);
       else
         written = clean;
       // A relative name that the reader would take otherwise (one of the
       // library's form, say) is written absolute.
-      if (GraphMLReader::resolveTextureName(written, fileName_) != clean)
+      if (GraphMLNames::resolveTextureName(written, fileName_) != clean)
         written = clean;
-      if (GraphMLReader::resolveTextureName(written, fileName_) != clean)
+      if (GraphMLNames::resolveTextureName(written, fileName_) != clean)
         problem = QString("texture '%1' would read back as another file").arg(path);
     }
   }
@@ -651,7 +652,7 @@ bool Document::planOtherProperties(const QHash<QString, int>& handled) {
     const bool numeric = type == "double" || type == "int";
     if (qname.isEmpty())
       return fail("a property without a name cannot be saved: a key needs one");
-    if (qname == GraphMLReader::X_KEY || qname == GraphMLReader::Y_KEY || qname == "size" ||
+    if (qname == GraphMLNames::X_KEY || qname == GraphMLNames::Y_KEY || qname == GraphMLNames::SIZE_KEY ||
         qname.startsWith(QLatin1String("view")) || (numeric && isReservedName(qname)))
       return fail(QString("property '%1' cannot be saved under its name: the reader takes a key of that name "
                           "for drawing data")

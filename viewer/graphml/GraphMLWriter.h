@@ -23,7 +23,7 @@ namespace omx::viewer {
 // drawing goes under its own keys: viewLayout ("x,y,z" on nodes, bends on
 // edges), viewSize ("w,h,d"), viewColor ("#RRGGBBAA"), viewLabel, viewArrow,
 // viewAnimationFrame and viewTexture. Textures in the default texture folder
-// are written by GraphMLReader::LIBRARY_TEXTURE_PREFIX names, resources as
+// are written by GraphMLNames::LIBRARY_TEXTURE_PREFIX names, resources as
 // ":/..." names, others relative to the saved file when they lie below its
 // folder, else absolute. Edges are directed unless every viewArrow is 0 or there is none.
 // What XML cannot hold (a control character, bytes that are not UTF-8) or

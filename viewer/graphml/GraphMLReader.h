@@ -35,9 +35,9 @@ namespace omx::viewer {
 //     positions ("x,y,z") and the edge bends ("x,y,z x,y,z ..."), viewSize
 //     strings the sizes ("w,h,d"): the viewer's own keys win over the others;
 //   - a string key named "viewTexture" names sprite-sheet files as
-//     resolveTextureName() says (stored as absolute paths or ":/" resources),
-//     each read once here so that a broken one is reported with the line
-//     that names it.
+//     GraphMLNames::resolveTextureName() says (stored as absolute paths or
+//     ":/" resources), each read once here so that a broken one is reported
+//     with the line that names it.
 // What the file says beyond the graph (ids, key types and domains) is kept
 // in schema(), for GraphMLWriter.
 // Without positions every node is at the origin (positionsRead() says so),
@@ -59,28 +59,6 @@ public:
     qint64 inflateFloor = qint64(256) << 20;
     int inflateRatio = 100;
   };
-
-  // Key names that stand for drawing data, shared with the writer: node
-  // positions, and the sides of node and edge sizes.
-  static constexpr const char* X_KEY = "x";
-  static constexpr const char* Y_KEY = "y";
-  static constexpr const char* Z_KEY = "z";
-  static constexpr const char* WIDTH_KEY = "width";
-  static constexpr const char* HEIGHT_KEY = "height";
-  static constexpr const char* DEPTH_KEY = "depth";
-
-  // Texture names of this form name a sheet of the viewer's default texture
-  // folder (TextureLibrary::defaultFolder()), wherever it is installed:
-  // "ormel:textures/node_pulse_blue_h10.png".
-  static constexpr const char* LIBRARY_TEXTURE_PREFIX = "ormel:textures/";
-
-  // The file a texture name of a GraphML file at graphPath stands for:
-  // empty for an empty name; a LIBRARY_TEXTURE_PREFIX name in the default
-  // texture folder; ":/..." a resource when the program holds that resource;
-  // an absolute path as it is (cleaned); any other name (one starting with
-  // ":" included) a file relative to the GraphML file's folder. The name is
-  // taken as it is, spaces and all.
-  static QString resolveTextureName(const QString& name, const QString& graphPath);
 
   // path names the file in messages and anchors relative texture paths.
   explicit GraphMLReader(const QString& path);
