@@ -38,9 +38,9 @@
 
 #include <ormel/Graph.h>
 
-#include "DrawingSizes.h"
+#include "ConsoleLayout.h"
 #include "GraphMLFile.h"
-#include "GraphMLReader.h"
+#include "GraphOpener.h"
 #include "TextureAssignment.h"
 #include "TextureLibrary.h"
 
@@ -71,9 +71,9 @@ double heapInUse() {
   return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// What the viewer's start does to the graph before it shows it: read the
-// file, size the drawing (the file has no sizes), give every node and edge
-// its sheet. Heap bytes that the graph holds then, all and the textures'.
+// What the viewer's start does to the graph before it shows it: open the
+// file as the command line does (read it, size the drawing, as the file has
+// no sizes), give every node and edge its sheet. Heap bytes that the graph holds then, all and the textures'.
 struct GraphShare {
   double total = 0.0;
   double textures = 0.0;
@@ -83,14 +83,12 @@ struct GraphShare {
 GraphShare measureGraph(const QString& path) {
   GraphShare share;
   const double before = heapInUse();
-  omx::viewer::GraphMLReader reader(path);
-  std::unique_ptr<omx::Graph> graph = reader.read();
-  if (!graph) {
-    share.error = reader.error();
+  omx::viewer::GraphOpener opener(&omx::viewer::ConsoleLayout::run);
+  if (opener.open(path) != omx::viewer::GraphOpener::Result::Opened) {
+    share.error = opener.error();
     return share;
   }
-  if (!reader.sizesRead())
-    omx::viewer::DrawingSizes::apply(graph.get());
+  const std::unique_ptr<omx::Graph> graph = opener.takeGraph();
   const double untextured = heapInUse();
   using Elements = omx::viewer::TextureAssignment::Elements;
   const omx::viewer::TextureLibrary library(omx::viewer::TextureLibrary::defaultFolder());

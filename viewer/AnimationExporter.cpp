@@ -9,6 +9,7 @@
 #include <ormel/Interactor.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 
+#include "AnimatorControls.h"
 #include "ExportAnimator.h"
 #include "VideoWriter.h"
 
@@ -65,7 +66,7 @@ bool AnimationExporter::exportTo(const QString& path, const Progress& progress, 
   if (!VideoWriter::formatOf(path, &format, error))
     return false;
 
-  PauseGuard pause(animator_ ? ExportAnimator::timeLineOf(animator_) : nullptr);
+  PauseGuard pause(animator_ ? AnimatorControls::timeLineOf(animator_) : nullptr);
   const QSize pictureSize = size();
   VideoWriter writer;
   if (!writer.open(path, pictureSize, fps_, error))

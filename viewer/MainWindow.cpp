@@ -35,10 +35,8 @@
 #include "AboutText.h"
 #include "AnimatorPanel.h"
 #include "BackgroundLayout.h"
-#include "DrawingSizes.h"
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
-#include "GraphMLReader.h"
 #include "GraphMLWriter.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
@@ -210,25 +208,20 @@ void MainWindow::showSummary() {
 }
 
 MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error) {
-  GraphMLReader reader(path);
-  std::unique_ptr<Graph> graph = reader.read();
-  if (!graph) {
-    if (error)
-      *error = reader.error();
-    return OpenResult::Failed;
-  }
-  const QString name = QFileInfo(path).fileName();
-  if (!reader.positionsRead() && !BackgroundLayout::run(graph.get(), this, name)) {
-    statusBar()->showMessage(QString("Opening %1 cancelled.").arg(name));
-    return OpenResult::Cancelled;
-  }
-  if (!reader.sizesRead())
-    DrawingSizes::apply(graph.get());
-  setGraph(std::move(graph), name, reader.schema());
-  // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
-  filePath_ = reader.compressedRead() ? QString() : path;
-  reportProblems(reader.notes());
-  return OpenResult::Opened;
+  GraphOpener opener([this](Graph* graph, const QString& name) {
+    return BackgroundLayout::run(graph, this, name);
+  });
+  const OpenResult result = opener.open(path);
+  if (result == OpenResult::Failed && error)
+    *error = opener.error();
+  if (result == OpenResult::Cancelled)
+    statusBar()->showMessage(QString("Opening %1 cancelled.").arg(opener.name()));
+  if (result != OpenResult::Opened)
+    return result;
+  setGraph(opener.takeGraph(), opener.name(), opener.takeSchema());
+  filePath_ = opener.savePath();
+  reportProblems(opener.notes());
+  return result;
 }
 
 QString MainWindow::saveFile(const QString& path) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "GraphMLSchema.h"
+#include "GraphOpener.h"
 #include "RecentFiles.h"
 
 class QActionGroup;
@@ -59,11 +60,11 @@ public:
   // What openFile did: the file's graph shows (Opened), the user cancelled
   // its layout (Cancelled), or it could not be read (Failed). The current
   // graph stays unless Opened.
-  enum class OpenResult { Opened, Cancelled, Failed };
-  Q_ENUM(OpenResult)
-  // Reads a GraphML file and shows its graph, laid out first (with progress
-  // and Cancel) when the file has no positions. When Failed, *error (when
-  // not null) says why ("FILE:LINE: what is wrong").
+  using OpenResult = GraphOpener::Result;
+  // Opens a GraphML file with GraphOpener and shows its graph, laid out
+  // first on a worker thread (with a progress dialog and Cancel) when the
+  // file has no positions. When Failed, *error (when not null) says why
+  // ("FILE:LINE: what is wrong").
   OpenResult openFile(const QString& path, QString* error = nullptr);
   // Writes the graph as GraphML to path, which becomes the file that Save
   // writes to. The error text when it cannot ("Cannot save to ..."), any

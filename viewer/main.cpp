@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -7,36 +8,33 @@
 #endif
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
 
 #include "AnimatorPanel.h"
-#include "DrawingSizes.h"
+#include "Console.h"
+#include "ConsoleLayout.h"
 #include "ExportCommand.h"
-#include "FrameRecorder.h"
-#include "GraphLayout.h"
-#include "GraphMLReader.h"
-#include "HeadlessPlatform.h"
 #include "GraphMLWriter.h"
+#include "GraphOpener.h"
+#include "HeadlessPlatform.h"
 #include "MainWindow.h"
 #include "PartFiles.h"
 #include "PluginFolder.h"
+#include "RecordCommand.h"
 #include "SampleGraph.h"
+#include "ScreenshotCommand.h"
 #include "TextureAssignment.h"
 #include "TextureLibrary.h"
 #include "ViewerOptions.h"
 
-#include <ormel/GlMainWidget.h>
 #include <ormel/Graph.h>
 #include <ormel/Interactor.h>
-#include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/Plugin.h>
 
 namespace {
 
-// How long a recording may go without a new frame before it gives up.
-constexpr int RecordStallMs = 15000;
+using omx::viewer::Console;
+using omx::viewer::ViewerOptions;
 
 // Also what --version prints and where the settings (recent files) are kept.
 void setApplicationIdentity() {
@@ -45,24 +43,136 @@ void setApplicationIdentity() {
   QCoreApplication::setApplicationVersion(omx::ORMEL_RELEASE);
 }
 
-void printError(const QString& message) {
-  std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(message));
+// The command line first, with no window system: --help, --version and a bad
+// command line are answered where there is no display too. The exit code when
+// the viewer is to stop there.
+std::optional<int> parseCommandLine(int argc, char** argv, ViewerOptions* options) {
+  QCoreApplication parsing(argc, argv);
+  setApplicationIdentity();
+  switch (options->parse(QCoreApplication::arguments())) {
+  case ViewerOptions::Outcome::Answered:
+    std::printf("%s\n", qPrintable(options->message()));
+    return 0;
+  case ViewerOptions::Outcome::Invalid:
+    std::fprintf(stderr, "ormel-viewer: %s\nTry 'ormel-viewer --help'.\n",
+                 qPrintable(options->message()));
+    return 2;
+  case ViewerOptions::Outcome::Run:
+    break;
+  }
+  return std::nullopt;
 }
 
-// Lays out a graph read without positions, telling on stderr how far it is
-// when that takes a while.
-void layOut(omx::Graph* graph, const QString& name) {
-  QElapsedTimer clock;
-  clock.start();
-  int told = 0;
-  omx::viewer::GraphLayout::apply(graph, [&](double done) {
-    const int tenth = static_cast<int>(done * 10);
-    if (clock.elapsed() > 1000 && tenth > told) {
-      told = tenth;
-      std::fprintf(stderr, "ormel-viewer: laying out %s: %d %%\n", qPrintable(name), 10 * tenth);
-    }
+// Without a display the viewer draws off-screen; said when nothing it draws would be kept.
+void chooseHeadlessWhenNoDisplay(const ViewerOptions& options) {
+  if (omx::viewer::HeadlessPlatform::chooseWhenNoDisplay() && options.screenshotPath().isEmpty() &&
+      options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
+    Console::printError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing off-screen, "
+                        "where nothing shows; --screenshot FILE, --record DIR or --export FILE write "
+                        "what it draws");
+}
+
+// The graph the viewer starts with: the command line's file, or the sample.
+struct StartGraph {
+  std::unique_ptr<omx::Graph> graph;
+  QString name = "sample";
+  QString savePath; // where File > Save writes; empty: Save asks
+  omx::viewer::GraphMLSchema schema; // what the reader kept of the file, for saving
+  QStringList messages;
+};
+
+// False, the reason on standard error, when the file cannot be read.
+bool openStartGraph(const ViewerOptions& options, StartGraph* start) {
+  if (options.graphFile().isEmpty()) {
+    start->graph = omx::viewer::SampleGraph::create();
     return true;
-  });
+  }
+  omx::viewer::GraphOpener opener(&omx::viewer::ConsoleLayout::run);
+  if (opener.open(options.graphFile()) != omx::viewer::GraphOpener::Result::Opened) {
+    Console::printError(opener.error());
+    return false;
+  }
+  start->graph = opener.takeGraph();
+  start->name = opener.name();
+  start->savePath = opener.savePath();
+  start->schema = opener.takeSchema();
+  start->messages = opener.notes();
+  return true;
+}
+
+// Textures given on the command line go on before anything shows or saves
+// the graph. False, the reason on standard error, when one cannot.
+bool applyTextureOptions(const ViewerOptions& options, omx::Graph* graph) {
+  using Elements = omx::viewer::TextureAssignment::Elements;
+  const std::pair<const char*, Elements> textureOptions[] = {{"node-texture", Elements::Nodes},
+                                                            {"edge-texture", Elements::Edges}};
+  for (const auto& [option, elements] : textureOptions) {
+    const QString& text = elements == Elements::Nodes ? options.nodeTexture() : options.edgeTexture();
+    if (text.isEmpty())
+      continue;
+    QString error;
+    const QString path =
+        omx::viewer::TextureLibrary(omx::viewer::TextureLibrary::defaultFolder()).resolve(text, &error);
+    omx::viewer::TextureAssignment assignment(elements, {path.toStdString()});
+    if (path.isEmpty() || !assignment.apply(graph, &error)) {
+      Console::printError(QString("--%1: %2").arg(option, error));
+      return false;
+    }
+  }
+  return true;
+}
+
+// --save: writes the graph as the options before it leave it. The exit code.
+int saveStartGraph(const ViewerOptions& options, const StartGraph& start) {
+  for (const QString& message : start.messages)
+    Console::printError(message);
+  omx::viewer::GraphMLWriter writer(start.graph.get(), &start.schema);
+  if (!writer.write(options.saveFile())) {
+    Console::printError(writer.error());
+    return 1;
+  }
+  std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));
+  return 0;
+}
+
+// Loads the plug-in folder, then the extra ones; returns the folders.
+QStringList loadPlugins(const ViewerOptions& options, QStringList* messages) {
+  const QStringList folders =
+      QStringList{omx::viewer::PluginFolder::locate(options.pluginDirectory(),
+                                                    QApplication::applicationDirPath(),
+                                                    ORMEL_VIEWER_INSTALLED_PLUGINS)} +
+      options.extraPluginDirectories();
+  for (const QString& folder : folders) {
+    const unsigned loaded = omx::viewer::PluginFolder::load(folder, messages);
+    std::printf("Loaded %u plug-in %s from %s\n", loaded, loaded == 1 ? "library" : "libraries",
+                qPrintable(folder));
+  }
+  return folders;
+}
+
+// The active animator's panel; not valid when the animator is not active.
+omx::viewer::AnimatorPanel activeAnimatorPanel(const omx::viewer::MainWindow& window) {
+  omx::Interactor* active = window.activeInteractor();
+  return omx::viewer::AnimatorPanel(active && active->name() == omx::viewer::AnimatorPanel::PluginName
+                                        ? active->configurationWidget()
+                                        : nullptr);
+}
+
+// --metric. False, the reason on standard error, when it cannot be chosen.
+bool chooseMetric(const ViewerOptions& options, omx::viewer::AnimatorPanel& panel) {
+  if (options.metric().isEmpty())
+    return true;
+  QString error;
+  if (!panel.isValid()) {
+    Console::printError(
+        QString("--metric: %1").arg(omx::viewer::AnimatorControls::notLoadedMessage()));
+    return false;
+  }
+  if (!panel.chooseMetric(options.metric(), &error)) {
+    Console::printError(QString("--metric %1: %2").arg(options.metric(), error));
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -80,129 +190,33 @@ int main(int argc, char** argv) {
   // A save or an export stopped by Ctrl+C, kill or a closed terminal
   // leaves none of its part files behind.
   omx::viewer::PartFiles::removeOnStoppingSignals();
-  using omx::viewer::ViewerOptions;
   ViewerOptions options;
-  {
-    // The command line first, with no window system: --help, --version and a
-    // bad command line are answered where there is no display too.
-    QCoreApplication parsing(argc, argv);
-    setApplicationIdentity();
-    switch (options.parse(QCoreApplication::arguments())) {
-    case ViewerOptions::Outcome::Answered:
-      std::printf("%s\n", qPrintable(options.message()));
-      return 0;
-    case ViewerOptions::Outcome::Invalid:
-      std::fprintf(stderr, "ormel-viewer: %s\nTry 'ormel-viewer --help'.\n",
-                   qPrintable(options.message()));
-      return 2;
-    case ViewerOptions::Outcome::Run:
-      break;
-    }
-  }
-  // Without a display the viewer draws off-screen; said when nothing it draws would be kept.
-  if (omx::viewer::HeadlessPlatform::chooseWhenNoDisplay() && options.screenshotPath().isEmpty() &&
-      options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
-    printError("no display (neither DISPLAY nor WAYLAND_DISPLAY is set): drawing off-screen, where "
-               "nothing shows; --screenshot FILE, --record DIR or --export FILE write what it "
-               "draws");
+  if (const std::optional<int> exitCode = parseCommandLine(argc, argv, &options))
+    return *exitCode;
+  chooseHeadlessWhenNoDisplay(options);
   QApplication app(argc, argv);
   setApplicationIdentity();
 
-  QStringList messages;
-  std::unique_ptr<omx::Graph> graph;
-  QString graphName = "sample";
-  QString savePath; // where File > Save writes; empty: Save asks
-  omx::viewer::GraphMLSchema schema; // what the reader kept of the file, for saving
-  if (options.graphFile().isEmpty()) {
-    graph = omx::viewer::SampleGraph::create();
-  } else {
-    omx::viewer::GraphMLReader reader(options.graphFile());
-    graph = reader.read();
-    if (!graph) {
-      printError(reader.error());
-      return 1;
-    }
-    messages += reader.notes();
-    schema = reader.schema();
-    graphName = QFileInfo(options.graphFile()).fileName();
-    // Save writes plain GraphML: a compressed file is saved elsewhere, with Save As.
-    if (!reader.compressedRead())
-      savePath = options.graphFile();
-    if (!reader.positionsRead())
-      layOut(graph.get(), graphName);
-    if (!reader.sizesRead())
-      omx::viewer::DrawingSizes::apply(graph.get());
-  }
-
-  // Textures given on the command line go on before anything shows or saves the graph.
-  using Elements = omx::viewer::TextureAssignment::Elements;
-  const std::pair<const char*, Elements> textureOptions[] = {{"node-texture", Elements::Nodes},
-                                                            {"edge-texture", Elements::Edges}};
-  for (const auto& [option, elements] : textureOptions) {
-    const QString& text = elements == Elements::Nodes ? options.nodeTexture() : options.edgeTexture();
-    if (text.isEmpty())
-      continue;
-    QString error;
-    const QString path =
-        omx::viewer::TextureLibrary(omx::viewer::TextureLibrary::defaultFolder()).resolve(text, &error);
-    omx::viewer::TextureAssignment assignment(elements, {path.toStdString()});
-    if (path.isEmpty() || !assignment.apply(graph.get(), &error)) {
-      printError(QString("--%1: %2").arg(option, error));
-      return 1;
-    }
-  }
-
+  StartGraph start;
+  if (!openStartGraph(options, &start) || !applyTextureOptions(options, start.graph.get()))
+    return 1;
   // Options that change the graph come before this point: --save writes it
   // as they leave it, and the viewer exits.
-  if (!options.saveFile().isEmpty()) {
-    for (const QString& message : messages)
-      printError(message);
-    omx::viewer::GraphMLWriter writer(graph.get(), &schema);
-    if (!writer.write(options.saveFile())) {
-      printError(writer.error());
-      return 1;
-    }
-    std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));
-    return 0;
-  }
+  if (!options.saveFile().isEmpty())
+    return saveStartGraph(options, start);
 
-  const QStringList pluginFolders =
-      QStringList{omx::viewer::PluginFolder::locate(options.pluginDirectory(),
-                                                    QApplication::applicationDirPath(),
-                                                    ORMEL_VIEWER_INSTALLED_PLUGINS)} +
-      options.extraPluginDirectories();
-  for (const QString& folder : pluginFolders) {
-    const unsigned loaded = omx::viewer::PluginFolder::load(folder, &messages);
-    std::printf("Loaded %u plug-in %s from %s\n", loaded, loaded == 1 ? "library" : "libraries",
-                qPrintable(folder));
-  }
-
+  const QStringList pluginFolders = loadPlugins(options, &start.messages);
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
-  window.setGraph(std::move(graph), graphName, std::move(schema));
-  window.setFilePath(savePath);
-  window.reportProblems(messages);
+  window.setGraph(std::move(start.graph), start.name, std::move(start.schema));
+  window.setFilePath(start.savePath);
+  window.reportProblems(start.messages);
   window.addInteractors();
   for (const QString& message : window.problems())
-    printError(message);
-
-  omx::Interactor* active = window.activeInteractor();
-  omx::viewer::AnimatorPanel panel(active && active->name() == omx::viewer::AnimatorPanel::PluginName
-                                       ? active->configurationWidget()
-                                       : nullptr);
-  const QString missingAnimator =
-      QString("the animator plug-in (%1) is not loaded").arg(omx::viewer::AnimatorPanel::PluginName);
-  if (!options.metric().isEmpty()) {
-    QString error;
-    if (!panel.isValid()) {
-      printError(QString("--metric: %1").arg(missingAnimator));
-      return 1;
-    }
-    if (!panel.chooseMetric(options.metric(), &error)) {
-      printError(QString("--metric %1: %2").arg(options.metric(), error));
-      return 1;
-    }
-  }
+    Console::printError(message);
+  omx::viewer::AnimatorPanel panel = activeAnimatorPanel(window);
+  if (!chooseMetric(options, panel))
+    return 1;
 
   window.resize(options.windowSize());
   window.show();
@@ -211,67 +225,17 @@ int main(int argc, char** argv) {
 
   if (!options.exportPath().isEmpty())
     return omx::viewer::ExportCommand::run(window, options);
-
-  std::unique_ptr<omx::viewer::FrameRecorder> recorder;
-  QTimer stallGuard;
-  if (!options.recordDirectory().isEmpty()) {
-    if (!panel.isValid()) {
-      printError(QString("--record: %1, so nothing would move").arg(missingAnimator));
-      return 1;
-    }
-    recorder = std::make_unique<omx::viewer::FrameRecorder>(
-        window.view()->getGlMainWidget(), options.recordDirectory(), options.recordFrames());
-    QString error;
-    if (!recorder->start(&error)) {
-      printError(error);
-      return 1;
-    }
-    omx::viewer::FrameRecorder* frames = recorder.get();
-    QObject::connect(frames, &omx::viewer::FrameRecorder::finished, [frames, &options, &panel] {
-      std::printf("Wrote %d frames to %s (frame-0000.png to %s)\n", frames->written(),
-                  qPrintable(QFileInfo(options.recordDirectory()).absoluteFilePath()),
-                  qPrintable(QFileInfo(frames->framePath(frames->written() - 1)).fileName()));
-      std::printf("Redraw rate read-out: %s fps\n", qPrintable(panel.rateText()));
-      QApplication::exit(0);
-    });
-    QObject::connect(frames, &omx::viewer::FrameRecorder::failed, [](const QString& message) {
-      printError(message);
-      QApplication::exit(1);
-    });
-    QObject::connect(&stallGuard, &QTimer::timeout, [frames, &options, lastCount = -1]() mutable {
-      if (frames->written() == lastCount) {
-        printError(QString("no new frame for %1 s; %2 of %3 written")
-                       .arg(RecordStallMs / 1000)
-                       .arg(frames->written())
-                       .arg(options.recordFrames()));
-        QApplication::exit(1);
-      }
-      lastCount = frames->written();
-    });
-    stallGuard.start(RecordStallMs);
-  }
-
+  omx::viewer::RecordCommand record(window, options, panel);
+  if (!options.recordDirectory().isEmpty() && !record.start())
+    return 1;
   if (options.play()) {
     if (panel.isValid())
       panel.pressPlay();
     else
-      printError(QString("--play: %1; nothing to play").arg(missingAnimator));
+      Console::printError(
+          QString("--play: %1; nothing to play").arg(omx::viewer::AnimatorControls::notLoadedMessage()));
   }
-
-  if (!options.screenshotPath().isEmpty()) {
-    QTimer::singleShot(options.screenshotDelay(), &window, [&] {
-      QString error;
-      if (!window.saveScreenshot(options.screenshotPath(), &error)) {
-        printError(error);
-        QApplication::exit(1);
-        return;
-      }
-      std::printf("Screenshot written to %s\n",
-                  qPrintable(QFileInfo(options.screenshotPath()).absoluteFilePath()));
-      if (panel.isValid())
-        std::printf("Redraw rate read-out: %s fps\n", qPrintable(panel.rateText()));
-      QApplication::exit(0);
-    });
-  }
+  if (!options.screenshotPath().isEmpty())
+    omx::viewer::ScreenshotCommand::schedule(window, options, panel);
   return QApplication::exec();
 }

@@ -52,6 +52,7 @@ extern "C" {
 #include <ormel/PluginLister.h>
 
 #include "AnimationExporter.h"
+#include "AnimatorControls.h"
 #include "AnimatorPanel.h"
 #include "ExportAnimator.h"
 #include "ExportDialog.h"
@@ -234,7 +235,7 @@ struct Window {
     panel.reset();
   }
   QSlider* slider() const { return panel->findChild<QSlider*>("speedSlider"); }
-  QTimeLine* timeLine() const { return omx::viewer::ExportAnimator::timeLineOf(animator.get()); }
+  QTimeLine* timeLine() const { return omx::viewer::AnimatorControls::timeLineOf(animator.get()); }
   int shownValue() const {
     omx::IntegerProperty* frames =
         view->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->getElementAnimationFrame();

@@ -18,6 +18,8 @@ class NodeLinkDiagramComponent;
 
 namespace omx::viewer {
 
+class AnimatorControls;
+
 // An animator of its own on a view of its own, showing the graph of a source
 // view as that view shows it (same camera, same background) at a size of its
 // own, with the speed settings of a source animator panel, from the start of
@@ -51,13 +53,9 @@ public:
   // The picture of the current state, at the size given to setUp().
   const QImage& picture();
 
-  // The animator component of an animator interactor: the component that
-  // has the frame slot. Null when there is none.
-  static QObject* animatorComponent(const Interactor* animator);
-  // That component's timeline; null when there is none.
-  static QTimeLine* timeLineOf(const Interactor* animator);
-
 private:
+  // The source panel's speed settings onto the animator made here.
+  void copySpeedSettings(const AnimatorControls& source);
   void step();
 
   std::unique_ptr<NodeLinkDiagramComponent> view_;

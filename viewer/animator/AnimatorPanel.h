@@ -1,23 +1,20 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
-class QAbstractButton;
-class QComboBox;
-class QLabel;
+#include "AnimatorControls.h"
+
+class QWidget;
 
 namespace omx::viewer {
 
 // The animator plug-in's configuration panel as the viewer works it from its
-// command line, the way a user would: the viewer does not link the plug-in,
-// so it finds the panel's controls by their object names. The panel is
-// borrowed.
+// command line and its keys, the way a user would: through the panel's
+// controls (AnimatorControls). The panel is borrowed.
 class AnimatorPanel {
 public:
   // The name the animator interactor is registered under.
-  static constexpr const char* PluginName = "NodesAndEdgesAnimatorInteractor";
+  static constexpr const char* PluginName = AnimatorControls::PluginName;
 
   explicit AnimatorPanel(QWidget* panel);
 
@@ -37,13 +34,7 @@ public:
   QString rateText() const;
 
 private:
-  QPointer<QWidget> panel_;
-  QAbstractButton* play_ = nullptr;
-  QAbstractButton* pause_ = nullptr;
-  QAbstractButton* metricMode_ = nullptr;
-  QComboBox* nodeMetrics_ = nullptr;
-  QComboBox* edgeMetrics_ = nullptr;
-  QLabel* rate_ = nullptr;
+  AnimatorControls controls_;
 };
 
 } // namespace omx::viewer

@@ -12,6 +12,7 @@
 
 #include "AnimationExporter.h"
 #include "AnimatorPanel.h"
+#include "Console.h"
 #include "MainWindow.h"
 #include "ViewerOptions.h"
 
@@ -48,7 +49,7 @@ int ExportCommand::run(MainWindow& window, const ViewerOptions& options) {
   if (terminal)
     std::fprintf(stderr, "\r\033[K");
   if (!ok) {
-    std::fprintf(stderr, "ormel-viewer: %s\n", qPrintable(error));
+    Console::printError(error);
     return 1;
   }
   const QStringList& files = exporter.writtenFiles();

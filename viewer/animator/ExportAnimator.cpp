@@ -1,5 +1,7 @@
 #include "ExportAnimator.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
@@ -11,23 +13,13 @@
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Interactor.h>
-#include <ormel/InteractorComponent.h>
-#include <ormel/InteractorComposite.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginLister.h>
 
-#include "AnimatorPanel.h"
+#include "AnimatorControls.h"
 
 namespace omx::viewer {
 namespace {
-
-// The animator's slots, as its timeline and panel reach them.
-constexpr const char* FrameSlot = "nextFrame(int)";
-
-template <typename Control>
-Control* control(QWidget* panel, const char* name) {
-  return panel ? panel->findChild<Control*>(name) : nullptr;
-}
 
 // The earliest time of the timeline that shows frame.
 int timeOfFrame(const QTimeLine& timeLine, int frame) {
@@ -57,33 +49,17 @@ ExportAnimator::~ExportAnimator() {
   view_.reset();
 }
 
-QObject* ExportAnimator::animatorComponent(const Interactor* animator) {
-  const auto* composite = dynamic_cast<const InteractorComposite*>(animator);
-  if (!composite)
-    return nullptr;
-  for (InteractorComponent* component : *composite)
-    if (component->metaObject()->indexOfSlot(FrameSlot) >= 0)
-      return component;
-  return nullptr;
-}
-
-QTimeLine* ExportAnimator::timeLineOf(const Interactor* animator) {
-  QObject* component = animatorComponent(animator);
-  return component ? component->findChild<QTimeLine*>(QString(), Qt::FindDirectChildrenOnly)
-                   : nullptr;
-}
-
 bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePanel,
                            const QSize& size, QString* error) {
   if (!source || !source->graph()) {
     *error = "There is no graph to export";
     return false;
   }
-  const std::string name = AnimatorPanel::PluginName;
+  const std::string name = AnimatorControls::PluginName;
   std::unique_ptr<Plugin> plugin(PluginLister::getPluginObject(name));
   auto* animator = dynamic_cast<Interactor*>(plugin.get());
   if (!animator) {
-    *error = QString("the animator plug-in (%1) is not loaded").arg(AnimatorPanel::PluginName);
+    *error = AnimatorControls::notLoadedMessage();
     return false;
   }
   plugin.release();
@@ -100,37 +76,13 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   animator_->construct();
   panel_ = animator_->configurationWidget();
   animator_->setView(view_.get());
-  component_ = animatorComponent(animator_.get());
-  timeLine_ = timeLineOf(animator_.get());
+  component_ = AnimatorControls::componentOf(animator_.get());
+  timeLine_ = AnimatorControls::timeLineOf(animator_.get());
   if (!component_ || !timeLine_) {
-    *error = QString("the animator plug-in (%1) has no timeline to drive").arg(AnimatorPanel::PluginName);
+    *error = QString("the animator plug-in (%1) has no timeline to drive").arg(AnimatorControls::PluginName);
     return false;
   }
-
-  // The source panel's speed settings, in the order a user would set them:
-  // the lists are filled once the view is set.
-  if (auto* slider = control<QAbstractSlider>(sourcePanel, "speedSlider")) {
-    if (auto* own = control<QAbstractSlider>(panel_, "speedSlider"))
-      own->setValue(slider->value());
-    QMetaObject::invokeMethod(component_, "speedChanges", Q_ARG(int, slider->value()));
-  }
-  const auto* metricMode = control<QAbstractButton>(sourcePanel, "metricRadioButton");
-  const bool metric = metricMode && metricMode->isChecked();
-  if (auto* own = control<QAbstractButton>(panel_, metric ? "metricRadioButton" : "manuelRadioButton"))
-    own->setChecked(true);
-  for (const char* list : {"nodesMetricComboBox", "edgesMetricComboBox"}) {
-    const auto* from = control<QComboBox>(sourcePanel, list);
-    auto* to = control<QComboBox>(panel_, list);
-    if (from && to) {
-      const int index = to->findText(from->currentText(), Qt::MatchExactly);
-      if (index >= 0)
-        to->setCurrentIndex(index);
-    }
-  }
-  const auto* difference = control<QAbstractButton>(sourcePanel, "useDiffCheckBox");
-  if (auto* own = control<QAbstractButton>(panel_, "useDiffCheckBox"); own && difference)
-    own->setChecked(difference->isChecked());
-  QMetaObject::invokeMethod(component_, "changeSpeedProperty");
+  copySpeedSettings(AnimatorControls(sourcePanel));
 
   // The animator starts its timeline paused; it stays paused, stepped from here.
   if (timeLine_->state() == QTimeLine::Running)
@@ -138,6 +90,31 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   ticks_ = 0;
   view_->draw();
   return true;
+}
+
+void ExportAnimator::copySpeedSettings(const AnimatorControls& source) {
+  // In the order a user would set them: the lists are filled once the view is set.
+  const AnimatorControls own(panel_);
+  if (QAbstractSlider* slider = source.speedSlider()) {
+    if (QAbstractSlider* ownSlider = own.speedSlider())
+      ownSlider->setValue(slider->value());
+    QMetaObject::invokeMethod(component_, AnimatorControls::SpeedSlot, Q_ARG(int, slider->value()));
+  }
+  const bool metric = source.metricMode() && source.metricMode()->isChecked();
+  if (QAbstractButton* mode = metric ? own.metricMode() : own.manualMode())
+    mode->setChecked(true);
+  const std::pair<QComboBox*, QComboBox*> lists[] = {{source.nodeMetrics(), own.nodeMetrics()},
+                                                     {source.edgeMetrics(), own.edgeMetrics()}};
+  for (const auto& [from, to] : lists) {
+    if (from && to) {
+      const int index = to->findText(from->currentText(), Qt::MatchExactly);
+      if (index >= 0)
+        to->setCurrentIndex(index);
+    }
+  }
+  if (source.differenceCheck() && own.differenceCheck())
+    own.differenceCheck()->setChecked(source.differenceCheck()->isChecked());
+  QMetaObject::invokeMethod(component_, AnimatorControls::SpeedPropertySlot);
 }
 
 double ExportAnimator::ticksPerSecond() const {
@@ -167,7 +144,7 @@ void ExportAnimator::step() {
   const int frame = timeLine_->startFrame() + static_cast<int>(ticks_ % range) + 1;
   if (frame == timeLine_->startFrame() + 1 && ticks_ > 0) {
     if (timeLine_->currentFrame() != timeLine_->startFrame())
-      QMetaObject::invokeMethod(component_, "timerFinished");
+      QMetaObject::invokeMethod(component_, AnimatorControls::RestartSlot);
     if (!timeLine_)
       return;
     if (timeLine_->state() == QTimeLine::Running)
