@@ -38,6 +38,7 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 #include <ormel/TextureManager.h>
+#include <ormel/internal/ParallelFor.h>
 
 #include "EdgeShapes.h"
 #include "LabelPlacer.h"
@@ -936,7 +937,7 @@ void buildIndex(RenderCache& cache, const View& view, int threads) {
   const auto inRanges = [threads](std::size_t count, const auto& box) {
     constexpr std::size_t Range = 65536;
     const int ranges = static_cast<int>((count + Range - 1) / Range);
-    BandedRenderer::parallelFor(ranges, threads, [&](int r) {
+    parallelFor(BandedRenderer::pool(), ranges, threads, [&](int r, int) {
       const std::size_t end = std::min(count, (static_cast<std::size_t>(r) + 1) * Range);
       for (std::size_t i = static_cast<std::size_t>(r) * Range; i < end; ++i)
         box(i);
@@ -983,7 +984,7 @@ void buildIndex(RenderCache& cache, const View& view, int threads) {
     edgeBoxes[i] = {left - margin, top - margin, right + margin, bottom + margin};
   });
   // The two indexes at once.
-  BandedRenderer::parallelFor(2, threads, [&](int which) {
+  parallelFor(BandedRenderer::pool(), 2, threads, [&](int which, int) {
     if (which == 0)
       cache.nodeIndex.build(boxes);
     else
@@ -1260,7 +1261,7 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   const bool allNodes = !indexed;
   if (allNodes) {
     c.screen.resize(order.nodeIdBound());
-    BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
+    parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
       const auto range = bounds(order.nodeCount(), chunk);
       for (std::size_t p = range.first; p < range.second; ++p) {
         const node n = order.nodeAt(p);
@@ -1280,7 +1281,7 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
 
   std::vector<std::size_t> chunkWork(static_cast<std::size_t>(chunks), 0);
   std::vector<Drawn> chunkDrawn(static_cast<std::size_t>(chunks));
-  BandedRenderer::parallelFor(chunks, threads, [&](int chunk) {
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
     // Counted here, stored once at the end: the chunks' counters share
     // cache lines.
     std::size_t work = 0;

@@ -9,6 +9,7 @@ class QImage;
 class QPainter;
 class QRect;
 class QSize;
+class QThreadPool;
 
 namespace omx {
 
@@ -45,13 +46,10 @@ public:
   // covering an image of that size from top to bottom.
   static std::vector<QRect> bands(const QSize& size, int count);
 
-  // Calls work(0), ..., work(count - 1), on at most threads threads (below
-  // 1: one per processor), the calling one included, and returns when all
-  // have returned.
-  static void parallelFor(int count, int threads, const std::function<void(int)>& work);
-  // The same, with the index of the worker making each call (0 for the
-  // calling thread, up to threads - 1).
-  static void parallelFor(int count, int threads, const std::function<void(int index, int worker)>& work);
+  // Threads kept for drawing alone, apart from the application's global
+  // pool, so that long work queued there never delays a redraw; never
+  // expired, so that a redraw does not start threads. For parallelFor().
+  static QThreadPool& pool();
 
   // Bands lower than this many rows are not worth a painter and a thread
   // of their own.
