@@ -1,7 +1,6 @@
 #include "MetricSpeeds.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <ormel/BandedRenderer.h>
+#include "BandedRenderer.h"
 
 #include <algorithm>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ormel/OglExport.h>
-
 #include <functional>
 #include <vector>
 
@@ -16,8 +14,9 @@ namespace omx {
 // Draws one picture into an image with several threads: the image's rows are
 // cut into horizontal bands, and each band is drawn by one thread, with its
 // own painter on the band's share of the image's memory. The picture is the
-// one a single painter on the whole image draws, band for band.
-class ORMEL_OGL_EXPORT BandedRenderer {
+// one a single painter on the whole image draws, band for band. Internal to
+// the renderer and its tests: not exported.
+class BandedRenderer {
 public:
   // Called once per band, at the same time on several threads: painter
   // reaches only the band, in the coordinates of the whole image (it is
@@ -33,7 +32,8 @@ public:
   // Draws image by bands with at most threads threads (below 1: one per
   // processor), the calling one included, one band per thread, and returns
   // when every band is drawn. An image that is not 32 bits per pixel, or too
-  // low to be cut, is drawn in one band on the calling thread.
+  // low to be cut, is drawn in one band on the calling thread. The tests'
+  // reference for drawing by bands.
   static void render(QImage& image, int threads, const DrawBand& draw);
 
   // Draws the given bands of image, rows of it that do not overlap, as
