@@ -1,7 +1,6 @@
 #include "MetricSpeeds.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -13,13 +12,12 @@
 #include <emmintrin.h>
 #endif
 
-#include <QRunnable>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
+#include <ormel/internal/ParallelFor.h>
 
 namespace {
 
@@ -253,35 +251,16 @@ std::size_t partsOf(std::size_t count) { return std::max<std::size_t>(1, count /
 
 // Runs work(part, begin, end) for each of partsOf(count) consecutive ranges
 // of [0, count), on the calling thread and on threads of the global pool,
-// and returns when every part is done. Whichever thread is free takes the
-// next part, the calling thread included, so the work gets done even when
-// the pool has no thread to spare; a part covers the same range whoever does
-// it, so the results do not depend on the threads.
+// and returns when every part is done. A part covers the same range whoever
+// does it, so the results do not depend on the threads.
 template <typename Work>
 void forEachPart(std::size_t count, Work&& work) {
   const std::size_t parts = partsOf(count);
-  if (parts == 1) {
-    work(std::size_t(0), std::size_t(0), count);
-    return;
-  }
-  struct Progress {
-    std::atomic<std::size_t> next{0};
-    QSemaphore done;
-  };
-  // Shared with the pool's tasks: one that starts only after every part was
-  // taken finds none left, and touches nothing else.
-  const auto progress = std::make_shared<Progress>();
-  const auto takeParts = [progress, parts, count, &work] {
-    for (std::size_t part; (part = progress->next.fetch_add(1)) < parts;) {
-      const std::size_t end = part + 1 == parts ? count : (part + 1) * PartSize;
-      work(part, part * PartSize, end);
-      progress->done.release();
-    }
-  };
-  for (std::size_t i = 1; i < std::min(parts, MaxThreads); ++i)
-    QThreadPool::globalInstance()->start(QRunnable::create(takeParts));
-  takeParts();
-  progress->done.acquire(static_cast<int>(parts));
+  omx::parallelFor(*QThreadPool::globalInstance(), static_cast<int>(parts), static_cast<int>(MaxThreads),
+                   [&](int index, int) {
+                     const std::size_t part = static_cast<std::size_t>(index);
+                     work(part, part * PartSize, part + 1 == parts ? count : (part + 1) * PartSize);
+                   });
 }
 
 void getConsecutiveValues(const omx::DoubleProperty& property, omx::node first, std::size_t count,

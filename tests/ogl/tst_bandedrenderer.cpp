@@ -19,7 +19,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <ormel/BandedRenderer.h>
 #include <ormel/ColorProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/GlScene.h>
@@ -31,6 +30,8 @@
 #include <ormel/TextureManager.h>
 
 #include "TestSupport.h"
+#include "render/BandedRenderer.h"
+#include "render/PainterRendering.h"
 
 Q_DECLARE_METATYPE(QVector<int>)
 
@@ -70,7 +71,7 @@ private:
       scene_->draw(image, threads);
     else
       omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
-        scene_->draw(painter, size, band);
+        omx::drawScene(*scene_, painter, size, band);
       });
     return image;
   }
@@ -316,7 +317,7 @@ private slots:
         scene.draw(image, threads);
       else
         omx::BandedRenderer::render(image, threads, [&](QPainter& painter, const QRect& band) {
-          scene.draw(painter, size, band);
+          omx::drawScene(scene, painter, size, band);
         });
       return image;
     };

@@ -15,6 +15,7 @@
 #include <ormel/StringProperty.h>
 
 #include "TestSupport.h"
+#include "render/PainterRendering.h"
 
 using omx::GlGraphInputData;
 
@@ -58,7 +59,7 @@ struct Scene {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const omx::GlGraphRenderer::Drawn counts = omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    const omx::GlGraphRenderer::Drawn counts = omx::renderWithPainter(data, camera, painter, image.size());
     if (drawn)
       *drawn = counts;
     return image;

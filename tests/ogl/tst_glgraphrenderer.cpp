@@ -19,6 +19,7 @@
 #include <ormel/TextureManager.h>
 
 #include "TestSupport.h"
+#include "render/PainterRendering.h"
 
 using omx::GlGraphInputData;
 
@@ -60,7 +61,7 @@ struct Scene {
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    omx::renderWithPainter(data, camera, painter, image.size());
     return image;
   }
 

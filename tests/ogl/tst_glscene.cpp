@@ -10,6 +10,7 @@
 #include <ormel/SizeProperty.h>
 
 #include "TestSupport.h"
+#include "render/PainterRendering.h"
 
 class TestGlScene : public QObject {
   Q_OBJECT
@@ -61,7 +62,7 @@ private slots:
     QImage image(16, 12, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    scene.draw(painter, image.size());
+    omx::drawScene(scene, painter, image.size());
     painter.end();
     QCOMPARE(image.pixelColor(0, 0), QColor(10, 20, 30));
     QCOMPARE(image.pixelColor(15, 11), QColor(10, 20, 30));

@@ -20,6 +20,7 @@
 #include <ormel/TextureManager.h>
 
 #include "TestSupport.h"
+#include "render/PainterRendering.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct Scene {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     QPainter painter(&image);
-    omx::GlGraphRenderer::render(data, camera, painter, image.size());
+    omx::renderWithPainter(data, camera, painter, image.size());
     return image;
   }
 

@@ -5,14 +5,13 @@
 #include <memory>
 
 #include <QImage>
-#include <QPainter>
 
 #include <ormel/Graph.h>
 #include <ormel/GlGraphRenderer.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 
-#include "RenderRoles.h"
+#include "render/RenderRoles.h"
 
 namespace omx {
 
@@ -74,16 +73,6 @@ QRectF GlScene::boundingBox() const {
   if (!any)
     return unitBox;
   return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
-
-void GlScene::draw(QPainter& painter, const QSizeF& viewport) const {
-  painter.fillRect(QRectF(QPointF(0.0, 0.0), viewport), background_);
-  GlGraphRenderer::render(*composite_.getInputData(), camera_, painter, viewport);
-}
-
-void GlScene::draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const {
-  painter.fillRect(visible, background_);
-  GlGraphRenderer::render(*composite_.getInputData(), camera_, painter, viewport, visible);
 }
 
 void GlScene::draw(QImage& image, int threads) const {

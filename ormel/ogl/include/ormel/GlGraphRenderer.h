@@ -7,8 +7,6 @@
 
 class QColor;
 class QImage;
-class QPainter;
-class QRectF;
 class QSizeF;
 
 namespace omx {
@@ -17,20 +15,20 @@ class Camera;
 class GlGraphInputData;
 struct RenderCache;
 
-// Draws a graph from its rendering data into any QPainter: every edge (a
+// Draws a graph from its rendering data into an image: every edge (a
 // line, or a band along the line showing the edge's texture frame; a small
 // loop for a self-loop, gentle curves for edges that share both ends; with
 // arrowheads where the graph's "viewArrow" asks), then every node (its
 // texture frame, or an ellipse of its colour), then the nodes' "viewLabel"
 // texts that are large enough to read and do not overlap. A widget and an
-// off-screen image drawn with the same data and camera show the same picture.
+// off-screen image drawn with the same data and camera show the same picture:
+// both draw through GlScene::draw(QImage&, threads), which calls this.
 //
 // What is about a pixel or smaller is drawn without its texture, which
 // could not show: a node under 1.5 pixels as a dot of its colour, an edge
 // under 1.5 pixels thick as a line one pixel wide in its colour, as faint as
-// the share of the pixel it would cover when under a pixel. On an image (not
-// on other devices) these go straight into its pixels rather than through
-// the painter.
+// the share of the pixel it would cover when under a pixel. These go
+// straight into the image's pixels rather than through a painter.
 //
 // Many edges between the same two nodes fan out within the spread of a few,
 // and of those that would lie within a curve's thickness of each other only
@@ -48,28 +46,22 @@ public:
     std::size_t labels = 0;
   };
 
-  static Drawn render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                      const QSizeF& viewport);
-  // The same, leaving out every element that does not meet visible, a
-  // rectangle of viewport pixels: for a painter that reaches only that part
-  // of the viewport. Passes on several threads at once, each with its own
-  // painter, are safe.
-  static Drawn render(const GlGraphInputData& data, const Camera& camera, QPainter& painter,
-                      const QSizeF& viewport, const QRectF& visible);
-
   // The whole picture of a viewport of that size, on background, into image
   // (32 bits a pixel for drawing in parallel), with threads threads (below
   // 1: as many as there is work for, at most one per processor): one pass
-  // over the elements, shared by all
-  // threads, sorts them into horizontal bands of the image, which the
-  // threads then draw, each band with its own painter. The picture is the
-  // same whatever the number of threads. A cache, when given, keeps what
-  // the next picture of the same data can use again: a view that shows a
-  // small part of a drawing that stays put then looks only at the elements
-  // near that part. One cache serves one picture at a time; a cache in use
-  // is left alone.
+  // over the elements, shared by all threads, sorts them into horizontal
+  // bands of the image, which the threads then draw, each band with its own
+  // painter. The picture is the same whatever the number of threads. A
+  // cache, when given, keeps what the next picture of the same data can use
+  // again: texture frames scaled to their drawn size, which edges are
+  // parallel, and, for a view that shows a small part of a drawing that
+  // stays put, where the elements lie, so that it looks only at those near
+  // that part. The elements it keeps serve one picture at a time (a picture
+  // that finds them in use keeps its own); the scaled frames serve all.
+  // Without a cache a picture keeps nothing.
   static Drawn render(const GlGraphInputData& data, const Camera& camera, QImage& image, const QSizeF& viewport,
                       int threads, const QColor& background, RenderCache* cache = nullptr);
+  // A new cache, for the one who draws (a scene) to own.
   static std::shared_ptr<RenderCache> makeCache();
 };
 

@@ -11,8 +11,6 @@
 #include <ormel/GlGraphComposite.h>
 
 class QImage;
-class QPainter;
-class QSizeF;
 
 namespace omx {
 
@@ -20,7 +18,8 @@ class Graph;
 struct RenderCache;
 
 // What a view draws: one graph composite and a camera, with a background
-// colour. Owns the composite for its whole life.
+// colour. Owns the composite for its whole life, and the renderer's cache of
+// what one picture leaves for the next (its scaled texture frames included).
 class ORMEL_OGL_EXPORT GlScene {
 public:
   explicit GlScene(Graph* g = nullptr);
@@ -42,15 +41,11 @@ public:
   QColor backgroundColor() const { return background_; }
   void setBackgroundColor(const QColor& c) { background_ = c; }
 
-  // Fills the viewport with the background and renders the graph.
-  void draw(QPainter& painter, const QSizeF& viewport) const;
-  // The same for the part of the viewport within visible, for a painter that
-  // reaches only that part; safe on several threads at once.
-  void draw(QPainter& painter, const QSizeF& viewport, const QRectF& visible) const;
   // The whole picture into image, its size the viewport's, with threads
   // threads (below 1: as many as there is work for, at most one per
   // processor); the same picture whatever their number. Keeps what the next
-  // picture can use again.
+  // picture can use again. The one way a scene is drawn: a widget, an
+  // off-screen image and a recording show the same picture.
   void draw(QImage& image, int threads) const;
 
 private:

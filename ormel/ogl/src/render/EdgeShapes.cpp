@@ -94,6 +94,19 @@ ParallelEdges::Place ParallelEdges::find(edge e) const {
   return it == sparse_.end() ? Place() : it->second;
 }
 
+std::shared_ptr<const ParallelEdges> ParallelEdgesTable::of(const Graph* graph) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (byGraph_.size() > 8 && !byGraph_.count(graph->uniqueId()))
+    byGraph_.clear();
+  std::shared_ptr<const ParallelEdges>& entry = byGraph_[graph->uniqueId()];
+  if (!entry || !entry->isCurrent(graph)) {
+    auto fresh = std::make_shared<ParallelEdges>();
+    fresh->update(graph);
+    entry = std::move(fresh);
+  }
+  return entry;
+}
+
 BundleCurve bundleCurve(const ParallelEdges::Place& place, double length, double thickness) {
   BundleCurve curve;
   if (place.count < 2)
@@ -168,7 +181,7 @@ void drawArrowhead(QPainter& painter, const QPointF& tip, const QPointF& from, d
   const QPointF along = d / norm;
   const QPointF across(-along.y(), along.x());
   const QPointF base = tip - along * length;
-  const QPointF corners[] = {tip, base + across * (length * 0.45), base - across * (length * 0.45)};
+  const QPointF corners[] = {tip, base + across * (length * ArrowWidthShare), base - across * (length * ArrowWidthShare)};
   painter.save();
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);

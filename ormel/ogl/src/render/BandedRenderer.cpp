@@ -1,32 +1,17 @@
-#include <ormel/BandedRenderer.h>
+#include "BandedRenderer.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include <QImage>
 #include <QPainter>
 #include <QRect>
-#include <QRunnable>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
+#include <ormel/internal/ParallelFor.h>
+
 namespace omx {
 namespace {
-
-// Threads kept for drawing alone, apart from the application's global pool,
-// so that long work queued there never delays a redraw; never expired, so
-// that a redraw does not start threads.
-QThreadPool& drawingPool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setExpiryTimeout(-1);
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    return true;
-  }();
-  Q_UNUSED(configured);
-  return pool;
-}
 
 void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QRect& band, int index, int worker,
               const BandedRenderer::DrawBandAt& draw) {
@@ -58,36 +43,15 @@ std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {
   return result;
 }
 
-void BandedRenderer::parallelFor(int count, int threads, const std::function<void(int)>& work) {
-  parallelFor(count, threads, [&work](int index, int) { work(index); });
-}
-
-void BandedRenderer::parallelFor(int count, int threads, const std::function<void(int, int)>& work) {
-  if (count <= 0)
-    return;
-  if (threads < 1)
-    threads = defaultThreadCount();
-  const int workers = std::min(threads, count);
-  if (workers <= 1) {
-    for (int i = 0; i < count; ++i)
-      work(i, 0);
-    return;
-  }
-  std::atomic<int> next{0};
-  const auto run = [&](int worker) {
-    for (int i = next++; i < count; i = next++)
-      work(i, worker);
-  };
-  QThreadPool& pool = drawingPool();
-  QSemaphore done;
-  for (int w = 1; w < workers; ++w) {
-    pool.start(QRunnable::create([&, w] {
-      run(w);
-      done.release();
-    }));
-  }
-  run(0);
-  done.acquire(workers - 1);
+QThreadPool& BandedRenderer::pool() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setExpiryTimeout(-1);
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    return true;
+  }();
+  Q_UNUSED(configured);
+  return pool;
 }
 
 void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int threads, const DrawBandAt& draw) {
@@ -100,7 +64,7 @@ void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int 
   }
   uchar* bits = image.bits(); // detaches here, once, before any thread writes
   const qsizetype bytesPerLine = image.bytesPerLine();
-  parallelFor(static_cast<int>(bands.size()), threads, [&](int i, int worker) {
+  parallelFor(pool(), static_cast<int>(bands.size()), threads, [&](int i, int worker) {
     const QRect band = bands[static_cast<std::size_t>(i)] & image.rect();
     if (!band.isEmpty())
       drawBand(bits, bytesPerLine, image, band, i, worker, draw);

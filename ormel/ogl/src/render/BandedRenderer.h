@@ -1,7 +1,5 @@
 #pragma once
 
-#include <ormel/OglExport.h>
-
 #include <functional>
 #include <vector>
 
@@ -9,13 +7,15 @@ class QImage;
 class QPainter;
 class QRect;
 class QSize;
+class QThreadPool;
 
 namespace omx {
 
 // Draws one picture into an image with several threads: the image's rows are
 // cut into horizontal bands, and each band is drawn by one thread, with its
 // own painter on the band's share of the image's memory. The picture is the
-// one a single painter on the whole image draws, band for band.
+// one a single painter on the whole image draws, band for band. Internal to
+// the renderer and its tests: not exported.
 class BandedRenderer {
 public:
   // Called once per band, at the same time on several threads: painter
@@ -32,7 +32,8 @@ public:
   // Draws image by bands with at most threads threads (below 1: one per
   // processor), the calling one included, one band per thread, and returns
   // when every band is drawn. An image that is not 32 bits per pixel, or too
-  // low to be cut, is drawn in one band on the calling thread.
+  // low to be cut, is drawn in one band on the calling thread. The tests'
+  // reference for drawing by bands.
   static void render(QImage& image, int threads, const DrawBand& draw);
 
   // Draws the given bands of image, rows of it that do not overlap, as
@@ -45,13 +46,10 @@ public:
   // covering an image of that size from top to bottom.
   static std::vector<QRect> bands(const QSize& size, int count);
 
-  // Calls work(0), ..., work(count - 1), on at most threads threads (below
-  // 1: one per processor), the calling one included, and returns when all
-  // have returned.
-  static void parallelFor(int count, int threads, const std::function<void(int)>& work);
-  // The same, with the index of the worker making each call (0 for the
-  // calling thread, up to threads - 1).
-  static void parallelFor(int count, int threads, const std::function<void(int index, int worker)>& work);
+  // Threads kept for drawing alone, apart from the application's global
+  // pool, so that long work queued there never delays a redraw; never
+  // expired, so that a redraw does not start threads. For parallelFor().
+  static QThreadPool& pool();
 
   // Bands lower than this many rows are not worth a painter and a thread
   // of their own.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,6 +48,19 @@ private:
   std::unordered_map<unsigned, Place> sparse_;
 };
 
+// The parallel edges of a few graphs at a time, kept from picture to
+// picture. The bands of one picture draw at once on several threads: the
+// table is locked, a changed graph gets a new entry rather than a change of
+// the one a running pass reads, and each pass holds its own.
+class ParallelEdgesTable {
+public:
+  std::shared_ptr<const ParallelEdges> of(const Graph* graph);
+
+private:
+  std::mutex mutex_;
+  std::map<std::uint64_t, std::shared_ptr<const ParallelEdges>> byGraph_;
+};
+
 // Bundles of up to this many parallel edges fan out in full, each curve
 // ParallelSpread of the edge's length from the next; larger ones keep the
 // spread of this many and draw what can be told apart within it.
@@ -75,6 +92,29 @@ void bendLine(std::vector<QPointF>& points, double offset);
 // Replaces points by a small loop of that diameter, touching the node drawn
 // around centre with that radius at its upper right.
 void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter);
+
+// Arrowheads, all their measures here. A "viewArrow" value names the ends
+// that get one: ArrowAtTarget, ArrowAtSource, or both.
+constexpr int ArrowAtTarget = 1;
+constexpr int ArrowAtSource = 2;
+inline bool hasArrowhead(int arrow) { return (arrow & (ArrowAtTarget | ArrowAtSource)) != 0; }
+// As long as ArrowThicknessShare edge widths or ArrowNodeShare of the node's
+// side (the larger), at most ArrowEdgeShare of the edge's length, which is
+// then also the farthest an arrowhead reaches beyond the edge's box; hidden
+// below ArrowMinPixels. Its base is 2 * ArrowWidthShare of its length wide.
+constexpr double ArrowThicknessShare = 4.0;
+constexpr double ArrowNodeShare = 0.4;
+constexpr double ArrowEdgeShare = 0.35;
+constexpr double ArrowMinPixels = 3.0;
+constexpr double ArrowWidthShare = 0.45;
+
+// The length of an arrowhead on an edge of that thickness and length (all
+// pixels) at a node drawn with that radius; under ArrowMinPixels when it is
+// not drawn.
+inline double arrowheadLength(double thickness, double nodeRadius, double edgeLength) {
+  return std::min(std::max(ArrowThicknessShare * thickness, ArrowNodeShare * 2.0 * nodeRadius),
+                  ArrowEdgeShare * edgeLength);
+}
 
 // Draws a filled arrowhead of that length whose tip is at tip, pointing away
 // from from.

@@ -1,0 +1,279 @@
+#include "ElementPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QRgb>
+
+#include <ormel/AnimatedTexture.h>
+#include <ormel/ColorProperty.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/StringProperty.h>
+
+#include "EdgeShapes.h"
+#include "FrameCache.h"
+
+namespace omx {
+namespace {
+
+// The whole-pixel rectangle that a drawing of r covers, at least one pixel
+// each way.
+QRect pixelRect(const QRectF& r) {
+  const int left = static_cast<int>(std::lround(r.left()));
+  const int top = static_cast<int>(std::lround(r.top()));
+  const int right = static_cast<int>(std::lround(r.right()));
+  const int bottom = static_cast<int>(std::lround(r.bottom()));
+  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+// Frames of at most this many pixels are blitted by the renderer itself.
+constexpr int DirectBlitPixels = 64;
+
+bool cacheable(const QRect& r) {
+  return r.width() <= ScaledFrames::MaxSide && r.height() <= ScaledFrames::MaxSide;
+}
+
+// A colour as the pixels of a canvas take it: premultiplied ARGB.
+std::uint32_t premultiplied(const Color& c) {
+  return qPremultiply(qRgba(c.r, c.g, c.b, c.a));
+}
+
+} // namespace
+
+ElementPainter::ElementPainter(QPainter& painter, const PictureContext& context, const QRectF& visible,
+                               PassFrames& frames, TextureLookup& textures)
+    : painter_(painter), context_(context), visible_(visible), frames_(frames), textures_(textures) {
+  setFiltering(true);
+  base_ = painter.worldTransform();
+  // Whole pixels of the rectangles are whole pixels of the device only
+  // under a shift.
+  blits_ = base_.type() <= QTransform::TxTranslate;
+  canvas_ = PixelCanvas::of(painter, visible);
+}
+
+void ElementPainter::setFiltering(bool on) {
+  if (filteringKnown_ && on == filtering_)
+    return;
+  painter_.setRenderHint(QPainter::Antialiasing, on);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, on);
+  filtering_ = on;
+  filteringKnown_ = true;
+}
+
+void ElementPainter::beginNodes() {
+  painter_.setPen(Qt::NoPen);
+}
+
+void ElementPainter::drawLine(const QPointF& from, const QPointF& to, std::uint32_t argb) {
+  if (canvas_.valid()) {
+    canvas_.line(from.x(), from.y(), to.x(), to.y(), qPremultiply(argb));
+    return;
+  }
+  setFiltering(true);
+  penSet_ = false;
+  painter_.setPen(QPen(QColor::fromRgba(argb), 1.0, Qt::SolidLine, Qt::FlatCap));
+  painter_.drawLine(from, to);
+}
+
+void ElementPainter::drawDot(const QPointF& at, std::uint32_t argb) {
+  if (canvas_.valid()) {
+    canvas_.dot(at.x(), at.y(), MinNodePixels, qPremultiply(argb));
+    return;
+  }
+  setFiltering(true);
+  brushSet_ = false;
+  painter_.setBrush(QColor::fromRgba(argb));
+  const double half = MinNodePixels / 2.0;
+  painter_.drawEllipse(QRectF(at.x() - half, at.y() - half, MinNodePixels, MinNodePixels));
+}
+
+bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImage& frame) {
+  const double limit = ScaledFrames::MaxSide;
+  if (!blits_ || !(rect.width() > 0.0 && rect.width() <= limit) ||
+      !(rect.height() > 0.0 && rect.height() <= limit) || !(std::abs(rect.left()) < 1e9) ||
+      !(std::abs(rect.top()) < 1e9))
+    return false;
+  const QRect pixels = pixelRect(rect);
+  if (!cacheable(pixels))
+    return false;
+  const QImage& scaled = frames_.get(frame, quarterTurns, pixels.size());
+  // Small frames straight into the pixels: the painter's call costs far
+  // more than their few pixels.
+  if (canvas_.valid() && scaled.format() == QImage::Format_ARGB32_Premultiplied &&
+      pixels.width() * pixels.height() <= DirectBlitPixels) {
+    canvas_.blit(pixels.left(), pixels.top(), scaled);
+    return true;
+  }
+  setFiltering(false);
+  painter_.drawImage(pixels.topLeft(), scaled);
+  return true;
+}
+
+void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double thickness, const QImage& frame) {
+  double total = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+  if (!(total > 0.0))
+    return;
+  // A straight band along an axis is the frame turned by quarter turns and
+  // scaled into a rectangle: blitted from the cache.
+  if (points.size() == 2) {
+    const double dx = points[1].x() - points[0].x();
+    const double dy = points[1].y() - points[0].y();
+    if (dx == 0.0 || dy == 0.0) {
+      const double half = thickness / 2.0;
+      const QPointF& from = points[0];
+      int turns;
+      QRectF rect;
+      if (dy == 0.0 && dx > 0.0) {
+        turns = 0;
+        rect = QRectF(from.x(), from.y() - half, dx, thickness);
+      } else if (dx == 0.0 && dy > 0.0) {
+        turns = 1;
+        rect = QRectF(from.x() - half, from.y(), thickness, dy);
+      } else if (dy == 0.0) {
+        turns = 2;
+        rect = QRectF(from.x() + dx, from.y() - half, -dx, thickness);
+      } else {
+        turns = 3;
+        rect = QRectF(from.x() - half, from.y() + dy, thickness, -dy);
+      }
+      if (blitFrame(rect, turns, frame))
+        return;
+    }
+  }
+
+  setFiltering(true);
+  const double frameWidth = frame.width();
+  const double frameHeight = frame.height();
+  double covered = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF& from = points[i - 1];
+    const double dx = points[i].x() - from.x();
+    const double dy = points[i].y() - from.y();
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0))
+      continue;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    // Only the stretch of the segment near what this pass draws: a long
+    // band crossing a small view, or a thin band of the picture, costs what
+    // shows of it. Cut well outside, so that what shows is drawn as whole.
+    const double reach = thickness + 2.0;
+    const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
+    QPointF a = from, b = points[i];
+    if (!clipSegment(a, b, near)) {
+      covered += length;
+      continue;
+    }
+    const double start = std::hypot(a.x() - from.x(), a.y() - from.y());
+    const double stretch = std::hypot(b.x() - a.x(), b.y() - a.y());
+    // Band coordinates: x along the segment from its start, y across it.
+    const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
+    painter_.setWorldTransform(segment * base_);
+    const QRectF source(frameWidth * (covered + start) / total, 0.0, frameWidth * stretch / total, frameHeight);
+    if (stretch > 0.0)
+      painter_.drawImage(QRectF(start, -thickness / 2.0, stretch, thickness), frame, source);
+    covered += length;
+  }
+  painter_.setWorldTransform(base_);
+}
+
+void ElementPainter::drawArrowheads(const std::pair<node, node>& ends, const std::vector<QPointF>& points, int arrow,
+                                    double thickness, const Color& color) {
+  if (!hasArrowhead(arrow) || points.size() < 2 || ends.first == ends.second)
+    return;
+  const QPointF span = points.back() - points.front();
+  const double length = std::hypot(span.x(), span.y());
+  const auto at = [&](node n, const QPointF& end, const QPointF& before) {
+    const double radius = nodeRadius(context_, n);
+    const double size = arrowheadLength(thickness, radius, length);
+    if (size < ArrowMinPixels)
+      return;
+    const QPointF d = end - before;
+    const double norm = std::hypot(d.x(), d.y());
+    if (!(norm > 0.0))
+      return;
+    setFiltering(true);
+    drawArrowhead(painter_, end - d * (radius / norm), before, size, toQColor(color));
+  };
+  if (arrow & ArrowAtTarget)
+    at(ends.second, points.back(), points[points.size() - 2]);
+  if (arrow & ArrowAtSource)
+    at(ends.first, points.front(), points[1]);
+}
+
+void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {
+  const RenderRoles& roles = context_.roles;
+  // An edge thinner than ThinEdgePixels is a line a pixel wide, textured
+  // or not: its texture would not show.
+  const bool thin = shape.wanted < ThinEdgePixels;
+  const AnimatedTexture* texture =
+      !thin && roles.texture ? textures_.find(roles.texture->getEdgeValue(e)) : nullptr;
+  if (texture) {
+    const int value = roles.frame ? roles.frame->getEdgeValue(e) : 0;
+    drawTexturedBand(shape.points, shape.thickness, texture->frameFor(value));
+    if (roles.arrow)
+      drawArrowheads(shape.ends, shape.points, roles.arrow->getEdgeValue(e), shape.thickness,
+                     roles.color->getEdgeValue(e));
+    return;
+  }
+  // A thin line is drawn a pixel wide, as faint as the share of the pixel
+  // it would cover (never fainter than ThinEdgeFloor): thousands of thin
+  // lines then show where they are dense instead of covering the picture
+  // in one solid colour.
+  Color color = roles.color->getEdgeValue(e);
+  if (thin)
+    color.a = thinAlpha(color.a, shape.wanted);
+  if (thin && canvas_.valid()) {
+    const std::uint32_t ink = premultiplied(color);
+    for (std::size_t i = 1; i < shape.points.size(); ++i)
+      canvas_.line(shape.points[i - 1].x(), shape.points[i - 1].y(), shape.points[i].x(),
+                       shape.points[i].y(), ink);
+  } else {
+    setFiltering(true);
+    if (!penSet_ || color != penColor_ || shape.thickness != penWidth_) {
+      painter_.setPen(QPen(QBrush(toQColor(color)), shape.thickness, Qt::SolidLine, Qt::FlatCap,
+                          Qt::RoundJoin));
+      penSet_ = true;
+      penColor_ = color;
+      penWidth_ = shape.thickness;
+    }
+    painter_.drawPolyline(shape.points.data(), static_cast<int>(shape.points.size()));
+  }
+  if (roles.arrow)
+    drawArrowheads(shape.ends, shape.points, roles.arrow->getEdgeValue(e), shape.thickness,
+                   color);
+}
+
+void ElementPainter::drawNode(node n, const NodeShape& shape) {
+  const RenderRoles& roles = context_.roles;
+  if (shape.dot && canvas_.valid()) {
+    canvas_.dot(shape.centre.x(), shape.centre.y(), MinNodePixels, premultiplied(roles.color->getNodeValue(n)));
+    return;
+  }
+  const AnimatedTexture* texture =
+      !shape.dot && roles.texture ? textures_.find(roles.texture->getNodeValue(n)) : nullptr;
+  if (texture) {
+    const int value = roles.frame ? roles.frame->getNodeValue(n) : 0;
+    const QImage& frame = texture->frameFor(value);
+    if (!blitFrame(shape.rect, 0, frame)) {
+      setFiltering(true);
+      painter_.drawImage(shape.rect, frame);
+    }
+    return;
+  }
+  setFiltering(true);
+  const Color& color = roles.color->getNodeValue(n);
+  if (!brushSet_ || color != brushColor_) {
+    painter_.setBrush(toQColor(color));
+    brushSet_ = true;
+    brushColor_ = color;
+  }
+  painter_.drawEllipse(shape.rect);
+}
+
+} // namespace omx

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include <ormel/Color.h>
+#include <ormel/Graph.h>
+
+#include "ElementShapes.h"
+#include "PixelCanvas.h"
+#include "PictureContext.h"
+
+class QImage;
+class QPainter;
+
+namespace omx {
+
+class PassFrames;
+class TextureLookup;
+
+// Draws the elements of one pass (the picture, or one band of it) with one
+// painter: edges as lines, textured bands and arrowheads, nodes as texture
+// frames or filled shapes, and the lines and dots that the shared pass made
+// ready. The painter's state (filtering, pen, brush) is set only when it
+// changes; small frames, lines and dots go straight into the pixels when
+// the painter's can be reached. Borrows everything it is given; the painter's
+// transform when it is made is the one the pass draws under.
+class ElementPainter {
+public:
+  ElementPainter(QPainter& painter, const PictureContext& context, const QRectF& visible, PassFrames& frames,
+                 TextureLookup& textures);
+
+  void drawEdge(edge e, const EdgeShape& shape);
+  // Before the nodes: they are filled, not outlined.
+  void beginNodes();
+  void drawNode(node n, const NodeShape& shape);
+  // A line one pixel wide, and a dot of MinNodePixels, in a colour given as
+  // ARGB, not premultiplied.
+  void drawLine(const QPointF& from, const QPointF& to, std::uint32_t argb);
+  void drawDot(const QPointF& at, std::uint32_t argb);
+
+  QPainter& painter() { return painter_; }
+  // What this pass draws, a part of the picture.
+  const QRectF& visible() const { return visible_; }
+  // Smoothing on for lines, shapes, text and turned frames; off for blits
+  // of pre-scaled frames, which go fastest without it.
+  void setFiltering(bool on);
+
+private:
+  // Draws the frame into the pixels of rect, turned by quarterTurns; false
+  // when that draw has to be made otherwise: an empty rectangle, one too
+  // large for pre-scaling, or one far outside the int range of pixels.
+  bool blitFrame(const QRectF& rect, int quarterTurns, const QImage& frame);
+  // Draws the frame along the polyline, as a band of that thickness: the
+  // frame's width is spread over the whole length, each segment showing its
+  // share.
+  void drawTexturedBand(const std::vector<QPointF>& points, double thickness, const QImage& frame);
+  // Arrowheads at the ends that arrow names, their tips on the nodes' rims;
+  // none where they would be too small to see.
+  void drawArrowheads(const std::pair<node, node>& ends, const std::vector<QPointF>& points, int arrow,
+                      double thickness, const Color& color);
+
+  QPainter& painter_;
+  const PictureContext& context_;
+  QRectF visible_;
+  PassFrames& frames_;
+  TextureLookup& textures_;
+  bool filteringKnown_ = false;
+  bool filtering_ = false;
+  QTransform base_;   // the painter's transform when the pass began
+  bool blits_;        // whether pre-scaled frames can be blitted 1:1
+  PixelCanvas canvas_; // the painter's pixels, when they can be reached
+  // The pen of plain lines and the brush of shapes: most elements share them.
+  bool penSet_ = false;
+  Color penColor_;
+  double penWidth_ = 0.0;
+  bool brushSet_ = false;
+  Color brushColor_;
+};
+
+} // namespace omx

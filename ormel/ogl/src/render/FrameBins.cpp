@@ -1,0 +1,310 @@
+#include "FrameBins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <QRectF>
+
+#include <ormel/ColorProperty.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/internal/ParallelFor.h>
+
+#include "BandedRenderer.h"
+#include "EdgeShapes.h"
+#include "ElementShapes.h"
+#include "FramePlan.h"
+
+namespace omx {
+namespace {
+
+// Elements per chunk of the shared pass, at the least; fewer of those the
+// index found, which lie anywhere in memory and cost more each.
+constexpr std::size_t MinChunk = 8192;
+constexpr std::size_t MinMarkedChunk = 2048;
+// How far beyond the picture the lines and dots handed to the bands are
+// kept, in pixels: their smoothing reaches a pixel beyond them.
+constexpr double ItemMargin = 2.0;
+// How many edges ahead the shared pass asks for the places of the ends.
+constexpr std::size_t PrefetchAhead = 16;
+// An element reaching over more rows than this is kept once, with the bands
+// it reaches, instead of in the list of each.
+constexpr double LongPixels = 48.0;
+
+// The positions of a chunk [first, last) that the pass visits: every one, or
+// those marked.
+template <typename Visit>
+void visitPositions(std::size_t first, std::size_t last, const std::vector<std::uint64_t>* marks, Visit&& visit) {
+  if (!marks) {
+    for (std::size_t p = first; p < last; ++p)
+      visit(p);
+    return;
+  }
+  for (std::size_t word = first / 64; word * 64 < last; ++word) {
+    std::uint64_t bits = (*marks)[word];
+    while (bits) {
+      const std::size_t p = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      if (p >= first && p < last)
+        visit(p);
+    }
+  }
+}
+
+// Pixels as 16-bit fixed point, as fine as the picture's size leaves room for.
+class FixedPoint {
+public:
+  explicit FixedPoint(const QRectF& picture) {
+    int fraction = 4;
+    while (fraction > 0 && (std::max(picture.width(), picture.height()) + 64.0) * (1 << fraction) > 32000.0)
+      --fraction;
+    unit_ = 1 << fraction;
+  }
+  double unit() const { return unit_; }
+  std::int16_t operator()(double v) const {
+    const double scaled = v * unit_;
+    return static_cast<std::int16_t>(static_cast<int>(scaled + (scaled < 0.0 ? -0.5 : 0.5)));
+  }
+
+private:
+  double unit_ = 1.0;
+};
+
+// One chunk of the shared pass: its edges, then its nodes, into its lists.
+class ChunkBinner {
+public:
+  ChunkBinner(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
+              const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins)
+      : context_(context), roles_(context.roles), order_(order), plan_(plan), screen_(screen), fixed_(fixed),
+        bins_(bins), picture_(context.picture),
+        kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)) {
+    shape_.points.reserve(16);
+  }
+
+  void edges(std::size_t first, std::size_t last, const std::vector<std::uint64_t>* marks) {
+    visitPositions(first, last, marks, [&](std::size_t p) {
+      // The ends of edges a little ahead, asked for now: their places are
+      // anywhere in the array, and waiting for one at a time is what
+      // costs.
+      if (screen_ && p + PrefetchAhead < last) {
+        const std::pair<node, node>& ahead = context_.graph->getEnds(order_.edgeAt(p + PrefetchAhead));
+        if (ahead.first.id < screen_->size() && ahead.second.id < screen_->size()) {
+          __builtin_prefetch(&(*screen_)[ahead.first.id]);
+          __builtin_prefetch(&(*screen_)[ahead.second.id]);
+        }
+      }
+      binEdge(p);
+    });
+  }
+
+  void nodes(std::size_t first, std::size_t last, const std::vector<std::uint64_t>* marks) {
+    visitPositions(first, last, marks, [&](std::size_t p) { binNode(p); });
+  }
+
+  std::size_t work = 0;
+  FrameBins::Totals placed;
+
+private:
+  void binEdge(std::size_t p) {
+    const edge e = order_.edgeAt(p);
+    const std::pair<node, node>& ends = context_.graph->getEnds(e);
+    const double wanted = std::abs(roles_.size->getEdgeValue(e).width) * context_.scale;
+    // A thin straight line with no arrowhead: a line from the ends' places
+    // alone.
+    if (wanted < ThinEdgePixels && ends.first != ends.second && roles_.layout->getEdgeValue(e).empty() &&
+        !(roles_.arrow && hasArrowhead(roles_.arrow->getEdgeValue(e))) &&
+        !(context_.parallel->any() && context_.parallel->find(e).count > 1)) {
+      const ScreenPoint s0 = screenOf(ends.first), s1 = screenOf(ends.second);
+      if (!(std::isfinite(s0.x) && std::isfinite(s0.y) && std::isfinite(s1.x) && std::isfinite(s1.y)))
+        return;
+      QPointF a(s0.x, s0.y), b(s1.x, s1.y);
+      const bool inside = kept_.contains(a) && kept_.contains(b);
+      if (!inside && !clipSegment(a, b, kept_))
+        return;
+      Color color = roles_.color->getEdgeValue(e);
+      color.a = thinAlpha(color.a, wanted);
+      const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
+      place(bins_.edges, bins_.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
+      ++placed.edges;
+      return;
+    }
+    if (!shapeEdge(context_, e, shape_))
+      return;
+    double reach = 1.0;
+    if (roles_.arrow && hasArrowhead(roles_.arrow->getEdgeValue(e))) {
+      const QPointF span = shape_.points.back() - shape_.points.front();
+      reach += ArrowEdgeShare * std::hypot(span.x(), span.y());
+    }
+    if (!meets(shape_, picture_.adjusted(-reach, -reach, reach, reach)))
+      return;
+    place(bins_.edges, bins_.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
+          shape_.top - reach, shape_.bottom + reach, FramePlan::WholeWork);
+    ++placed.edges;
+  }
+
+  void binNode(std::size_t p) {
+    const node n = order_.nodeAt(p);
+    if (roles_.label && labelCandidate(context_, n, candidate_))
+      bins_.labels.push_back(candidate_);
+    const Size& size = roles_.size->getNodeValue(n);
+    if (std::max(std::abs(size.width), std::abs(size.height)) * context_.scale < MinNodePixels) {
+      // A dot.
+      const ScreenPoint at = screenOf(n);
+      const double reach = MinNodePixels / 2.0 + 1.0;
+      if (!(at.x + reach >= picture_.left() && at.x - reach <= picture_.right() && at.y + reach >= picture_.top() &&
+            at.y - reach <= picture_.bottom()))
+        return;
+      place(bins_.nodes, bins_.longNodes,
+            BinItem{fixed_(at.x), fixed_(at.y), 0, 0, argbOf(roles_.color->getNodeValue(n))}, at.y - reach,
+            at.y + reach, 1);
+      ++placed.nodes;
+      return;
+    }
+    shapeNode(context_, n, nodeShape_);
+    if (!meets(nodeShape_, picture_.adjusted(-1.0, -1.0, 1.0, 1.0)))
+      return;
+    place(bins_.nodes, bins_.longNodes, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
+          nodeShape_.rect.top() - 1.0, nodeShape_.rect.bottom() + 1.0, FramePlan::WholeWork);
+    ++placed.nodes;
+  }
+
+  // Into the lists of the bands that the rows top to bottom meet; once,
+  // with those bands, when they are many.
+  void place(std::vector<std::vector<BinItem>>& perBand, std::vector<LongItem>& longs, const BinItem& item,
+             double top, double bottom, std::size_t weight) {
+    const int first = plan_.bandOf(top), last = plan_.bandOf(bottom);
+    work += weight * static_cast<std::size_t>(last - first + 1);
+    if (bottom - top > LongPixels) {
+      longs.push_back({item, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)});
+      return;
+    }
+    for (int band = first; band <= last; ++band)
+      perBand[static_cast<std::size_t>(band)].push_back(item);
+  }
+
+  ScreenPoint screenOf(node n) const {
+    if (screen_)
+      return (*screen_)[n.id];
+    const Coord& at = roles_.layout->getNodeValue(n);
+    return ScreenPoint{static_cast<float>(context_.scale * at.x + context_.shift.x()),
+                       static_cast<float>(context_.scale * at.y + context_.shift.y())};
+  }
+
+  const PictureContext& context_;
+  const RenderRoles& roles_;
+  const ElementOrder& order_;
+  const FramePlan& plan_;
+  const std::vector<ScreenPoint>* screen_; // null: not every node's place is known
+  const FixedPoint& fixed_;
+  ChunkBins& bins_;
+  const QRectF& picture_;
+  const QRectF kept_;
+  EdgeShape shape_;
+  NodeShape nodeShape_;
+  LabelCandidate candidate_;
+};
+
+} // namespace
+
+void FrameBins::recycle(int chunks, std::size_t bands) {
+  std::size_t used = 0, held = 0;
+  const auto count = [&](const auto& list) {
+    used += list.size() * sizeof(list[0]);
+    held += list.capacity() * sizeof(list[0]);
+  };
+  for (const ChunkBins& chunk : chunks_) {
+    for (const auto* lists : {&chunk.edges, &chunk.nodes})
+      for (const auto& list : *lists)
+        count(list);
+    count(chunk.longEdges);
+    count(chunk.longNodes);
+  }
+  // A view zoomed in after showing the whole of a large graph does not hold
+  // the whole graph's lists.
+  const bool release = held > 4 * used + (1u << 20);
+  const auto empty = [release](auto& list) {
+    list.clear();
+    if (release)
+      list.shrink_to_fit();
+  };
+  chunks_.resize(static_cast<std::size_t>(chunks));
+  for (ChunkBins& chunk : chunks_) {
+    for (auto* lists : {&chunk.edges, &chunk.nodes}) {
+      lists->resize(bands);
+      for (auto& list : *lists)
+        empty(list);
+    }
+    empty(chunk.longEdges);
+    empty(chunk.longNodes);
+  }
+}
+
+FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrder& order,
+                                 const Selection& selection, const FramePlan& plan) {
+  const int threads = plan.threads();
+  const bool indexed = selection.indexed();
+  // A few chunks per thread: a thread held up elsewhere delays the pass by
+  // less than a whole share.
+  const int chunks = static_cast<int>(
+      std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(threads) * 4,
+                                                      selection.elements / (indexed ? MinMarkedChunk : MinChunk))));
+  recycle(chunks, plan.bands().size());
+  const auto bounds = [chunks](std::size_t count, int chunk) {
+    // Chunks start on whole words of the marks.
+    const auto at = [&](int k) {
+      return std::min(count, (count * static_cast<std::size_t>(k) / static_cast<std::size_t>(chunks) + 63) / 64 * 64);
+    };
+    return std::make_pair(chunk == 0 ? std::size_t(0) : at(chunk), chunk == chunks - 1 ? count : at(chunk + 1));
+  };
+  const FixedPoint fixed(context.picture);
+  pixelsPerUnit_ = 1.0 / fixed.unit();
+
+  // Where the nodes are on screen, once each, when every node is looked at:
+  // the edges then read their ends from one small array.
+  const bool allNodes = !indexed;
+  if (allNodes) {
+    screen_.resize(order.nodeIdBound());
+    parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+      const auto range = bounds(order.nodeCount(), chunk);
+      for (std::size_t p = range.first; p < range.second; ++p) {
+        const node n = order.nodeAt(p);
+        const Coord& at = context.roles.layout->getNodeValue(n);
+        screen_[n.id] = {static_cast<float>(context.scale * at.x + context.shift.x()),
+                         static_cast<float>(context.scale * at.y + context.shift.y())};
+      }
+    });
+  }
+
+  // Counted per chunk, added up at the end: the chunks' counters would
+  // share cache lines.
+  std::vector<Totals> totals(static_cast<std::size_t>(chunks));
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
+    bins.labels.clear();
+    ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins);
+    const auto edgeRange = bounds(order.edgeCount(), chunk);
+    binner.edges(edgeRange.first, edgeRange.second, selection.edgeMarks);
+    const auto nodeRange = bounds(order.nodeCount(), chunk);
+    binner.nodes(nodeRange.first, nodeRange.second, selection.nodeMarks);
+    binner.placed.work = binner.work;
+    totals[static_cast<std::size_t>(chunk)] = binner.placed;
+  });
+  Totals sum;
+  for (const Totals& t : totals) {
+    sum.edges += t.edges;
+    sum.nodes += t.nodes;
+    sum.work += t.work;
+  }
+  return sum;
+}
+
+std::vector<LabelCandidate> FrameBins::labelCandidates() const {
+  std::vector<LabelCandidate> candidates;
+  for (const ChunkBins& chunk : chunks_)
+    candidates.insert(candidates.end(), chunk.labels.begin(), chunk.labels.end());
+  return candidates;
+}
+
+} // namespace omx

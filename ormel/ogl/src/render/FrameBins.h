@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <QPointF>
+
+#include "ElementSelection.h"
+#include "Labels.h"
+#include "PictureContext.h"
+
+namespace omx {
+
+class FramePlan;
+
+// An element as the shared pass hands it to the bands: a line or a dot, in
+// fixed-point pixels and a colour, drawn from these alone; or any other
+// element, drawn from the graph, by its position in element order.
+struct BinItem {
+  static constexpr std::int16_t Whole = INT16_MIN; // in x0: value is the position
+  std::int16_t x0, y0, x1, y1;
+  std::uint32_t value; // ARGB, not premultiplied
+};
+
+// An element that reaches over many rows, kept once with the bands it
+// reaches rather than once in each of them.
+struct LongItem {
+  BinItem item;
+  std::uint16_t first, last; // bands
+};
+
+// What one chunk of the shared pass hands to the bands: per band, the
+// edges and nodes of short reach, in element order; and the long ones, in
+// element order, each with its bands; and its nodes' label candidates.
+struct ChunkBins {
+  std::vector<std::vector<BinItem>> edges;
+  std::vector<std::vector<BinItem>> nodes;
+  std::vector<LongItem> longEdges;
+  std::vector<LongItem> longNodes;
+  std::vector<LabelCandidate> labels;
+};
+
+struct ScreenPoint {
+  float x, y;
+};
+
+// The shared pass of a picture drawn by bands, and what it hands to them:
+// one pass over the selected elements, in chunks on every thread, puts each
+// element into the lists of the bands it may reach, in element order, lines
+// and dots ready to draw. The lists keep their memory from picture to
+// picture.
+class FrameBins {
+public:
+  // What the pass found: the elements that meet the picture, and the work
+  // of drawing them (lines and dots; a painter's call counts as
+  // FramePlan::WholeWork of them).
+  struct Totals {
+    std::size_t edges = 0;
+    std::size_t nodes = 0;
+    std::size_t work = 0;
+  };
+
+  Totals bin(const PictureContext& context, const ElementOrder& order, const Selection& selection,
+             const FramePlan& plan);
+  // The label candidates of the last pass, in element order.
+  std::vector<LabelCandidate> labelCandidates() const;
+
+  // Calls draw(item) for the edges, or the nodes, of band b, in an order
+  // that does not depend on how the picture is cut: short reach first, then
+  // long, each in element order.
+  template <typename Draw>
+  void forEdgesIn(int b, Draw&& draw) const {
+    inBand(b, &ChunkBins::edges, &ChunkBins::longEdges, draw);
+  }
+  template <typename Draw>
+  void forNodesIn(int b, Draw&& draw) const {
+    inBand(b, &ChunkBins::nodes, &ChunkBins::longNodes, draw);
+  }
+  // A fixed-point place of an item, in pixels.
+  QPointF pixels(std::int16_t x, std::int16_t y) const { return QPointF(x * pixelsPerUnit_, y * pixelsPerUnit_); }
+
+private:
+  template <typename PerBand, typename Longs, typename Draw>
+  void inBand(int b, PerBand perBand, Longs longs, Draw& draw) const {
+    for (const ChunkBins& chunk : chunks_)
+      for (const BinItem& item : (chunk.*perBand)[static_cast<std::size_t>(b)])
+        draw(item);
+    for (const ChunkBins& chunk : chunks_)
+      for (const LongItem& item : chunk.*longs)
+        if (item.first <= b && b <= item.last)
+          draw(item.item);
+  }
+  // Empties the lists for chunks chunks of bands bands, keeping their
+  // memory unless the last picture used under a quarter of it.
+  void recycle(int chunks, std::size_t bands);
+
+  // Node positions on screen, by node id, when the pass looks at every node.
+  std::vector<ScreenPoint> screen_;
+  std::vector<ChunkBins> chunks_;
+  double pixelsPerUnit_ = 1.0;
+};
+
+} // namespace omx
