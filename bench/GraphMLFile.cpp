@@ -1,6 +1,7 @@
 #include "GraphMLFile.h"
 
 #include <cstdint>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,14 @@
 
 #include "StableRandom.h"
 
-QString benchGraphMLFile(unsigned nodes) {
+namespace {
+
+// The file name in the benchmark's data folder, written once: the document's
+// content comes from body, between the <graphml> element's start and the end.
+// Empty when it cannot be written.
+QString dataFile(const QString& name, const std::function<void(QXmlStreamWriter&)>& body) {
   const QString folder = QCoreApplication::applicationDirPath() + "/../bench/data";
-  const QString path = folder + QString("/graph_%1.graphml").arg(nodes);
+  const QString path = folder + '/' + name;
   if (QFileInfo::exists(path))
     return path;
   QDir().mkpath(folder);
@@ -24,6 +30,17 @@ QString benchGraphMLFile(unsigned nodes) {
   xml.writeStartDocument();
   xml.writeStartElement("graphml");
   xml.writeDefaultNamespace("http://graphml.graphdrawing.org/xmlns");
+  body(xml);
+  xml.writeEndDocument();
+  if (xml.hasError() || !file.commit())
+    return QString();
+  return path;
+}
+
+} // namespace
+
+QString benchGraphMLFile(unsigned nodes) {
+  return dataFile(QString("graph_%1.graphml").arg(nodes), [nodes](QXmlStreamWriter& xml) {
   const struct {
     const char* id;
     const char* domain;
@@ -61,26 +78,11 @@ QString benchGraphMLFile(unsigned nodes) {
       xml.writeEndElement();
     }
   }
-  xml.writeEndDocument();
-  if (xml.hasError() || !file.commit())
-    return QString();
-  return path;
+  });
 }
 
 QString benchGraphMLKeysFile(unsigned keys) {
-  const QString folder = QCoreApplication::applicationDirPath() + "/../bench/data";
-  const QString path = folder + QString("/keys_%1.graphml").arg(keys);
-  if (QFileInfo::exists(path))
-    return path;
-  QDir().mkpath(folder);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QString();
-  QXmlStreamWriter xml(&file);
-  xml.setAutoFormatting(true);
-  xml.writeStartDocument();
-  xml.writeStartElement("graphml");
-  xml.writeDefaultNamespace("http://graphml.graphdrawing.org/xmlns");
+  return dataFile(QString("keys_%1.graphml").arg(keys), [keys](QXmlStreamWriter& xml) {
   for (unsigned k = 0; k < keys; ++k) {
     xml.writeStartElement("key");
     xml.writeAttribute("id", QString("d%1").arg(k));
@@ -116,8 +118,5 @@ QString benchGraphMLKeysFile(unsigned keys) {
     }
     xml.writeEndElement();
   }
-  xml.writeEndDocument();
-  if (xml.hasError() || !file.commit())
-    return QString();
-  return path;
+  });
 }
