@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include "../SpriteSheetPainter.h"
+#include "../textures/SpriteSheetPainter.h"
 
 namespace {
 

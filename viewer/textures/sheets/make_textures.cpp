@@ -1,9 +1,9 @@
 // Draws the general-purpose sprite sheets of the default texture folder and
 // writes them as PNG files into the folder given as the only argument
-// (viewer/textures/ in the sources). The sheets are committed; run this tool
+// (viewer/textures/sheets/ in the sources). The sheets are committed; run this tool
 // only to change their drawings:
 //   cmake --build build --target ormel-make-textures
-//   build/bin/ormel-make-textures viewer/textures
+//   build/bin/ormel-make-textures viewer/textures/sheets
 //
 // Four drawings, each in five colours, named <kind>_<colour>_<h|v><frames>:
 // flowing dashes and travelling arrowheads for edges (drawn from the edge's
