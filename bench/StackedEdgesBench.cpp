@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ormel/GlGraphInputData.h>
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>

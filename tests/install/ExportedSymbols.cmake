@@ -15,7 +15,7 @@ endforeach()
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 # Classes of the libraries that their own sources share but nobody else uses.
-set(internal_classes "omx::BandedRenderer")
+set(internal_classes "omx::BandedRenderer" "omx::GlGraphRenderer")
 set(allowed_prefix "^(omx::|vtable for omx::|VTT for omx::|typeinfo for omx::|typeinfo name for omx::|non-virtual thunk to omx::|virtual thunk to omx::)")
 
 # A few names per library that plug-ins and hosts link against.

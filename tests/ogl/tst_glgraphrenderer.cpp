@@ -10,7 +10,7 @@
 #include <ormel/ColorProperty.h>
 #include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>

@@ -11,7 +11,7 @@
 
 #include <ormel/Camera.h>
 #include <ormel/GlGraphInputData.h>
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>

@@ -7,7 +7,7 @@
 #include <QImage>
 
 #include <ormel/Graph.h>
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 

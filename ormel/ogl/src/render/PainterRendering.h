@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 
 class QPainter;
 class QRectF;

@@ -1,4 +1,4 @@
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 
 #include <algorithm>
 #include <memory>

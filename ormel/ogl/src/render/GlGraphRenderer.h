@@ -1,6 +1,5 @@
 #pragma once
 
-#include <ormel/OglExport.h>
 
 #include <cstddef>
 #include <memory>
@@ -36,7 +35,7 @@ struct RenderCache;
 // a few: a picture costs what it covers, not the size of the bundles. A
 // label is cut to a few hundred characters, with an ellipsis, before it is
 // measured or drawn.
-class ORMEL_OGL_EXPORT GlGraphRenderer {
+class GlGraphRenderer {
 public:
   // What a picture drew: the elements that meet it, less the edges of
   // bundles left out, and the labels it placed.
