@@ -28,18 +28,14 @@ AnimatedTexture::AnimatedTexture(QImage sheet) {
   const int h = image.height();
   if (image.isNull() || w < 1 || h < 1)
     return;
-  if (w >= 2 * h && w % h == 0) {
-    orientation_ = Qt::Horizontal;
-    const int n = w / h;
+  const int n = frameCountFor(QSize(w, h));
+  if (n > 1) {
+    // A strip: square frames along its longer side.
+    orientation_ = w > h ? Qt::Horizontal : Qt::Vertical;
+    const int side = std::min(w, h);
     frames_.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-      frames_.push_back(image.copy(i * h, 0, h, h));
-  } else if (h >= 2 * w && h % w == 0) {
-    orientation_ = Qt::Vertical;
-    const int n = h / w;
-    frames_.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-      frames_.push_back(image.copy(0, i * w, w, w));
+      frames_.push_back(w > h ? image.copy(i * side, 0, side, side) : image.copy(0, i * side, side, side));
   } else {
     frames_.push_back(image);
   }
@@ -58,8 +54,7 @@ std::size_t AnimatedTexture::bytesFor(const QSize& sheet) {
   if (w == 0 || h == 0)
     return 0;
   // Frames of a strip hold the sheet's pixels between them; any other sheet is one frame.
-  const bool strip = (w >= 2 * h && w % h == 0) || (h >= 2 * w && h % w == 0);
-  const std::size_t frames = strip ? std::max(w, h) / std::min(w, h) : 1;
+  const std::size_t frames = static_cast<std::size_t>(frameCountFor(sheet));
   return w * h * TextureFile::BytesPerPixel + (frames - 1) * FrameOverhead;
 }
 
