@@ -37,6 +37,7 @@
 #include "BackgroundLayout.h"
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
+#include "GraphFiles.h"
 #include "GraphMLWriter.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
@@ -259,7 +260,7 @@ void MainWindow::saveAs() {
 void MainWindow::openFileFromDialog() {
   const QString path =
       QFileDialog::getOpenFileName(this, "Open a graph", recentFiles_.lastFolder(),
-                                   "GraphML files (*.graphml *.graphmlz *.xml);;All files (*)");
+                                   GraphFiles::openDialogFilter());
   if (path.isEmpty())
     return;
   recentFiles_.setLastFolder(QFileInfo(path).absolutePath());

@@ -7,7 +7,7 @@
 #include <ormel/Graph.h>
 
 #include "DrawingSizes.h"
-#include "GraphMLReader.h"
+#include "GraphFiles.h"
 
 namespace omx::viewer {
 
@@ -27,20 +27,18 @@ GraphOpener::Result GraphOpener::open(const QString& path) {
   error_.clear();
   name_ = QFileInfo(path).fileName();
 
-  GraphMLReader reader(path);
-  std::unique_ptr<Graph> graph = reader.read();
-  if (!graph) {
-    error_ = reader.error();
+  GraphFileContent content;
+  if (!GraphFiles::read(path, &content, &error_))
     return Result::Failed;
-  }
-  if (!reader.positionsRead() && !layout_(graph.get(), name_))
+  std::unique_ptr<Graph>& graph = content.graph;
+  if (!content.positionsRead && !layout_(graph.get(), name_))
     return Result::Cancelled;
-  if (!reader.sizesRead())
+  if (!content.sizesRead)
     DrawingSizes::apply(graph.get());
   graph_ = std::move(graph);
-  schema_ = reader.schema();
-  notes_ = reader.notes();
-  if (!reader.compressedRead())
+  schema_ = std::move(content.schema);
+  notes_ = std::move(content.notes);
+  if (content.savableInPlace)
     savePath_ = path;
   return Result::Opened;
 }

@@ -15,7 +15,7 @@ class Graph;
 
 namespace omx::viewer {
 
-// Opens a GraphML file as a graph ready to show: reads it, lays it out when
+// Opens a graph file, in any format GraphFiles reads, as a graph ready to show: reads it, lays it out when
 // the file gives no positions and sizes the drawing when it gives no sizes.
 // The window, the command line and the benchmarks all open files through
 // it; how the layout runs (on which thread, with what progress and whether
@@ -47,8 +47,8 @@ public:
   GraphMLSchema takeSchema() { return std::move(schema_); }
   const QStringList& notes() const { return notes_; }
   // The file that File > Save may write to: the opened one, or empty when it
-  // was compressed (Save writes plain GraphML, so such a file is saved
-  // elsewhere, with Save As).
+  // was compressed or in another format than GraphML (Save writes plain
+  // GraphML, so such a file is saved elsewhere, with Save As).
   const QString& savePath() const { return savePath_; }
   // After Failed: "FILE:LINE: what is wrong".
   const QString& error() const { return error_; }
