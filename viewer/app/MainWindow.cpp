@@ -185,7 +185,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   view_->draw();
   filePath_.clear();
   showGraphSummary(name);
-  textureDock_->graphChanged();
+  textureDock_->graphChanged(&schema_);
 }
 
 void MainWindow::showGraphSummary(const QString& name) {
