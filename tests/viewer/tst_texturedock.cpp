@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -191,6 +193,8 @@ private slots:
   void saysWhenSheetsAreReused_data();
   void saysWhenSheetsAreReused();
   void startsAfreshOnAnotherGraph();
+  void showsBesideThePlayControls_data();
+  void showsBesideThePlayControls();
 };
 
 void tst_TextureDock::initTestCase() {
@@ -483,6 +487,61 @@ void tst_TextureDock::startsAfreshOnAnotherGraph() {
   QVERIFY(sample);
   sample->trigger();
   expectFresh("the sample");
+}
+
+// The Textures dock and the animator's panel, with its play button, both
+// show in full, side by side, at the window's default size and a larger one;
+// View > Textures hides and shows the dock.
+void tst_TextureDock::showsBesideThePlayControls_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("960x720") << QSize(960, 720);
+  QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+void tst_TextureDock::showsBesideThePlayControls() {
+  QFETCH(QSize, size);
+  MainWindow window;
+  window.setGraph(makeTeams(), "teams");
+  window.addInteractors();
+  QVERIFY(window.activeInteractor());
+  window.resize(size);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QAction* assign = menuAction(&window, "&Textures", "&Assign textures...");
+  QVERIFY(assign);
+  assign->trigger();
+
+  QDockWidget* panelDock = window.configurationDock();
+  TextureDock* textures = window.textureDock();
+  QTRY_VERIFY(textures->isVisible());
+  QVERIFY2(panelDock->isVisible(), "the animator's panel is hidden");
+  QVERIFY(window.tabifiedDockWidgets(textures).isEmpty());
+  const QRect panel = panelDock->geometry();
+  const QRect dock = textures->geometry();
+  const QRect view = window.view()->widget()->geometry();
+  QVERIFY2(!panel.intersects(dock) && !view.intersects(dock) && !view.intersects(panel),
+           qPrintable(QString("panel %1,%2 %3x%4, textures %5,%6 %7x%8")
+                          .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())
+                          .arg(dock.x()).arg(dock.y()).arg(dock.width()).arg(dock.height())));
+  QVERIFY2(view.width() >= size.width() / 4, qPrintable(QString::number(view.width())));
+
+  // The play button and Apply are on screen, not cut off.
+  auto* play = panelDock->findChild<QAbstractButton*>("playButton");
+  auto* apply = textures->findChild<QPushButton*>("textureApply");
+  QVERIFY(play && apply);
+  for (QWidget* control : {static_cast<QWidget*>(play), static_cast<QWidget*>(apply)}) {
+    QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+    const QRect onWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
+    QVERIFY2(window.rect().contains(onWindow) && control->visibleRegion().boundingRect().size() == control->size(),
+             qPrintable(control->objectName()));
+  }
+
+  QAction* toggle = textures->toggleViewAction();
+  QVERIFY(menuAction(&window, "&View", toggle->text()) == toggle);
+  toggle->trigger();
+  QVERIFY(!textures->isVisible());
+  toggle->trigger();
+  QVERIFY(textures->isVisible() && panelDock->isVisible());
 }
 
 QTEST_MAIN(tst_TextureDock)

@@ -98,10 +98,13 @@ MainWindow::MainWindow(QWidget* parent)
   statusBar()->addPermanentWidget(summary_);
   connect(view_->getGlMainWidget(), &GlMainWidget::drawn, this, &MainWindow::showSummary);
 
+  // On the other side of the view from the interactor's panel, so that one
+  // can assign textures and play them at once.
   textureDock_ = new TextureDock(view_.get(), TextureLibrary::defaultFolder(), this);
-  addDockWidget(Qt::RightDockWidgetArea, textureDock_);
-  tabifyDockWidget(dock_, textureDock_);
+  addDockWidget(Qt::LeftDockWidgetArea, textureDock_);
   textureDock_->hide();
+  viewMenu_->addSeparator();
+  viewMenu_->addAction(textureDock_->toggleViewAction());
   QMenu* textures = menuBar()->addMenu("&Textures");
   QAction* assign = textures->addAction("&Assign textures...", this, [this] {
     textureDock_->show();
@@ -307,6 +310,7 @@ void MainWindow::openRecentFile(const QString& path) {
 
 void MainWindow::addViewMenu() {
   QMenu* menu = menuBar()->addMenu("&View");
+  viewMenu_ = menu;
   QAction* fit = menu->addAction("&Fit the graph", this, &MainWindow::fitGraph);
   fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
   QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);

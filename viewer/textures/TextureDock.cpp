@@ -29,6 +29,7 @@ namespace {
 
 constexpr int ThumbnailSide = 32;
 constexpr int PathRole = Qt::UserRole;
+constexpr int MinimumPropertyCharacters = 10;
 // How many of the values that share a sheet its legend row names.
 constexpr int ShownSharedValues = 5;
 
@@ -75,6 +76,9 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   elements_->addItem("Nodes", static_cast<int>(Elements::Nodes));
   elements_->addItem("Edges", static_cast<int>(Elements::Edges));
   property_->setToolTip("Every element one texture, or a texture per value of a property");
+  // A long property name is cut short rather than widen the dock.
+  property_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  property_->setMinimumContentsLength(MinimumPropertyCharacters);
   mapping_->addItem("Distinct values", static_cast<int>(Mapping::Distinct));
   mapping_->addItem("Equal-width bins", static_cast<int>(Mapping::EqualWidthBins));
   mapping_->addItem("Quantile bins", static_cast<int>(Mapping::QuantileBins));
@@ -96,18 +100,24 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   legend_->setIconSize(QSize(ThumbnailSide / 2, ThumbnailSide / 2));
   legend_->header()->setStretchLastSection(false);
   legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The values and the textures share what the count leaves, cut short with
+  // an ellipsis (in full in the tool tips), so that all three stay in sight
+  // in a narrow dock.
+  legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  legend_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  legend_->setTextElideMode(Qt::ElideRight);
   status_->setWordWrap(true);
+  // Its lines wrap to the dock's width instead of widening it; the dock
+  // stays as narrow as its controls, leaving the view most of the window
+  // beside it and the interactor's panel.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   auto* form = new QFormLayout;
   form->addRow("&Elements", elements_);
   form->addRow("&By", property_);
-  auto* mappingRow = new QHBoxLayout;
-  mappingRow->addWidget(mapping_, 1);
-  mappingRow->addWidget(bins_);
-  // A row of two widgets gets no buddy by itself.
-  auto* mappingLabel = new QLabel("&Mapping", content);
-  mappingLabel->setBuddy(mapping_);
-  form->addRow(mappingLabel, mappingRow);
+  form->addRow("&Mapping", mapping_);
+  form->addRow("B&ins", bins_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(other);
   buttons->addStretch(1);
