@@ -353,7 +353,8 @@ void tst_TextureDock::offersEachKindItsOwnProperties_data() {
   // the default: what the file declared counts.
   QTest::newRow("both, nodes") << "networkx-kinds.graphml"
                                << "Nodes"
-                               << QStringList{"Every node", "club (string)", "level (double)", "since (double)"};
+                               << QStringList{"Every node", "club (string)", "level (double)",
+                                              "since (double)"};
   QTest::newRow("both, edges") << "networkx-kinds.graphml"
                                << "Edges" << QStringList{"Every edge", "since (double)", "weight (double)"};
   // No file: the values written tell; viewLabel and viewArrow are drawing data.
@@ -372,7 +373,8 @@ void tst_TextureDock::offersEachKindItsOwnProperties() {
     window.setGraph(makeKinds(), "kinds");
   } else {
     QString error;
-    QCOMPARE(window.openFile(QDir(ORMEL_VIEWER_FIXTURES).filePath(file), &error), MainWindow::OpenResult::Opened);
+    const MainWindow::OpenResult opened = window.openFile(QDir(ORMEL_VIEWER_FIXTURES).filePath(file), &error);
+    QVERIFY2(opened == MainWindow::OpenResult::Opened, qPrintable(error));
   }
   TextureDock* dock = window.textureDock();
   auto* kind = dock->findChild<QComboBox*>("textureElements");
@@ -532,8 +534,8 @@ void tst_TextureDock::showsBesideThePlayControls() {
   for (QWidget* control : {static_cast<QWidget*>(play), static_cast<QWidget*>(apply)}) {
     QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
     const QRect onWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
-    QVERIFY2(window.rect().contains(onWindow) && control->visibleRegion().boundingRect().size() == control->size(),
-             qPrintable(control->objectName()));
+    const bool whole = control->visibleRegion().boundingRect().size() == control->size();
+    QVERIFY2(window.rect().contains(onWindow) && whole, qPrintable(control->objectName()));
   }
 
   QAction* toggle = textures->toggleViewAction();

@@ -35,10 +35,10 @@ class TextureDock;
 // The viewer's window: a node-link diagram view of one graph as its central
 // widget, a toolbar with the interactors that work on it, the active
 // interactor's configuration widget in a dock on the right, and the Textures
-// dock on the left (Textures > Assign textures, View > Textures). Owns the graph, the view, the
-// interactors and their configuration widgets. At close the interactors go
-// first (taken off the view, then deleted), then their widgets, then the
-// view, then the graph.
+// dock on the left (Textures > Assign textures, View > Textures). Owns the
+// graph, the view, the interactors and their configuration widgets. At close
+// the interactors go first (taken off the view, then deleted), then their
+// widgets, then the view, then the graph.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

@@ -322,10 +322,6 @@ bool TextureAssignment::canChoose(Graph* graph, const std::string& property) {
 
 namespace {
 
-// Whether the property gives that kind of element values of its own: the
-// default of the kind was set (it no longer reads as the type's zero or
-// empty string), or an element reads another value than the default.
-// Without a write of that kind there is none, which is decided at once.
 template <typename P>
 const typename P::NodeValueType& defaultOf(const P& property, node) {
   return property.getNodeDefaultValue();
@@ -346,6 +342,10 @@ std::uint64_t writesOf(const P& property, edge) {
   return property.edgeValueChanges();
 }
 
+// Whether the property gives that kind of element values of its own: the
+// default of the kind was set (it no longer reads as the type's zero or
+// empty string), or an element reads another value than the default.
+// Without a write of that kind there is none, which is decided at once.
 template <typename E, typename P>
 bool hasValues(const P& property, const Graph* graph) {
   if (writesOf(property, E()) == 0)
@@ -398,8 +398,10 @@ std::vector<std::string> TextureAssignment::ownProperties(Graph* graph, Elements
       continue;
     const auto file = declared.find(name);
     PropertyInterface* property = graph->getProperty(name);
-    const bool own = nodes ? hasValues<node>(property, graph) : hasValues<edge>(property, graph);
-    if (file != declared.end() ? file->second : own)
+    const bool own = file != declared.end() ? file->second
+                     : nodes                ? hasValues<node>(property, graph)
+                                            : hasValues<edge>(property, graph);
+    if (own)
       result.push_back(name);
   }
   return result;
