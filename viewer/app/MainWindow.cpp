@@ -99,10 +99,13 @@ MainWindow::MainWindow(QWidget* parent)
   statusBar()->addPermanentWidget(summary_);
   connect(view_->getGlMainWidget(), &GlMainWidget::drawn, this, &MainWindow::showSummary);
 
+  // On the other side of the view from the interactor's panel, so that one
+  // can assign textures and play them at once.
   textureDock_ = new TextureDock(view_.get(), TextureLibrary::defaultFolder(), this);
-  addDockWidget(Qt::RightDockWidgetArea, textureDock_);
-  tabifyDockWidget(dock_, textureDock_);
+  addDockWidget(Qt::LeftDockWidgetArea, textureDock_);
   textureDock_->hide();
+  viewMenu_->addSeparator();
+  viewMenu_->addAction(textureDock_->toggleViewAction());
   QMenu* textures = menuBar()->addMenu("&Textures");
   QAction* assign = textures->addAction("&Assign textures...", this, [this] {
     textureDock_->show();
@@ -186,7 +189,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   view_->draw();
   filePath_.clear();
   showGraphSummary(name);
-  textureDock_->graphChanged();
+  textureDock_->graphChanged(&schema_);
 }
 
 void MainWindow::showGraphSummary(const QString& name) {
@@ -308,6 +311,7 @@ void MainWindow::openRecentFile(const QString& path) {
 
 void MainWindow::addViewMenu() {
   QMenu* menu = menuBar()->addMenu("&View");
+  viewMenu_ = menu;
   QAction* fit = menu->addAction("&Fit the graph", this, &MainWindow::fitGraph);
   fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
   QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);

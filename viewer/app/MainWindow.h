@@ -34,11 +34,11 @@ class TextureDock;
 
 // The viewer's window: a node-link diagram view of one graph as its central
 // widget, a toolbar with the interactors that work on it, the active
-// interactor's configuration widget in a dock, and the Textures dock behind
-// it (Textures > Assign textures). Owns the graph, the view, the
-// interactors and their configuration widgets. At close the interactors go
-// first (taken off the view, then deleted), then their widgets, then the
-// view, then the graph.
+// interactor's configuration widget in a dock on the right, and the Textures
+// dock on the left (Textures > Assign textures, View > Textures). Owns the
+// graph, the view, the interactors and their configuration widgets. At close
+// the interactors go first (taken off the view, then deleted), then their
+// widgets, then the view, then the graph.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -161,6 +161,7 @@ private:
   QStringList pluginFolders_;
   RecentFiles recentFiles_;
   QMenu* recentMenu_ = nullptr; // child of the File menu
+  QMenu* viewMenu_ = nullptr;   // child of the menu bar
   QString filePath_;
 };
 

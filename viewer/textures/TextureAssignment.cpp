@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/StringProperty.h>
+
+#include "GraphMLSchema.h"
 
 namespace omx::viewer {
 namespace {
@@ -315,6 +318,105 @@ bool TextureAssignment::canChoose(Graph* graph, const std::string& property) {
   PropertyInterface* p = graph ? graph->getProperty(property) : nullptr;
   return dynamic_cast<StringProperty*>(p) || dynamic_cast<IntegerProperty*>(p) ||
          dynamic_cast<DoubleProperty*>(p);
+}
+
+namespace {
+
+template <typename P>
+const typename P::NodeValueType& defaultOf(const P& property, node) {
+  return property.getNodeDefaultValue();
+}
+
+template <typename P>
+const typename P::EdgeValueType& defaultOf(const P& property, edge) {
+  return property.getEdgeDefaultValue();
+}
+
+template <typename P>
+std::uint64_t writesOf(const P& property, node) {
+  return property.nodeValueChanges();
+}
+
+template <typename P>
+std::uint64_t writesOf(const P& property, edge) {
+  return property.edgeValueChanges();
+}
+
+// Whether the property gives that kind of element values of its own: the
+// default of the kind was set (it no longer reads as the type's zero or
+// empty string), or an element reads another value than the default.
+// Without a write of that kind there is none, which is decided at once.
+template <typename E, typename P>
+bool hasValues(const P& property, const Graph* graph) {
+  if (writesOf(property, E()) == 0)
+    return false;
+  const auto& fallback = defaultOf(property, E());
+  using Value = std::decay_t<decltype(fallback)>;
+  if (fallback != Value())
+    return true;
+  for (const E& e : elementsOf<E>(graph))
+    if (valueOf(property, e) != fallback)
+      return true;
+  return false;
+}
+
+template <typename E>
+bool hasValues(PropertyInterface* property, const Graph* graph) {
+  if (auto* strings = dynamic_cast<StringProperty*>(property))
+    return hasValues<E>(*strings, graph);
+  if (auto* ints = dynamic_cast<IntegerProperty*>(property))
+    return hasValues<E>(*ints, graph);
+  if (auto* doubles = dynamic_cast<DoubleProperty*>(property))
+    return hasValues<E>(*doubles, graph);
+  return false;
+}
+
+} // namespace
+
+bool TextureAssignment::isDrawingProperty(const std::string& name) {
+  return name.size() > 4 && name.compare(0, 4, "view") == 0 && name[4] >= 'A' && name[4] <= 'Z';
+}
+
+std::vector<std::string> TextureAssignment::ownProperties(Graph* graph, Elements elements,
+                                                          const GraphMLSchema* schema) {
+  std::vector<std::string> result;
+  if (!graph)
+    return result;
+  const bool nodes = elements == Elements::Nodes;
+  // Per name the file declared keys for: whether one of them was for this kind.
+  std::map<std::string, bool> declared;
+  if (schema)
+    for (const GraphMLSchema::Column& column : schema->columns)
+      if (!column.drawing) {
+        bool& ofThisKind = declared[column.name.toStdString()];
+        ofThisKind = ofThisKind || column.forNodes == nodes;
+      }
+  std::unique_ptr<Iterator<std::string>> names(graph->getPropertyNames());
+  while (names->hasNext()) {
+    const std::string name = names->next();
+    if (isDrawingProperty(name) || !canChoose(graph, name))
+      continue;
+    const auto file = declared.find(name);
+    PropertyInterface* property = graph->getProperty(name);
+    const bool own = file != declared.end() ? file->second
+                     : nodes                ? hasValues<node>(property, graph)
+                                            : hasValues<edge>(property, graph);
+    if (own)
+      result.push_back(name);
+  }
+  return result;
+}
+
+QString TextureAssignment::reuseNote() const {
+  if (groups_.size() <= sheets_.size() || property_.empty())
+    return QString();
+  const bool bins = mapping_ != Mapping::Distinct;
+  return QString("%1 %2, %3 %4: %5 reused.")
+      .arg(groups_.size())
+      .arg(bins ? "bins" : "values")
+      .arg(sheets_.size())
+      .arg(sheets_.size() == 1 ? "sheet" : "sheets")
+      .arg(sheets_.size() == 1 ? "the sheet is" : "sheets are");
 }
 
 } // namespace omx::viewer

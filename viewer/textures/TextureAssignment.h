@@ -11,6 +11,8 @@ class Graph;
 
 namespace omx::viewer {
 
+struct GraphMLSchema;
+
 // Gives the nodes or the edges of a graph sprite sheets, by writing their
 // "viewTexture" values: one sheet for every element, or a sheet chosen by the
 // element's value of a property. Values map to sheets in groups (a distinct
@@ -69,6 +71,24 @@ public:
 
   // Whether the property can choose textures: a string, integer or double one.
   static bool canChoose(Graph* graph, const std::string& property);
+
+  // The properties of graph that can choose textures for that kind of
+  // element, by name: those it can choose by, less the drawing properties,
+  // that belong to that kind. A property belongs to the kind its file
+  // declared it for, when schema (what the GraphML reader kept of graph's
+  // file; null for a graph made in code) has a key of its name; otherwise
+  // when an element of that kind reads a value other than the kind's
+  // default, or that default was set to something other than zero or "".
+  static std::vector<std::string> ownProperties(Graph* graph, Elements elements,
+                                                const GraphMLSchema* schema = nullptr);
+  // Whether name is one the renderer and the viewer read to draw ("view"
+  // and a capital: viewColor, viewLayout, viewTexture, viewArrow, ...).
+  static bool isDrawingProperty(const std::string& name);
+
+  // Says that some groups of the last apply() or preview() share a sheet,
+  // when there are more groups than sheets ("5 values, 3 sheets: sheets are
+  // reused."); empty when every group has a sheet of its own.
+  QString reuseNote() const;
 
 private:
   bool run(Graph* graph, bool write, QString* error);

@@ -1,6 +1,6 @@
 #include "TextureDock.h"
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/PropertyInterface.h>
 #include <ormel/StringProperty.h>
@@ -30,6 +29,9 @@ namespace {
 
 constexpr int ThumbnailSide = 32;
 constexpr int PathRole = Qt::UserRole;
+constexpr int MinimumPropertyCharacters = 10;
+// How many of the values that share a sheet its legend row names.
+constexpr int ShownSharedValues = 5;
 
 using Elements = TextureAssignment::Elements;
 using Mapping = TextureAssignment::Mapping;
@@ -40,6 +42,12 @@ QIcon thumbnail(const QString& path) {
     return QIcon();
   return QIcon(QPixmap::fromImage(
       frame.scaled(ThumbnailSide, ThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+// The reuse of sheets first, where there is one: it is what the user did not ask for.
+QString withReuseNote(const QString& text, const TextureAssignment& assignment) {
+  const QString note = assignment.reuseNote();
+  return note.isEmpty() ? text : note + ' ' + text;
 }
 
 } // namespace
@@ -68,6 +76,9 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   elements_->addItem("Nodes", static_cast<int>(Elements::Nodes));
   elements_->addItem("Edges", static_cast<int>(Elements::Edges));
   property_->setToolTip("Every element one texture, or a texture per value of a property");
+  // A long property name is cut short rather than widen the dock.
+  property_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  property_->setMinimumContentsLength(MinimumPropertyCharacters);
   mapping_->addItem("Distinct values", static_cast<int>(Mapping::Distinct));
   mapping_->addItem("Equal-width bins", static_cast<int>(Mapping::EqualWidthBins));
   mapping_->addItem("Quantile bins", static_cast<int>(Mapping::QuantileBins));
@@ -89,18 +100,24 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   legend_->setIconSize(QSize(ThumbnailSide / 2, ThumbnailSide / 2));
   legend_->header()->setStretchLastSection(false);
   legend_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The values and the textures share what the count leaves, cut short with
+  // an ellipsis (in full in the tool tips), so that all three stay in sight
+  // in a narrow dock.
+  legend_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  legend_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  legend_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  legend_->setTextElideMode(Qt::ElideRight);
   status_->setWordWrap(true);
+  // Its lines wrap to the dock's width instead of widening it; the dock
+  // stays as narrow as its controls, leaving the view most of the window
+  // beside it and the interactor's panel.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   auto* form = new QFormLayout;
   form->addRow("&Elements", elements_);
   form->addRow("&By", property_);
-  auto* mappingRow = new QHBoxLayout;
-  mappingRow->addWidget(mapping_, 1);
-  mappingRow->addWidget(bins_);
-  // A row of two widgets gets no buddy by itself.
-  auto* mappingLabel = new QLabel("&Mapping", content);
-  mappingLabel->setBuddy(mapping_);
-  form->addRow(mappingLabel, mappingRow);
+  form->addRow("&Mapping", mapping_);
+  form->addRow("B&ins", bins_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(other);
   buttons->addStretch(1);
@@ -124,7 +141,7 @@ TextureDock::TextureDock(View* view, const QString& textureFolder, QWidget* pare
   connect(other, &QPushButton::clicked, this, &TextureDock::addFile);
   connect(apply_, &QPushButton::clicked, this, &TextureDock::apply);
 
-  elementsChanged();
+  graphChanged();
   if (library_.names().isEmpty())
     showStatus(QString("The texture folder %1 holds no texture; add files with Other file.")
                    .arg(library_.folder()),
@@ -141,36 +158,49 @@ void TextureDock::addSheet(const QString& name, const QString& path) {
   item->setToolTip(path);
 }
 
-void TextureDock::graphChanged() {
-  listProperties();
+void TextureDock::graphChanged(const GraphMLSchema* schema) {
+  Graph* graph = view_ ? view_->graph() : nullptr;
+  nodeProperties_ = TextureAssignment::ownProperties(graph, Elements::Nodes, schema);
+  edgeProperties_ = TextureAssignment::ownProperties(graph, Elements::Edges, schema);
+  // What was chosen for the former graph means nothing for this one.
+  {
+    const QSignalBlocker elementsBlocker(elements_);
+    const QSignalBlocker mappingBlocker(mapping_);
+    const QSignalBlocker binsBlocker(bins_);
+    elements_->setCurrentIndex(elements_->findData(static_cast<int>(Elements::Nodes)));
+    mapping_->setCurrentIndex(mapping_->findData(static_cast<int>(Mapping::Distinct)));
+    bins_->setValue(TextureAssignment::DefaultBinCount);
+  }
+  chosen_.clear();
+  showSheetsOfKind();
+  listProperties(false);
 }
 
-void TextureDock::listProperties() {
-  const QString former = property_->currentData().toString();
+void TextureDock::listProperties(bool keepProperty) {
+  const QString former = keepProperty ? property_->currentData().toString() : QString();
   const bool nodes = elements_->currentData().toInt() == static_cast<int>(Elements::Nodes);
   const QSignalBlocker blocker(property_);
   property_->clear();
   property_->addItem(nodes ? "Every node" : "Every edge", QString());
   Graph* graph = view_ ? view_->graph() : nullptr;
-  if (graph) {
-    std::unique_ptr<Iterator<std::string>> names(graph->getPropertyNames());
-    while (names->hasNext()) {
-      const std::string name = names->next();
-      // A texture chosen by the texture, or by the animator's frames, means nothing.
-      if (name == GlGraphInputData::TEXTURE_PROPERTY ||
-          name == GlGraphInputData::ANIMATION_FRAME_PROPERTY || !TextureAssignment::canChoose(graph, name))
-        continue;
-      const QString text = QString::fromStdString(name);
-      property_->addItem(
-          QString("%1 (%2)").arg(text, QString::fromStdString(graph->getProperty(name)->getTypename())), text);
-    }
-  }
+  if (graph)
+    for (const std::string& name : nodes ? nodeProperties_ : edgeProperties_)
+      if (PropertyInterface* property = graph->getProperty(name)) {
+        const QString text = QString::fromStdString(name);
+        property_->addItem(QString("%1 (%2)").arg(text, QString::fromStdString(property->getTypename())),
+                           text);
+      }
   const int kept = property_->findData(former);
   property_->setCurrentIndex(kept < 0 ? 0 : kept);
   propertyChanged();
 }
 
 void TextureDock::elementsChanged() {
+  showSheetsOfKind();
+  listProperties(true);
+}
+
+void TextureDock::showSheetsOfKind() {
   const bool nodes = elements_->currentData().toInt() == static_cast<int>(Elements::Nodes);
   // The sheets drawn for the other kind of element are left out, so that the
   // list shows what fits; files added by the user always show.
@@ -180,7 +210,6 @@ void TextureDock::elementsChanged() {
     QListWidgetItem* item = sheets_->item(i);
     item->setHidden(item->text().startsWith(other) && !library_.path(item->text()).isEmpty());
   }
-  listProperties();
 }
 
 void TextureDock::propertyChanged() {
@@ -235,7 +264,7 @@ void TextureDock::choiceChanged() {
     showStatus(error, true);
   } else {
     showLegend(planned);
-    showStatus("Apply gives the elements the textures of the legend.", false);
+    showStatus(withReuseNote("Apply gives the elements the textures of the legend.", planned), false);
   }
 }
 
@@ -253,13 +282,51 @@ TextureAssignment TextureDock::assignment() const {
 
 void TextureDock::showLegend(const TextureAssignment& assignment) {
   legend_->clear();
-  for (const TextureAssignment::Group& group : assignment.groups()) {
-    const QString sheet = QString::fromStdString(group.sheet);
-    auto* row = new QTreeWidgetItem(legend_, {group.label.isEmpty() ? QString("(empty)") : group.label,
-                                              QFileInfo(sheet).completeBaseName(),
-                                              QString::number(group.count)});
+  const auto valueText = [](const TextureAssignment::Group& group) {
+    return group.label.isEmpty() ? QString("(empty)") : group.label;
+  };
+  const auto addRow = [](QTreeWidgetItem* row, const QString& sheet) {
     row->setIcon(1, thumbnail(sheet));
     row->setToolTip(1, sheet);
+    return row;
+  };
+  const std::vector<TextureAssignment::Group>& groups = assignment.groups();
+  const bool shared = !assignment.reuseNote().isEmpty();
+  legend_->setRootIsDecorated(shared);
+  if (!shared) {
+    for (const TextureAssignment::Group& group : groups) {
+      const QString sheet = QString::fromStdString(group.sheet);
+      addRow(new QTreeWidgetItem(legend_, {valueText(group), QFileInfo(sheet).completeBaseName(),
+                                           QString::number(group.count)}),
+             sheet)
+          ->setToolTip(0, valueText(group));
+    }
+    return;
+  }
+  // Group k has sheet k modulo the sheets: the rows of the sheets in the
+  // order chosen, each listing its values, which show one by one below it.
+  std::vector<std::string> sheets;
+  for (const TextureAssignment::Group& group : groups)
+    if (std::find(sheets.begin(), sheets.end(), group.sheet) == sheets.end())
+      sheets.push_back(group.sheet);
+  for (const std::string& path : sheets) {
+    const QString sheet = QString::fromStdString(path);
+    QStringList values;
+    unsigned count = 0;
+    auto* row = addRow(new QTreeWidgetItem(legend_), sheet);
+    for (const TextureAssignment::Group& group : groups)
+      if (group.sheet == path) {
+        values.append(valueText(group));
+        count += group.count;
+        addRow(new QTreeWidgetItem(row, {valueText(group), QString(), QString::number(group.count)}), sheet);
+      }
+    QString shown = values.mid(0, ShownSharedValues).join(", ");
+    if (values.size() > ShownSharedValues)
+      shown += QString(" and %1 more").arg(values.size() - ShownSharedValues);
+    row->setText(0, shown);
+    row->setToolTip(0, values.join(", "));
+    row->setText(1, QFileInfo(sheet).completeBaseName());
+    row->setText(2, QString::number(count));
   }
 }
 
@@ -290,12 +357,13 @@ bool TextureDock::apply() {
   for (const TextureAssignment::Group& group : assignment.groups())
     total += group.count;
   const bool nodes = elements_->currentData().toInt() == static_cast<int>(Elements::Nodes);
-  showStatus(QString("Textures set on %1 %2%3, in %4 %5.")
-                 .arg(total)
-                 .arg(nodes ? "node" : "edge")
-                 .arg(total == 1 ? "" : "s")
-                 .arg(assignment.groups().size())
-                 .arg(assignment.groups().size() == 1 ? "group" : "groups"),
+  showStatus(withReuseNote(QString("Textures set on %1 %2%3, in %4 %5.")
+                               .arg(total)
+                               .arg(nodes ? "node" : "edge")
+                               .arg(total == 1 ? "" : "s")
+                               .arg(assignment.groups().size())
+                               .arg(assignment.groups().size() == 1 ? "group" : "groups"),
+                           assignment),
              false);
   return true;
 }
