@@ -883,8 +883,9 @@ void tst_Export::commandLineExport() {
   QVERIFY(dir.isValid());
   const QString out = dir.filePath("cli.webm");
   Run run;
-  QVERIFY(runViewer({"--size", "64x64", "--metric", "speed", "--export", out, "--seconds", "1",
-                     "--fps", "10", fixture_},
+  // The node fills the view (no maximum share), so that the encoding keeps its colour.
+  QVERIFY(runViewer({"--size", "64x64", "--max-node-share", "0", "--metric", "speed", "--export", out,
+                     "--seconds", "1", "--fps", "10", fixture_},
                     &run));
   QVERIFY2(run.exitCode == 0, qPrintable(run.err));
   QVERIFY2(run.out.contains("Exported to " + out), qPrintable(run.out));
