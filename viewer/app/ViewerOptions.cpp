@@ -341,7 +341,9 @@ bool ViewerOptions::parseViewOptions(const QCommandLineParser& parser, const QCo
     if (!parseNumber(text, number.minimum, number.maximum, number.aboveMinimum, number.value)) {
       message_ = QString("Invalid --%1 '%2': expected %3.")
                      .arg(number.option->names().first(), text,
-                          QString(number.expected).arg(number.minimum).arg(number.maximum));
+                          QString(number.expected)
+                              .replace("%1", QString::number(number.minimum))
+                              .replace("%2", QString::number(number.maximum)));
       return false;
     }
   }
