@@ -25,6 +25,7 @@
 #include "ScreenshotCommand.h"
 #include "TextureAssignment.h"
 #include "TextureLibrary.h"
+#include "ViewDock.h"
 #include "ViewerOptions.h"
 
 #include <ormel/Graph.h>
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
   window.setGraph(std::move(start.graph), start.name, std::move(start.schema));
+  window.viewDock()->setSettings(options.viewSettings());
   window.setFilePath(start.savePath);
   window.reportProblems(start.messages);
   window.addInteractors();

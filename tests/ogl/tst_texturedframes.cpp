@@ -151,6 +151,34 @@ private slots:
     QVERIFY2(near(image, at(4, 2.5), background), "nothing beyond the band's left side");
   }
 
+  // A band of three pixels shows a frame of fine stripes near their mix,
+  // grey all along, not as whichever stripes its pixels happen to meet
+  // (black and white in turn: a broken line).
+  void thinBandShowsTheFrameSmoothly() {
+    QImage frame(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        frame.setPixel(x, y, (y / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QString path = dir_.filePath("stripes.png");
+    QVERIFY(frame.save(path));
+    Scene scene(200);
+    const omx::node from = scene.addNode(-8, -5, 0.01f);
+    const omx::node to = scene.addNode(8, 5, 0.01f);
+    const omx::edge e = scene.graph->addEdge(from, to);
+    const float width = float(3.0 / scene.pixelsPerUnit());
+    scene.data.getElementSize()->setEdgeValue(e, {width, width, width});
+    scene.data.getElementTexture()->setEdgeValue(e, path.toStdString());
+    const QImage image = scene.render();
+    int lightest = 0, darkest = 255;
+    for (double t = 0.2; t <= 0.8; t += 0.01) {
+      const int grey = qGray(image.pixel(scene.pixel(-8 + 16 * t, -5 + 10 * t).toPoint()));
+      lightest = std::max(lightest, grey);
+      darkest = std::min(darkest, grey);
+    }
+    QVERIFY2(darkest > 40 && lightest < 215,
+             qPrintable(QString("greys from %1 to %2 along the band").arg(darkest).arg(lightest)));
+  }
+
   void nodeShowsItsFrameAtItsSize_data() {
     QTest::addColumn<int>("side");
     QTest::addColumn<float>("size");

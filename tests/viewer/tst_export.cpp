@@ -282,6 +282,7 @@ private slots:
   void windowExport();
   void savePicture();
   void commandLineExport();
+  void exportDrawsByTheViewOptions();
   void badCommandLine_data();
   void badCommandLine();
 
@@ -878,13 +879,30 @@ void tst_Export::savePicture() {
   QCOMPARE(omx::test::nodeOf(fifo), QString("fifo"));
 }
 
+// The export's own view draws by the window's settings: a node drawn a
+// quarter of its size leaves the view around it empty.
+void tst_Export::exportDrawsByTheViewOptions() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  Run run;
+  QVERIFY(runViewer({"--size", "64x64", "--node-scale", "0.25", "--max-node-share", "0", "--export",
+                     dir.filePath("small.png"), "--seconds", "0.04", "--fps", "25", fixture_},
+                    &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  const QImage frame(dir.filePath("small-0000.png"));
+  QCOMPARE(frame.size(), QSize(64, 64));
+  QCOMPARE(frameOf(frame.pixel(32, 32)), 0);
+  QCOMPARE(QColor(frame.pixel(48, 32)), QColor(Qt::white));
+}
+
 void tst_Export::commandLineExport() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString out = dir.filePath("cli.webm");
   Run run;
-  QVERIFY(runViewer({"--size", "64x64", "--metric", "speed", "--export", out, "--seconds", "1",
-                     "--fps", "10", fixture_},
+  // The node fills the view (no maximum share), so that the encoding keeps its colour.
+  QVERIFY(runViewer({"--size", "64x64", "--max-node-share", "0", "--metric", "speed", "--export", out,
+                     "--seconds", "1", "--fps", "10", fixture_},
                     &run));
   QVERIFY2(run.exitCode == 0, qPrintable(run.err));
   QVERIFY2(run.out.contains("Exported to " + out), qPrintable(run.out));

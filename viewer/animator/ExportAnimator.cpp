@@ -10,6 +10,7 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Interactor.h>
@@ -72,6 +73,9 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   GlScene* scene = widget->getScene();
   scene->getCamera() = source->getGlMainWidget()->getScene()->getCamera();
   scene->setBackgroundColor(source->getGlMainWidget()->getScene()->backgroundColor());
+  // Drawn by the same rules as the source view (sizes, labels).
+  scene->getGlGraphComposite()->getInputData()->setViewSettings(
+      source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->viewSettings());
 
   animator_->construct();
   panel_ = animator_->configurationWidget();

@@ -44,6 +44,7 @@
 #include "TargetFile.h"
 #include "TextureDock.h"
 #include "TextureLibrary.h"
+#include "ViewDock.h"
 
 namespace omx::viewer {
 
@@ -316,6 +317,15 @@ void MainWindow::addViewMenu() {
   fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
   QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);
   play->setShortcut(QKeySequence(Qt::Key_Space));
+  // On the left, away from the animator's panel and its play controls.
+  viewDock_ = new ViewDock(view_.get(), this);
+  addDockWidget(Qt::LeftDockWidgetArea, viewDock_);
+  viewDock_->hide();
+  menu->addSeparator();
+  QAction* settings = viewDock_->toggleViewAction();
+  settings->setText("&Sizes and labels...");
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  menu->addAction(settings);
 }
 
 void MainWindow::addHelpMenu() {

@@ -31,6 +31,7 @@ namespace omx::viewer {
 
 class ElidedLabel;
 class TextureDock;
+class ViewDock;
 
 // The viewer's window: a node-link diagram view of one graph as its central
 // widget, a toolbar with the interactors that work on it, the active
@@ -90,6 +91,8 @@ public:
   QDockWidget* configurationDock() const { return dock_; }
   // Hidden until Textures > Assign textures shows it.
   TextureDock* textureDock() const { return textureDock_; }
+  // How the view draws (sizes, labels); hidden until View > Sizes and labels shows it.
+  ViewDock* viewDock() const { return viewDock_; }
 
   // Adds messages for the user (a plug-in that did not load, a note on the
   // graph file) and shows them in the status bar.
@@ -157,6 +160,7 @@ private:
   ElidedLabel* message_;       // child of the status bar
   QString graphCounts_;
   TextureDock* textureDock_;   // child of this window
+  ViewDock* viewDock_ = nullptr; // child of this window
   QStringList problems_;
   QStringList pluginFolders_;
   RecentFiles recentFiles_;

@@ -1,5 +1,6 @@
 #include "ViewerOptions.h"
 
+#include <cmath>
 #include <utility>
 
 #include <QCommandLineOption>
@@ -18,6 +19,24 @@ constexpr int MaximumDelay = 3600 * 1000;
 constexpr int MaximumFrames = 100000;
 constexpr double MaximumSeconds = 3600.0;
 constexpr int MaximumFps = 120;
+
+// The bounds of the view options: past them a picture shows nothing
+// useful (nodes over the whole view, labels larger than a node's row).
+constexpr double MaximumScale = 100.0;
+constexpr double MaximumNodePixels = 200.0;
+constexpr double MinimumLabelPixels = 6.0;
+constexpr double MaximumLabelPixels = 96.0;
+
+// A finite number within [minimum, maximum] (above minimum when
+// aboveMinimum), or false.
+bool parseNumber(const QString& text, double minimum, double maximum, bool aboveMinimum, double* value) {
+  bool ok = false;
+  const double number = text.toDouble(&ok);
+  if (!ok || !std::isfinite(number) || number < minimum || (aboveMinimum && number == minimum) || number > maximum)
+    return false;
+  *value = number;
+  return true;
+}
 
 // A whole number from minimum to maximum, or false.
 bool parseCount(const QString& text, int minimum, int maximum, int* value) {
@@ -98,6 +117,33 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "fps", QString("Frames a second of the export (default %1, the animation's own rate).").arg(exportFps_),
       "n");
   for (const QCommandLineOption& option : {exportOption, secondsOption, fpsOption})
+    parser.addOption(option);
+  const QCommandLineOption nodeScaleOption(
+      "node-scale", "Draw the nodes <f> times their size (default 1).", "f");
+  const QCommandLineOption minNodePixelsOption(
+      "min-node-pixels",
+      QString("Draw no node smaller than <n> pixels when the graph fits the view (default %1; 0 for no "
+              "minimum).")
+          .arg(viewSettings_.minNodePixels),
+      "n");
+  const QCommandLineOption maxNodeShareOption(
+      "max-node-share",
+      QString("Draw no node larger than the share <f> of the view's shorter side when the graph fits the "
+              "view (default %1; 0 for no maximum).")
+          .arg(viewSettings_.maxNodeShare),
+      "f");
+  const QCommandLineOption edgeScaleOption(
+      "edge-scale", "Draw the edges <f> times their width (default 1).", "f");
+  const QCommandLineOption labelsOption("labels", "Show the nodes' labels: on (the default) or off.", "on|off");
+  const QCommandLineOption labelSizeOption(
+      "label-size",
+      QString("Largest label font, in pixels, from %1 to %2 (default %3).")
+          .arg(MinimumLabelPixels)
+          .arg(MaximumLabelPixels)
+          .arg(viewSettings_.labelPixels),
+      "n");
+  for (const QCommandLineOption& option :
+       {nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption, labelsOption, labelSizeOption})
     parser.addOption(option);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
@@ -257,6 +303,9 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
     return Outcome::Invalid;
   }
+  if (!parseViewOptions(parser, nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption,
+                        labelsOption, labelSizeOption))
+    return Outcome::Invalid;
   if (parser.isSet(saveOption)) {
     saveFile_ = parser.value(saveOption);
     if (saveFile_.isEmpty()) {
@@ -265,6 +314,48 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     }
   }
   return Outcome::Run;
+}
+
+bool ViewerOptions::parseViewOptions(const QCommandLineParser& parser, const QCommandLineOption& nodeScale,
+                                     const QCommandLineOption& minNodePixels, const QCommandLineOption& maxNodeShare,
+                                     const QCommandLineOption& edgeScale,
+                                     const QCommandLineOption& labels, const QCommandLineOption& labelSize) {
+  const struct {
+    const QCommandLineOption* option;
+    double minimum, maximum;
+    bool aboveMinimum;
+    double* value;
+    const char* expected;
+  } numbers[] = {
+      {&nodeScale, 0.0, MaximumScale, true, &viewSettings_.nodeScale, "a factor above 0, up to %2"},
+      {&minNodePixels, 0.0, MaximumNodePixels, false, &viewSettings_.minNodePixels, "pixels from 0 to %2"},
+      {&maxNodeShare, 0.0, 1.0, false, &viewSettings_.maxNodeShare, "a share from 0 to %2"},
+      {&edgeScale, 0.0, MaximumScale, true, &viewSettings_.edgeScale, "a factor above 0, up to %2"},
+      {&labelSize, MinimumLabelPixels, MaximumLabelPixels, false, &viewSettings_.labelPixels,
+       "pixels from %1 to %2"},
+  };
+  for (const auto& number : numbers) {
+    if (!parser.isSet(*number.option))
+      continue;
+    const QString text = parser.value(*number.option);
+    if (!parseNumber(text, number.minimum, number.maximum, number.aboveMinimum, number.value)) {
+      message_ = QString("Invalid --%1 '%2': expected %3.")
+                     .arg(number.option->names().first(), text,
+                          QString(number.expected)
+                              .replace("%1", QString::number(number.minimum))
+                              .replace("%2", QString::number(number.maximum)));
+      return false;
+    }
+  }
+  if (parser.isSet(labels)) {
+    const QString text = parser.value(labels);
+    if (text != "on" && text != "off") {
+      message_ = QString("Invalid --labels '%1': expected on or off.").arg(text);
+      return false;
+    }
+    viewSettings_.labels = text == "on";
+  }
+  return true;
 }
 
 } // namespace omx::viewer

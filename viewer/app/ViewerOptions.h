@@ -4,13 +4,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <ormel/ViewSettings.h>
+
+class QCommandLineOption;
+class QCommandLineParser;
+
 namespace omx::viewer {
 
 // The viewer's command line:
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps), --save. --screenshot, --record, --export
+// --export (and --seconds, --fps), --save, and the view's drawing rules
+// --node-scale, --min-node-pixels, --max-node-share, --edge-scale, --labels and --label-size.
+// --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -53,9 +60,17 @@ public:
   const QString& exportPath() const { return exportPath_; }
   double exportSeconds() const { return exportSeconds_; }
   int exportFps() const { return exportFps_; }
+  // How the view draws: the defaults, with what the command line changed.
+  const ViewSettings& viewSettings() const { return viewSettings_; }
   const QString& message() const { return message_; }
 
 private:
+  // The view options into viewSettings_; false, with message_, for a bad value.
+  bool parseViewOptions(const QCommandLineParser& parser, const QCommandLineOption& nodeScale,
+                        const QCommandLineOption& minNodePixels, const QCommandLineOption& maxNodeShare,
+                        const QCommandLineOption& edgeScale,
+                        const QCommandLineOption& labels, const QCommandLineOption& labelSize);
+
   QString graphFile_;
   QString pluginDirectory_;
   QStringList extraPluginDirectories_;
@@ -72,6 +87,7 @@ private:
   QString exportPath_;
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;
+  ViewSettings viewSettings_ = ViewSettings::readable();
   QString message_;
 };
 

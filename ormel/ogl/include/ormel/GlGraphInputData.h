@@ -5,6 +5,8 @@
 #include <array>
 #include <set>
 
+#include <ormel/ViewSettings.h>
+
 namespace omx {
 
 class ColorProperty;
@@ -15,8 +17,9 @@ class PropertyInterface;
 class SizeProperty;
 class StringProperty;
 
-// The rendering data of one view: its graph and, for each rendering role,
-// the property the renderer reads. Properties are borrowed, never deleted.
+// The rendering data of one view: its graph, for each rendering role the
+// property the renderer reads, and the view's drawing settings. Properties
+// are borrowed, never deleted.
 class ORMEL_OGL_EXPORT GlGraphInputData {
 public:
   enum PropertyName {
@@ -74,10 +77,16 @@ public:
   // Same as setProperty(VIEW_ANIMATIONFRAME, p).
   void setElementAnimationFrame(IntegerProperty* p);
 
+  // The rules the renderer draws by (node size bounds, scales, labels); kept
+  // by setGraph.
+  const ViewSettings& viewSettings() const { return settings_; }
+  void setViewSettings(const ViewSettings& settings) { settings_ = settings; }
+
 private:
   Graph* graph_ = nullptr;
   std::array<PropertyInterface*, NB_PROPS> roles_{};
   std::set<PropertyInterface*> properties_;
+  ViewSettings settings_;
 };
 
 } // namespace omx

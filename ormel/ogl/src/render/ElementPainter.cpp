@@ -147,8 +147,19 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
   }
 
   setFiltering(true);
-  const double frameWidth = frame.width();
-  const double frameHeight = frame.height();
+  // A band much thinner than the frame is high would sample the frame's
+  // rows with gaps between them, the bilinear filter reaching only the
+  // nearest two: broken, flickering lines. The frame is first averaged down
+  // across the band (only) to twice the band's thickness, which the turned
+  // draw then halves: measured against pictures drawn four times as large
+  // and averaged down, that is closer than averaging to the thickness
+  // itself (which also washes out the sheet's colours) at 2 to 8 pixels.
+  const QImage* source = &frame;
+  const int across = static_cast<int>(std::ceil(thickness));
+  if (2 * across < frame.height() && frame.width() <= ScaledFrames::MaxSide)
+    source = &frames_.get(frame, 0, QSize(frame.width(), std::max(1, 2 * across)));
+  const double frameWidth = source->width();
+  const double frameHeight = source->height();
   double covered = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const QPointF& from = points[i - 1];
@@ -174,9 +185,9 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
     // Band coordinates: x along the segment from its start, y across it.
     const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
     painter_.setWorldTransform(segment * base_);
-    const QRectF source(frameWidth * (covered + start) / total, 0.0, frameWidth * stretch / total, frameHeight);
+    const QRectF part(frameWidth * (covered + start) / total, 0.0, frameWidth * stretch / total, frameHeight);
     if (stretch > 0.0)
-      painter_.drawImage(QRectF(start, -thickness / 2.0, stretch, thickness), frame, source);
+      painter_.drawImage(QRectF(start, -thickness / 2.0, stretch, thickness), *source, part);
     covered += length;
   }
   painter_.setWorldTransform(base_);

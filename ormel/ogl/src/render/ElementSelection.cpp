@@ -41,6 +41,8 @@ ElementSelection::Key ElementSelection::keyOf(const PictureContext& context) {
   key.sizeEdges = context.roles.size->edgeValueChanges();
   key.arrow = context.roles.arrow;
   key.arrowEdges = context.roles.arrow ? context.roles.arrow->edgeValueChanges() : 0;
+  key.nodeScale = context.nodeScale / context.scale;
+  key.edgeScale = context.edgeScale / context.scale;
   return key;
 }
 
@@ -60,12 +62,16 @@ void ElementSelection::buildIndex(const PictureContext& context, int threads) {
         box(i);
     });
   };
+  // The view's scales; the bounds on a node's drawn side only shrink it or
+  // stay within the margin of the selection.
+  const float nodeScale = static_cast<float>(context.nodeScale / context.scale);
+  const float edgeScale = static_cast<float>(context.edgeScale / context.scale);
   std::vector<SpatialIndex::Box> boxes(order.nodeCount());
   inRanges(boxes.size(), [&](std::size_t i) {
     const node n = order.nodeAt(i);
     const Coord& c = roles.layout->getNodeValue(n);
     const Size& s = roles.size->getNodeValue(n);
-    const float hw = std::abs(s.width) / 2.0f, hh = std::abs(s.height) / 2.0f;
+    const float hw = std::abs(s.width) * nodeScale / 2.0f, hh = std::abs(s.height) * nodeScale / 2.0f;
     boxes[i] = {c.x - hw, c.y - hh, c.x + hw, c.y + hh};
   });
   const float nowhere = std::numeric_limits<float>::quiet_NaN();
@@ -87,7 +93,7 @@ void ElementSelection::buildIndex(const PictureContext& context, int threads) {
       top = std::min(top, bend.y);
       bottom = std::max(bottom, bend.y);
     }
-    float margin = std::abs(roles.size->getEdgeValue(e).width) / 2.0f;
+    float margin = std::abs(roles.size->getEdgeValue(e).width) * edgeScale / 2.0f;
     // Curves of parallel edges bow out by a share of the distance between
     // the ends, and arrowheads reach out by less than that.
     const float span = std::hypot(b.x - a.x, b.y - a.y);
@@ -115,7 +121,8 @@ Selection ElementSelection::select(const PictureContext& context, const Camera& 
   const Key key = keyOf(context);
   const bool stable = lastKey_ == key;
   lastKey_ = key;
-  const double margin = ScreenMargin / context.scale;
+  // A node held at the minimum side reaches half of it from its centre.
+  const double margin = std::max(ScreenMargin, context.minNodeSide / 2.0 + 1.0) / context.scale;
   const QRectF world(
       QPointF(-context.shift.x() / context.scale - margin, -context.shift.y() / context.scale - margin),
       QPointF((viewport.width() - context.shift.x()) / context.scale + margin,

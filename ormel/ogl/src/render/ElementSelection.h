@@ -104,10 +104,12 @@ private:
     std::uint64_t sizeNodes = 0, sizeEdges = 0;
     const void* arrow = nullptr;
     std::uint64_t arrowEdges = 0;
+    double nodeScale = 0.0, edgeScale = 0.0;
     bool operator==(const Key& o) const {
       return graph == o.graph && nodes == o.nodes && edges == o.edges && layout == o.layout &&
              layoutNodes == o.layoutNodes && layoutEdges == o.layoutEdges && size == o.size &&
-             sizeNodes == o.sizeNodes && sizeEdges == o.sizeEdges && arrow == o.arrow && arrowEdges == o.arrowEdges;
+             sizeNodes == o.sizeNodes && sizeEdges == o.sizeEdges && arrow == o.arrow && arrowEdges == o.arrowEdges &&
+             nodeScale == o.nodeScale && edgeScale == o.edgeScale;
     }
   };
   static Key keyOf(const PictureContext& context);

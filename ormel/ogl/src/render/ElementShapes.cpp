@@ -65,8 +65,8 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
 
 // Half the drawn side of a node, in pixels: where an edge meets its rim.
 double nodeRadius(const PictureContext& context, node n) {
-  const Size& size = context.roles.size->getNodeValue(n);
-  return std::min(std::abs(size.width), std::abs(size.height)) * context.scale / 2.0;
+  const QSizeF drawn = context.nodePixels(context.roles.size->getNodeValue(n));
+  return std::min(drawn.width(), drawn.height()) / 2.0;
 }
 
 // False, and the shape left unfinished, for an edge that is not drawn:
@@ -79,7 +79,13 @@ bool shapeEdge(const PictureContext& context, edge e, EdgeShape& shape) {
   const bool loop = shape.ends.first == shape.ends.second;
   if (loop && bends.empty() && context.parallel->any() && !loopDrawn(context.parallel->find(e)))
     return false;
-  shape.wanted = std::abs(roles.size->getEdgeValue(e).width) * context.scale;
+  shape.wanted = std::abs(roles.size->getEdgeValue(e).width) * context.edgeScale;
+  // No thicker than the view's share of the smaller of its nodes as drawn;
+  // the bound never makes a line thinner than ThinEdgePixels.
+  if (context.maxEdgeShare > 0.0 && shape.wanted > ThinEdgePixels) {
+    const double side = 2.0 * std::min(nodeRadius(context, shape.ends.first), nodeRadius(context, shape.ends.second));
+    shape.wanted = std::min(shape.wanted, std::max(ThinEdgePixels, context.maxEdgeShare * side));
+  }
   shape.thickness = std::max(1.0, shape.wanted);
   std::vector<QPointF>& points = shape.points;
   points.clear();
@@ -119,9 +125,9 @@ bool meets(const EdgeShape& shape, const QRectF& r) {
 
 void shapeNode(const PictureContext& context, node n, NodeShape& shape) {
   shape.centre = context.screenPoint(context.roles.layout->getNodeValue(n));
-  const Size& size = context.roles.size->getNodeValue(n);
-  const double w = std::abs(size.width) * context.scale;
-  const double h = std::abs(size.height) * context.scale;
+  const QSizeF drawn = context.nodePixels(context.roles.size->getNodeValue(n));
+  const double w = drawn.width();
+  const double h = drawn.height();
   // A node smaller than a dot is drawn as a dot of its colour, without
   // its texture, so that it stays in the picture however far the view
   // zooms out.

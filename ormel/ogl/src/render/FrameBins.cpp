@@ -110,7 +110,7 @@ private:
   void binEdge(std::size_t p) {
     const edge e = order_.edgeAt(p);
     const std::pair<node, node>& ends = context_.graph->getEnds(e);
-    const double wanted = std::abs(roles_.size->getEdgeValue(e).width) * context_.scale;
+    const double wanted = std::abs(roles_.size->getEdgeValue(e).width) * context_.edgeScale;
     // A thin straight line with no arrowhead: a line from the ends' places
     // alone.
     if (wanted < ThinEdgePixels && ends.first != ends.second && roles_.layout->getEdgeValue(e).empty() &&
@@ -148,8 +148,8 @@ private:
     const node n = order_.nodeAt(p);
     if (roles_.label && labelCandidate(context_, n, candidate_))
       bins_.labels.push_back(candidate_);
-    const Size& size = roles_.size->getNodeValue(n);
-    if (std::max(std::abs(size.width), std::abs(size.height)) * context_.scale < MinNodePixels) {
+    const QSizeF drawn = context_.nodePixels(roles_.size->getNodeValue(n));
+    if (std::max(drawn.width(), drawn.height()) < MinNodePixels) {
       // A dot.
       const ScreenPoint at = screenOf(n);
       const double reach = MinNodePixels / 2.0 + 1.0;

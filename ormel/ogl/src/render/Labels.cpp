@@ -17,28 +17,33 @@
 namespace omx {
 namespace {
 
-// Font height as a share of the node's side, at most MaxLabelPixels,
-// hidden below MinLabelPixels.
+// Font height as a share of the node's drawn side, at most the view's label
+// size, hidden below MinLabelPixels. The share is for the default label
+// size and grows with it, so that a larger label size shows larger labels
+// on nodes of any size, not only on large ones.
 constexpr double LabelShare = 0.7;
-constexpr double MaxLabelPixels = 14.0;
+constexpr double DefaultLabelPixels = 14.0;
 constexpr double MinLabelPixels = 6.0;
 const QColor LabelColour(20, 20, 20);
 
 } // namespace
 
-// The label of n, when it is large enough to read and its anchor lies in
-// the picture; false otherwise.
+// The label of n, when the view shows labels, it is large enough to read
+// and its anchor lies in the picture; false otherwise.
 bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candidate) {
+  if (!context.labels)
+    return false;
   const std::string& text = context.roles.label->getNodeValue(n);
   if (text.empty())
     return false;
-  const Size& size = context.roles.size->getNodeValue(n);
-  const double side = std::max(std::abs(size.width), std::abs(size.height)) * context.scale;
-  const double font = std::min(MaxLabelPixels, LabelShare * side);
-  if (font < MinLabelPixels)
+  const QSizeF drawn = context.nodePixels(context.roles.size->getNodeValue(n));
+  const double side = std::max(drawn.width(), drawn.height());
+  const double font =
+      std::min(context.labelPixels, LabelShare * side * context.labelPixels / DefaultLabelPixels);
+  if (!(font >= MinLabelPixels))
     return false;
   const QPointF centre = context.screenPoint(context.roles.layout->getNodeValue(n));
-  const QPointF anchor(centre.x(), centre.y() + std::abs(size.height) * context.scale / 2.0 + 1.0);
+  const QPointF anchor(centre.x(), centre.y() + drawn.height() / 2.0 + 1.0);
   // Chosen on the whole picture, not on a band of it: the bands of one
   // picture then agree on every label, and one crossing a band's edge is
   // drawn whole, half by each.

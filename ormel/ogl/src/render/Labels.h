@@ -29,8 +29,8 @@ struct LabelCandidate {
   const std::string* text;
 };
 
-// The label of n, when it is large enough to read and its anchor lies in
-// the picture; false otherwise.
+// The label of n, when the view shows labels, it is large enough to read
+// and its anchor lies in the picture; false otherwise.
 bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candidate);
 
 // The candidates that are drawn: larger ones first, each where no label

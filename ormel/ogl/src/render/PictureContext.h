@@ -1,17 +1,19 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include <ormel/Color.h>
 #include <ormel/Coord.h>
+#include <ormel/Size.h>
 
 #include "RenderRoles.h"
-
-class QSizeF;
 
 namespace omx {
 
@@ -22,8 +24,8 @@ class ParallelEdges;
 class ParallelEdgesTable;
 
 // What every pass of one picture shares, worked out once: the graph, the
-// properties drawn from, the mapping of the world onto the viewport, and
-// which edges are parallel.
+// properties drawn from, the mapping of the world onto the viewport, which
+// edges are parallel, and the view's drawing rules in pixels.
 struct PictureContext {
   const Graph* graph = nullptr;
   RenderRoles roles;
@@ -31,9 +33,38 @@ struct PictureContext {
   QPointF shift;
   QRectF picture; // the whole picture, in viewport pixels
   std::shared_ptr<const ParallelEdges> parallel;
+  // Pixels per world unit of node sizes and of edge widths: the scale times
+  // the view's scales.
+  double nodeScale = 0.0;
+  double edgeScale = 0.0;
+  // The bounds of a node's larger side on this picture, in pixels.
+  double minNodeSide = 0.0;
+  double maxNodeSide = 0.0;
+  // An edge's thickness at most this share of its nodes' drawn side; 0: any.
+  double maxEdgeShare = 0.0;
+  bool labels = true;
+  double labelPixels = 14.0;
 
   QPointF screenPoint(const Coord& c) const {
     return QPointF(scale * c.x + shift.x(), scale * c.y + shift.y());
+  }
+  // The side of a node of that size as drawn, in pixels: scaled, then its
+  // larger side brought within the bounds, the shape kept; a node of no
+  // size a square of the minimum. Not finite where the size is not.
+  QSizeF nodePixels(const Size& s) const {
+    double w = std::abs(s.width) * nodeScale;
+    double h = std::abs(s.height) * nodeScale;
+    const double larger = std::max(w, h);
+    if (larger < minNodeSide) {
+      if (!(larger > 0.0))
+        return QSizeF(minNodeSide, minNodeSide);
+      w *= minNodeSide / larger;
+      h *= minNodeSide / larger;
+    } else if (larger > maxNodeSide) {
+      w *= maxNodeSide / larger;
+      h *= maxNodeSide / larger;
+    }
+    return QSizeF(w, h);
   }
 };
 
