@@ -10,7 +10,7 @@
 #include <ormel/ColorProperty.h>
 #include <ormel/GlGraphComposite.h>
 #include <ormel/GlGraphInputData.h>
-#include <ormel/GlGraphRenderer.h>
+#include "render/GlGraphRenderer.h"
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
