@@ -150,6 +150,19 @@ QStringList loadPlugins(const ViewerOptions& options, QStringList* messages) {
   return folders;
 }
 
+// --colour-by. False, the reason on standard error, when the graph has no
+// such node property or it cannot colour the nodes.
+bool chooseColourBy(const ViewerOptions& options, omx::viewer::MainWindow& window) {
+  if (options.colourBy().isEmpty())
+    return true;
+  QString error;
+  if (!window.colourBy(options.colourBy(), &error)) {
+    Console::printError("--colour-by: " + error);
+    return false;
+  }
+  return true;
+}
+
 // The active animator's panel; not valid when the animator is not active.
 omx::viewer::AnimatorPanel activeAnimatorPanel(const omx::viewer::MainWindow& window) {
   omx::Interactor* active = window.activeInteractor();
@@ -214,6 +227,9 @@ int main(int argc, char** argv) {
   window.addInteractors();
   for (const QString& message : window.problems())
     Console::printError(message);
+  // A property the graph cannot be coloured by is a bad command line too.
+  if (!chooseColourBy(options, window))
+    return 2;
   omx::viewer::AnimatorPanel panel = activeAnimatorPanel(window);
   if (!chooseMetric(options, panel))
     return 1;

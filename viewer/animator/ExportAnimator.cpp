@@ -10,6 +10,8 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Interactor.h>
@@ -72,6 +74,10 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   GlScene* scene = widget->getScene();
   scene->getCamera() = source->getGlMainWidget()->getScene()->getCamera();
   scene->setBackgroundColor(source->getGlMainWidget()->getScene()->backgroundColor());
+  // The colours the source view draws, which may be the host's own rather
+  // than the graph's.
+  scene->getGlGraphComposite()->getInputData()->setElementColor(
+      source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->getElementColor());
 
   animator_->construct();
   panel_ = animator_->configurationWidget();

@@ -35,6 +35,9 @@
 #include "AboutText.h"
 #include "AnimatorPanel.h"
 #include "BackgroundLayout.h"
+#include "ColourBy.h"
+#include "ColourByOverlay.h"
+#include "ColourByPanel.h"
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
 #include "GraphMLWriter.h"
@@ -130,8 +133,10 @@ MainWindow::~MainWindow() {
     delete widget.data();
   configurationWidgets_.clear();
   // The view deletes its widget (leaving this window) before it lets go of
-  // the graph it draws; only then is the graph deleted.
+  // the graph it draws; only then is the graph deleted. The colours it may
+  // hold in its colour role go after the view.
   view_.reset();
+  colourBy_.reset();
   graph_.reset();
 }
 
@@ -173,9 +178,15 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   if (active_)
     active_->uninstall();
   view_->setGraph(graph.get());
+  // The view draws the new graph's own colours now; the former's colouring
+  // goes before the graph it was made for.
+  colourBy_->graphChanged();
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);
+  colourPanel_->setProperties(ColourByScheme::usableProperties(graph_.get(), &schema_));
+  colourPanel_->setNote(QString());
+  showLegend();
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
   if (active_ && graph_) {
@@ -311,6 +322,57 @@ void MainWindow::addViewMenu() {
   fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
   QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);
   play->setShortcut(QKeySequence(Qt::Key_Space));
+  addColourByDock(menu);
+}
+
+void MainWindow::addColourByDock(QMenu* viewMenu) {
+  colourBy_ = std::make_unique<ColourBy>(view_.get());
+  legendOverlay_ = new ColourByOverlay(view_->getGlMainWidget());
+  colourDock_ = new QDockWidget("Colour", this);
+  colourDock_->setObjectName("colourBy");
+  colourPanel_ = new ColourByPanel(colourDock_);
+  colourDock_->setWidget(colourPanel_);
+  addDockWidget(Qt::RightDockWidgetArea, colourDock_);
+  colourDock_->hide();
+  viewMenu->addAction("&Colour by property...", this, [this] {
+    colourDock_->show();
+    colourDock_->raise();
+  });
+  connect(colourPanel_, &ColourByPanel::propertyChosen, this, [this](const QString& name) { colourBy(name); });
+  connect(colourPanel_, &ColourByPanel::legendShownChanged, this, [this] { showLegend(); });
+}
+
+bool MainWindow::colourBy(const QString& name, QString* error) {
+  QString reason;
+  if (!colourBy_->colourBy(name, &schema_, &reason)) {
+    colourPanel_->setCurrentProperty(colourBy_->isActive() ? colourBy_->scheme().property() : QString());
+    colourPanel_->setNote(reason + '.');
+    if (error)
+      *error = reason;
+    return false;
+  }
+  colourPanel_->setCurrentProperty(name);
+  const unsigned textured = colourBy_->texturedNodes();
+  colourPanel_->setNote(
+      !colourBy_->isActive() || textured == 0
+          ? QString()
+          : QString("%1 of %2 nodes show their texture rather than their colour; the colour shows on "
+                    "the others, and on every node drawn as a dot when zoomed out.")
+                .arg(textured)
+                .arg(graph_->numberOfNodes()));
+  showLegend();
+  view_->draw();
+  return true;
+}
+
+Legend MainWindow::legend() const {
+  if (!colourBy_->isActive() || !colourPanel_->legendShown())
+    return Legend();
+  return Legend(colourBy_->scheme());
+}
+
+void MainWindow::showLegend() {
+  legendOverlay_->setLegend(legend());
 }
 
 void MainWindow::addHelpMenu() {

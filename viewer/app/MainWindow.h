@@ -11,6 +11,7 @@
 
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
+#include "Legend.h"
 #include "RecentFiles.h"
 
 class QActionGroup;
@@ -29,6 +30,9 @@ class NodeLinkDiagramComponent;
 
 namespace omx::viewer {
 
+class ColourBy;
+class ColourByOverlay;
+class ColourByPanel;
 class ElidedLabel;
 class TextureDock;
 
@@ -99,6 +103,18 @@ public:
   // The folders the plug-ins were loaded from, for Help > About.
   void setPluginFolders(const QStringList& folders) { pluginFolders_ = folders; }
 
+  // Colours the nodes by the node property name, for display only (empty:
+  // the graph's own colours), and says so in the Colour panel. False, with
+  // the reason in *error (when not null) and in the panel, when the
+  // property cannot colour the nodes: the view stays as it was.
+  bool colourBy(const QString& name, QString* error = nullptr);
+  // The Colour panel, in its dock (View > Colour by property).
+  ColourByPanel* colourByPanel() const { return colourPanel_; }
+  QDockWidget* colourByDock() const { return colourDock_; }
+  // The legend the view shows: empty when the nodes are not coloured by a
+  // property or the legend is switched off. Exports draw it too.
+  Legend legend() const;
+
   // Redraws the view and returns what the window shows.
   QImage grabWindow();
   // Writes grabWindow() as a PNG file. False, with a message naming the file
@@ -129,6 +145,10 @@ private:
   void fitDockToPanel();
   void addViewMenu();
   void addHelpMenu();
+  // The Colour dock, hidden, and its entry in the View menu.
+  void addColourByDock(QMenu* viewMenu);
+  // The legend over the view as the colouring and the panel say.
+  void showLegend();
   void addRecentFilesMenu(QMenu* file);
   void openRecentFile(const QString& path);
 
@@ -157,6 +177,10 @@ private:
   ElidedLabel* message_;       // child of the status bar
   QString graphCounts_;
   TextureDock* textureDock_;   // child of this window
+  std::unique_ptr<ColourBy> colourBy_; // borrows the view; see ~MainWindow
+  ColourByPanel* colourPanel_ = nullptr; // child of colourDock_
+  QDockWidget* colourDock_ = nullptr;    // child of this window
+  ColourByOverlay* legendOverlay_ = nullptr; // child of the view's widget
   QStringList problems_;
   QStringList pluginFolders_;
   RecentFiles recentFiles_;

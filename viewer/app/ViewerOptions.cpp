@@ -99,6 +99,13 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "n");
   for (const QCommandLineOption& option : {exportOption, secondsOption, fpsOption})
     parser.addOption(option);
+  const QCommandLineOption colourByOption(
+      "colour-by",
+      "Colour the nodes by the node property <name>, with a legend in the view and in what "
+      "--screenshot, --record and --export write (for display only: --save and File > Save keep "
+      "the file's colours).",
+      "name");
+  parser.addOption(colourByOption);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -256,6 +263,13 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   if (!exportPath_.isEmpty() && exportSeconds_ * exportFps_ < 0.5) {
     message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
     return Outcome::Invalid;
+  }
+  if (parser.isSet(colourByOption)) {
+    colourBy_ = parser.value(colourByOption);
+    if (colourBy_.isEmpty()) {
+      message_ = "The property of --colour-by is empty.";
+      return Outcome::Invalid;
+    }
   }
   if (parser.isSet(saveOption)) {
     saveFile_ = parser.value(saveOption);

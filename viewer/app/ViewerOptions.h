@@ -10,7 +10,7 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps), --save. --screenshot, --record, --export
+// --export (and --seconds, --fps), --save, --colour-by. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -53,6 +53,8 @@ public:
   const QString& exportPath() const { return exportPath_; }
   double exportSeconds() const { return exportSeconds_; }
   int exportFps() const { return exportFps_; }
+  // The node property to colour the nodes by; empty when none is given.
+  const QString& colourBy() const { return colourBy_; }
   const QString& message() const { return message_; }
 
 private:
@@ -72,6 +74,7 @@ private:
   QString exportPath_;
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;
+  QString colourBy_;
   QString message_;
 };
 
