@@ -150,14 +150,16 @@ QStringList loadPlugins(const ViewerOptions& options, QStringList* messages) {
   return folders;
 }
 
-// --colour-by. False, the reason on standard error, when the graph has no
-// such node property or it cannot colour the nodes.
+// --colour-by and --colour-edges-by. False, the reason on standard error,
+// when the graph has no such property or it cannot colour those elements.
 bool chooseColourBy(const ViewerOptions& options, omx::viewer::MainWindow& window) {
-  if (options.colourBy().isEmpty())
-    return true;
   QString error;
-  if (!window.colourBy(options.colourBy(), &error)) {
+  if (!options.colourBy().isEmpty() && !window.colourBy(options.colourBy(), &error)) {
     Console::printError("--colour-by: " + error);
+    return false;
+  }
+  if (!options.colourEdgesBy().isEmpty() && !window.colourEdgesBy(options.colourEdgesBy(), &error)) {
+    Console::printError("--colour-edges-by: " + error);
     return false;
   }
   return true;

@@ -64,7 +64,7 @@ QStringList legendLabels(const ColourByScheme& scheme) {
 
 QStringList nodeColours(const omx::Graph& graph, const ColourByScheme& scheme) {
   omx::ColorProperty colours(nullptr);
-  scheme.colourNodes(&graph, &colours);
+  scheme.applyTo(&graph, &colours);
   QStringList names;
   for (unsigned id = 0; id < graph.numberOfNodes(); ++id) {
     const omx::Color c = colours.getNodeValue(omx::node(id));
@@ -88,6 +88,7 @@ private slots:
   void legendDrawsItsSwatchesInTheCorner_data();
   void legendDrawsItsSwatchesInTheCorner();
   void windowColoursForDisplayOnly();
+  void edgesTakeTheirOwnProperty();
 };
 
 void tst_ColourBy::schemeFollowsTheValues_data() {
@@ -145,7 +146,7 @@ void tst_ColourBy::schemeFollowsTheValues() {
   const std::unique_ptr<omx::Graph> graph = graphWith(type, values);
   ColourByScheme scheme;
   QString error;
-  QVERIFY2(scheme.build(graph.get(), "p", nullptr, &error), qPrintable(error));
+  QVERIFY2(scheme.build(graph.get(), ColourByScheme::Elements::Nodes, "p", nullptr, &error), qPrintable(error));
   QCOMPARE(int(scheme.kind()), kind);
   QCOMPARE(legendLabels(scheme), legend);
   QCOMPARE(nodeColours(*graph, scheme), colours);
@@ -193,7 +194,7 @@ void tst_ColourBy::unusableProperties() {
   schema.columns.push_back(column);
   ColourByScheme scheme;
   QString error;
-  QVERIFY(!scheme.build(graph.get(), property, &schema, &error));
+  QVERIFY(!scheme.build(graph.get(), ColourByScheme::Elements::Nodes, property, &schema, &error));
   QCOMPARE(error, message);
 }
 
@@ -214,7 +215,7 @@ void tst_ColourBy::legendDrawsItsSwatchesInTheCorner() {
   const std::unique_ptr<omx::Graph> graph = graphWith(type, values);
   ColourByScheme scheme;
   QString error;
-  QVERIFY2(scheme.build(graph.get(), "p", nullptr, &error), qPrintable(error));
+  QVERIFY2(scheme.build(graph.get(), ColourByScheme::Elements::Nodes, "p", nullptr, &error), qPrintable(error));
   const omx::viewer::Legend legend(scheme);
   QImage picture(400, 300, QImage::Format_RGB32);
   picture.fill(Qt::white);
@@ -272,7 +273,7 @@ void tst_ColourBy::windowColoursForDisplayOnly() {
   QVERIFY(own->getNodeValue(omx::node(0)) != orange);
   // Edges keep the graph's colours.
   QCOMPARE(input->getElementColor()->getEdgeValue(omx::edge(0)), own->getEdgeValue(omx::edge(0)));
-  QCOMPARE(window.colourByPanel()->currentProperty(), QString("community"));
+  QCOMPARE(window.colourByPanel()->currentProperty(ColourByScheme::Elements::Nodes), QString("community"));
   QVERIFY(!window.legend().isEmpty());
   QImage shown = window.grabWindow();
   QVERIFY(!shown.isNull());
@@ -286,7 +287,7 @@ void tst_ColourBy::windowColoursForDisplayOnly() {
   // A property that cannot colour leaves the colouring as it was.
   QVERIFY(!window.colourBy("nosuch", &error));
   QVERIFY2(error.contains("usable ones: community, core"), qPrintable(error));
-  QCOMPARE(window.colourByPanel()->currentProperty(), QString("community"));
+  QCOMPARE(window.colourByPanel()->currentProperty(ColourByScheme::Elements::Nodes), QString("community"));
   QCOMPARE(input->getElementColor()->getNodeValue(omx::node(0)), orange);
 
   window.colourByPanel()->setLegendShown(false);
@@ -301,12 +302,74 @@ void tst_ColourBy::windowColoursForDisplayOnly() {
   QVERIFY(window.colourBy("core", &error));
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
   QCOMPARE(input->getElementColor(), window.graph()->getProperty<omx::ColorProperty>("viewColor"));
-  QCOMPARE(window.colourByPanel()->currentProperty(), QString());
+  QCOMPARE(window.colourByPanel()->currentProperty(ColourByScheme::Elements::Nodes), QString());
   QVERIFY(window.legend().isEmpty());
   // The sample's nodes are all textured: the panel says where colour shows.
   QVERIFY(window.colourBy("degree", &error));
   QVERIFY2(window.colourByPanel()->note().startsWith("288 of 288 nodes show their texture"),
            qPrintable(window.colourByPanel()->note()));
+}
+
+// Edges are coloured by an edge property, apart from the nodes: each kind
+// keeps the graph's colours until it is coloured, and gets them back alone.
+void tst_ColourBy::edgesTakeTheirOwnProperty() {
+  omx::viewer::MainWindow window;
+  QString error;
+  QCOMPARE(window.openFile(omx::test::fixture("networkx.graphml"), &error),
+           omx::viewer::MainWindow::OpenResult::Opened);
+  omx::GlGraphInputData* input =
+      window.view()->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+  omx::ColorProperty* own = window.graph()->getProperty<omx::ColorProperty>("viewColor");
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QCOMPARE(window.saveFile(dir.filePath("plain.graphml")), QString());
+
+  // The file declares group for nodes and weight (1, 2.5 and 3) for edges.
+  QVERIFY(!window.colourEdgesBy("group", &error));
+  QCOMPARE(error, QString("Cannot colour the edges by 'group': the file declares it for nodes only; "
+                          "usable ones: weight"));
+  QVERIFY2(window.colourEdgesBy("weight", &error), qPrintable(error));
+  const auto colour = [](const omx::Color& c) { return QColor(c.r, c.g, c.b).name(); };
+  omx::ColorProperty* shown = input->getElementColor();
+  QVERIFY(shown != own);
+  QCOMPARE(colour(shown->getEdgeValue(omx::edge(0))), QString("#440154"));
+  QCOMPARE(colour(shown->getEdgeValue(omx::edge(1))), QString("#5fc861"));
+  QCOMPARE(colour(shown->getEdgeValue(omx::edge(2))), QString("#fde725"));
+  for (unsigned id = 0; id < 3; ++id)
+    QCOMPARE(shown->getNodeValue(omx::node(id)), own->getNodeValue(omx::node(id)));
+
+  QVERIFY2(window.colourBy("group", &error), qPrintable(error));
+  shown = input->getElementColor();
+  QCOMPARE(colour(shown->getNodeValue(omx::node(0))), QString("#e69f00"));
+  QCOMPARE(colour(shown->getNodeValue(omx::node(1))), QString("#56b4e9"));
+  QCOMPARE(colour(shown->getEdgeValue(omx::edge(2))), QString("#fde725"));
+  QCOMPARE(window.colourByPanel()->currentProperty(ColourByScheme::Elements::Edges), QString("weight"));
+  QCOMPARE(window.saveFile(dir.filePath("coloured.graphml")), QString());
+  QFile plain(dir.filePath("plain.graphml"));
+  QFile coloured(dir.filePath("coloured.graphml"));
+  QVERIFY(plain.open(QIODevice::ReadOnly) && coloured.open(QIODevice::ReadOnly));
+  QCOMPARE(coloured.readAll(), plain.readAll());
+
+  // The legend shows both: the nodes' swatches and the edges' colour bar.
+  QImage picture(400, 300, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  window.legend().paintOnto(picture);
+  int swatch = 0;
+  int barEnd = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      swatch += (pixel & 0xffffff) == 0xe69f00;
+      barEnd += qAbs(qRed(pixel) - 0xfd) <= 6 && qAbs(qGreen(pixel) - 0xe7) <= 6 && qAbs(qBlue(pixel) - 0x25) <= 6;
+    }
+  QVERIFY2(swatch >= 64 && barEnd >= 12, qPrintable(QString("%1 and %2 pixels").arg(swatch).arg(barEnd)));
+
+  QVERIFY(window.colourEdgesBy(QString(), &error));
+  shown = input->getElementColor();
+  QCOMPARE(shown->getEdgeValue(omx::edge(2)), own->getEdgeValue(omx::edge(2)));
+  QCOMPARE(colour(shown->getNodeValue(omx::node(0))), QString("#e69f00"));
+  QVERIFY(window.colourBy(QString(), &error));
+  QCOMPARE(input->getElementColor(), own);
 }
 
 QTEST_MAIN(tst_ColourBy)

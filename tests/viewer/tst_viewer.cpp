@@ -345,6 +345,12 @@ void tst_Viewer::badCommandLine_data() {
       << QStringList{"--colour-by", "club", QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-blockmodel.graphml")}
       << "--colour-by: Cannot colour the nodes by 'club': the graph has no such property; usable ones: "
          "community, core\n";
+  QTest::newRow("colour-edges-by a node property")
+      << QStringList{"--colour-edges-by", "group", QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx.graphml")}
+      << "--colour-edges-by: Cannot colour the edges by 'group': the file declares it for nodes only; "
+         "usable ones: weight\n";
+  QTest::newRow("colour-edges-by empty") << QStringList{"--colour-edges-by", ""}
+                                         << "The property of --colour-edges-by is empty.";
   QTest::newRow("colour-by drawing property")
       << QStringList{"--colour-by", "viewLayout"} << "'viewLayout': it is one of the drawing properties";
   QTest::newRow("record and screenshot")

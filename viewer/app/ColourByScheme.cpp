@@ -51,20 +51,56 @@ bool isWhole(double value) {
   return std::isfinite(value) && std::fabs(value) < LargestWholeCategory && std::floor(value) == value;
 }
 
-// The names the file declared for nodes, or null when the schema says nothing
-// of the file's columns (the sample, a graph from elsewhere).
-std::unique_ptr<std::set<QString>> nodeColumns(const GraphMLSchema* schema) {
+using Elements = ColourByScheme::Elements;
+
+const char* kindName(Elements elements) {
+  return elements == Elements::Nodes ? "nodes" : "edges";
+}
+
+const char* elementName(Elements elements) {
+  return elements == Elements::Nodes ? "node" : "edge";
+}
+
+// The names the file declared for that kind, or null when the schema says
+// nothing of the file's columns (the sample, a graph from elsewhere).
+std::unique_ptr<std::set<QString>> declaredColumns(const GraphMLSchema* schema, Elements elements) {
   if (!schema || schema->columns.empty())
     return nullptr;
   auto names = std::make_unique<std::set<QString>>();
   for (const GraphMLSchema::Column& column : schema->columns)
-    if (column.forNodes && !column.drawing)
+    if (column.forNodes == (elements == Elements::Nodes) && !column.drawing)
       names->insert(column.name);
   return names;
 }
 
-// Why the property cannot colour the nodes, or empty when it can.
-QString unusableReason(const Graph* graph, const std::string& name, const std::set<QString>* columns) {
+// The values of the elements of that kind, in the graph's order.
+template <typename P, typename T>
+void valuesOf(const Graph* graph, Elements elements, const P* property, std::vector<T>* values,
+              T (*convert)(const typename P::NodeValueType&)) {
+  if (elements == Elements::Nodes) {
+    std::unique_ptr<Iterator<node>> it(graph->getNodeIterator());
+    while (it->hasNext())
+      values->push_back(convert(property->getNodeValue(it->next())));
+  } else {
+    std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
+    while (it->hasNext())
+      values->push_back(convert(property->getEdgeValue(it->next())));
+  }
+}
+
+QString text(const std::string& value) {
+  return QString::fromStdString(value);
+}
+double number(const double& value) {
+  return value;
+}
+double integer(const int& value) {
+  return value;
+}
+
+// Why the property cannot colour those elements, or empty when it can.
+QString unusableReason(const Graph* graph, const std::string& name, Elements elements,
+                       const std::set<QString>* columns) {
   const PropertyInterface* property = graph->getProperty(name);
   if (!property)
     return "the graph has no such property";
@@ -75,7 +111,7 @@ QString unusableReason(const Graph* graph, const std::string& name, const std::s
     return QString("it holds %1 values, neither numbers nor text")
         .arg(QString::fromStdString(property->getTypename()));
   if (columns && !columns->count(QString::fromStdString(name)))
-    return "the file declares it for edges only";
+    return QString("the file declares it for %1 only").arg(kindName(elements == Elements::Nodes ? Elements::Edges : Elements::Nodes));
   return QString();
 }
 
@@ -107,62 +143,60 @@ QColor ColourByScheme::missingColour() {
   return QColor(0xD0, 0xD0, 0xD0);
 }
 
-QStringList ColourByScheme::usableProperties(const Graph* graph, const GraphMLSchema* schema) {
+QStringList ColourByScheme::usableProperties(const Graph* graph, Elements elements,
+                                             const GraphMLSchema* schema) {
   QStringList names;
   if (!graph)
     return names;
-  const std::unique_ptr<std::set<QString>> columns = nodeColumns(schema);
+  const std::unique_ptr<std::set<QString>> columns = declaredColumns(schema, elements);
   std::unique_ptr<Iterator<std::string>> it(graph->getPropertyNames());
   while (it->hasNext()) {
     const std::string name = it->next();
-    if (unusableReason(graph, name, columns.get()).isEmpty())
+    if (unusableReason(graph, name, elements, columns.get()).isEmpty())
       names.append(QString::fromStdString(name));
   }
   names.sort();
   return names;
 }
 
-bool ColourByScheme::build(const Graph* graph, const QString& name, const GraphMLSchema* schema,
-                           QString* error) {
+bool ColourByScheme::build(const Graph* graph, Elements elements, const QString& name,
+                           const GraphMLSchema* schema, QString* error) {
   property_ = name;
+  elements_ = elements;
   categories_.clear();
-  nodeColours_.clear();
+  colours_.clear();
   otherValues_ = 0;
   minimum_ = maximum_ = 0.0;
+  const QString cannot = QString("Cannot colour the %1 by '%2'").arg(kindName(elements), name);
   if (!graph) {
-    *error = QString("Cannot colour by '%1': there is no graph").arg(name);
+    *error = cannot + ": there is no graph";
     return false;
   }
-  const std::unique_ptr<std::set<QString>> columns = nodeColumns(schema);
+  const std::unique_ptr<std::set<QString>> columns = declaredColumns(schema, elements);
   const std::string key = name.toStdString();
-  const QString reason = unusableReason(graph, key, columns.get());
+  const QString reason = unusableReason(graph, key, elements, columns.get());
   if (!reason.isEmpty()) {
-    const QStringList usable = usableProperties(graph, schema);
-    *error = QString("Cannot colour the nodes by '%1': %2; %3")
-                 .arg(name, reason,
-                      usable.isEmpty() ? QString("this graph has no node property to colour by")
-                                       : QString("usable ones: %1").arg(usable.join(", ")));
+    const QStringList usable = usableProperties(graph, elements, schema);
+    *error = QString("%1: %2; %3")
+                 .arg(cannot, reason,
+                      usable.isEmpty()
+                          ? QString("this graph has no %1 property to colour by").arg(elementName(elements))
+                          : QString("usable ones: %1").arg(usable.join(", ")));
     return false;
   }
   PropertyInterface* property = graph->getProperty(key);
-  std::unique_ptr<Iterator<node>> nodes(graph->getNodeIterator());
-  if (const auto* text = dynamic_cast<const StringProperty*>(property)) {
+  if (const auto* strings = dynamic_cast<const StringProperty*>(property)) {
     std::vector<QString> values;
-    while (nodes->hasNext())
-      values.push_back(QString::fromStdString(text->getNodeValue(nodes->next())));
+    valuesOf(graph, elements, strings, &values, &text);
     kind_ = Kind::Categories;
     buildCategories(values, [](const QString& v) { return v.isEmpty(); },
                     [](const QString& v) { return v; });
   } else {
     std::vector<double> values;
-    if (const auto* numbers = dynamic_cast<const DoubleProperty*>(property)) {
-      while (nodes->hasNext())
-        values.push_back(numbers->getNodeValue(nodes->next()));
-    } else {
-      const auto* integers = static_cast<const IntegerProperty*>(property);
-      while (nodes->hasNext())
-        values.push_back(integers->getNodeValue(nodes->next()));
-    }
+    if (const auto* numbers = dynamic_cast<const DoubleProperty*>(property))
+      valuesOf(graph, elements, numbers, &values, &number);
+    else
+      valuesOf(graph, elements, static_cast<const IntegerProperty*>(property), &values, &integer);
     std::set<double> distinct;
     bool whole = true;
     for (double value : values) {
@@ -179,7 +213,7 @@ bool ColourByScheme::build(const Graph* graph, const QString& name, const GraphM
     } else {
       kind_ = Kind::Numbers;
       if (!buildNumbers(values)) {
-        *error = QString("Cannot colour the nodes by '%1': no node has a finite value of it").arg(name);
+        *error = QString("%1: no %2 has a finite value of it").arg(cannot, elementName(elements));
         return false;
       }
     }
@@ -188,9 +222,8 @@ bool ColourByScheme::build(const Graph* graph, const QString& name, const GraphM
     return c.colour != missingColour();
   });
   if (kind_ == Kind::Categories && !anyValue) {
-    *error = graph->numberOfNodes() == 0
-                 ? QString("Cannot colour the nodes by '%1': the graph has no nodes").arg(name)
-                 : QString("Cannot colour the nodes by '%1': no node has a value of it").arg(name);
+    *error = colours_.empty() ? QString("%1: the graph has no %2").arg(cannot, kindName(elements))
+                              : QString("%1: no %2 has a value of it").arg(cannot, elementName(elements));
     return false;
   }
   return true;
@@ -235,14 +268,14 @@ void ColourByScheme::buildCategories(const std::vector<T>& values, Missing missi
   if (without > 0)
     categories_.push_back({"no value", missingColour(), without});
 
-  nodeColours_.reserve(values.size());
+  colours_.reserve(values.size());
   for (const T& value : values) {
     if (missing(value)) {
-      nodeColours_.push_back(missingColour().rgb());
+      colours_.push_back(missingColour().rgb());
       continue;
     }
     const auto found = colourOf.find(value);
-    nodeColours_.push_back(found != colourOf.end() ? found->second : otherColour().rgb());
+    colours_.push_back(found != colourOf.end() ? found->second : otherColour().rgb());
   }
 }
 
@@ -261,23 +294,30 @@ bool ColourByScheme::buildNumbers(const std::vector<double>& values) {
   if (without > 0)
     categories_.push_back({"no value", missingColour(), without});
   const double range = maximum_ - minimum_;
-  nodeColours_.reserve(values.size());
+  colours_.reserve(values.size());
   for (double value : values) {
     if (!std::isfinite(value))
-      nodeColours_.push_back(missingColour().rgb());
+      colours_.push_back(missingColour().rgb());
     else
-      nodeColours_.push_back(colourMapAt(range > 0.0 ? (value - minimum_) / range : 0.5).rgb());
+      colours_.push_back(colourMapAt(range > 0.0 ? (value - minimum_) / range : 0.5).rgb());
   }
   return any;
 }
 
-void ColourByScheme::colourNodes(const Graph* graph, ColorProperty* colours) const {
-  std::unique_ptr<Iterator<node>> nodes(graph->getNodeIterator());
-  for (std::size_t i = 0; nodes->hasNext() && i < nodeColours_.size(); ++i) {
-    const QRgb rgb = nodeColours_[i];
-    colours->setNodeValue(nodes->next(), Color{static_cast<std::uint8_t>(qRed(rgb)),
-                                               static_cast<std::uint8_t>(qGreen(rgb)),
-                                               static_cast<std::uint8_t>(qBlue(rgb)), 255});
+void ColourByScheme::applyTo(const Graph* graph, ColorProperty* colours) const {
+  const auto colourOf = [this](std::size_t i) {
+    const QRgb rgb = colours_[i];
+    return Color{static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+                 static_cast<std::uint8_t>(qBlue(rgb)), 255};
+  };
+  if (elements_ == Elements::Nodes) {
+    std::unique_ptr<Iterator<node>> it(graph->getNodeIterator());
+    for (std::size_t i = 0; it->hasNext() && i < colours_.size(); ++i)
+      colours->setNodeValue(it->next(), colourOf(i));
+  } else {
+    std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
+    for (std::size_t i = 0; it->hasNext() && i < colours_.size(); ++i)
+      colours->setEdgeValue(it->next(), colourOf(i));
   }
 }
 

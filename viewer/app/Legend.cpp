@@ -17,6 +17,7 @@ constexpr int Margin = 8;     // from the picture's edges
 constexpr int Padding = 6;    // inside the legend's box
 constexpr int Swatch = 12;    // side of a swatch, height of the colour bar
 constexpr int RowGap = 4;
+constexpr int SectionGap = 8;
 constexpr int BarWidth = 140;
 constexpr int MaxLabelWidth = 180;
 constexpr int FontPixels = 12;
@@ -41,30 +42,48 @@ QString numberText(double value) {
 
 } // namespace
 
-Legend::Legend(const ColourByScheme& scheme) : title_(scheme.property()) {
-  colourBar_ = scheme.kind() == ColourByScheme::Kind::Numbers;
-  if (colourBar_) {
-    minimum_ = numberText(scheme.minimum());
-    maximum_ = numberText(scheme.maximum());
+Legend::Legend(const ColourByScheme& scheme) : Legend(std::vector<const ColourByScheme*>{&scheme}) {}
+
+Legend::Legend(const std::vector<const ColourByScheme*>& schemes) {
+  for (const ColourByScheme* scheme : schemes) {
+    if (!scheme)
+      continue;
+    Section section;
+    section.title = QString(scheme->elements() == ColourByScheme::Elements::Nodes ? "Nodes by %1"
+                                                                                  : "Edges by %1")
+                        .arg(scheme->property());
+    section.colourBar = scheme->kind() == ColourByScheme::Kind::Numbers;
+    if (section.colourBar) {
+      section.minimum = numberText(scheme->minimum());
+      section.maximum = numberText(scheme->maximum());
+    }
+    for (const ColourByScheme::Category& category : scheme->categories())
+      section.rows.push_back({QString("%1 (%2)").arg(category.label).arg(category.count), category.colour});
+    sections_.push_back(std::move(section));
   }
-  for (const ColourByScheme::Category& category : scheme.categories())
-    rows_.push_back({QString("%1 (%2)").arg(category.label).arg(category.count), category.colour});
 }
 
 QSize Legend::contentSize(const QPaintDevice* device) const {
   const QFontMetrics bold = metricsFor(legendFont(true), device);
   const QFontMetrics plain = metricsFor(legendFont(), device);
   const int line = std::max(Swatch, plain.height());
-  int width = std::min(bold.horizontalAdvance(title_), MaxLabelWidth + Swatch + Padding);
-  int height = bold.height();
-  if (colourBar_) {
-    const int labels = plain.horizontalAdvance(minimum_) + plain.horizontalAdvance(maximum_) + Padding;
-    width = std::max({width, BarWidth, labels});
-    height += RowGap + Swatch + plain.height();
-  }
-  for (const Row& row : rows_) {
-    width = std::max(width, Swatch + Padding + std::min(plain.horizontalAdvance(row.label), MaxLabelWidth));
-    height += RowGap + line;
+  int width = 0;
+  int height = 0;
+  for (const Section& section : sections_) {
+    if (height > 0)
+      height += SectionGap;
+    width = std::max(width, std::min(bold.horizontalAdvance(section.title), MaxLabelWidth + Swatch + Padding));
+    height += bold.height();
+    if (section.colourBar) {
+      const int labels =
+          plain.horizontalAdvance(section.minimum) + plain.horizontalAdvance(section.maximum) + Padding;
+      width = std::max({width, BarWidth, labels});
+      height += RowGap + Swatch + plain.height();
+    }
+    for (const Row& row : section.rows) {
+      width = std::max(width, Swatch + Padding + std::min(plain.horizontalAdvance(row.label), MaxLabelWidth));
+      height += RowGap + line;
+    }
   }
   // Room to spare: a grab of the window draws the text through another
   // device, whose hinting may make it a few pixels wider than measured.
@@ -92,41 +111,45 @@ void Legend::paint(QPainter& painter, const QSize& picture) const {
   const QFontMetrics bold = metricsFor(legendFont(true), painter.device());
   const int left = box.left() + Padding;
   const int textWidth = box.width() - 2 * Padding;
-  int y = box.top() + Padding;
-  painter.setPen(Qt::black);
-  painter.setFont(legendFont(true));
-  painter.drawText(QRect(left, y, textWidth, bold.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                   bold.elidedText(title_, Qt::ElideRight, MaxLabelWidth + Swatch + Padding));
-  y += bold.height();
-  painter.setFont(legendFont());
-  if (colourBar_) {
-    y += RowGap;
-    const QRect bar(left, y, textWidth, Swatch);
-    QLinearGradient gradient(bar.topLeft(), bar.topRight());
-    for (int i = 0; i <= BarStops; ++i)
-      gradient.setColorAt(static_cast<double>(i) / BarStops,
-                          ColourByScheme::colourMapAt(static_cast<double>(i) / BarStops));
-    painter.fillRect(bar, gradient);
-    y += Swatch;
-    const QRect labels(left, y, textWidth, plain.height());
-    painter.drawText(labels, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, minimum_);
-    painter.drawText(labels, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, maximum_);
-    y += plain.height();
-  }
   const int line = std::max(Swatch, plain.height());
-  for (const Row& row : rows_) {
-    y += RowGap;
-    const QRect swatch(left, y + (line - Swatch) / 2, Swatch, Swatch);
-    painter.fillRect(swatch, row.colour);
-    painter.setPen(QColor(0x60, 0x60, 0x60));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+  const int flags = Qt::AlignVCenter | Qt::TextDontClip;
+  int y = box.top() + Padding;
+  for (const Section& section : sections_) {
+    if (y > box.top() + Padding)
+      y += SectionGap;
     painter.setPen(Qt::black);
-    const int labelLeft = left + Swatch + Padding;
-    const int labelWidth = box.right() - Padding - labelLeft;
-    painter.drawText(QRect(labelLeft, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                     plain.elidedText(row.label, Qt::ElideRight, MaxLabelWidth));
-    y += line;
+    painter.setFont(legendFont(true));
+    painter.drawText(QRect(left, y, textWidth, bold.height()), Qt::AlignLeft | flags,
+                     bold.elidedText(section.title, Qt::ElideRight, MaxLabelWidth + Swatch + Padding));
+    y += bold.height();
+    painter.setFont(legendFont());
+    if (section.colourBar) {
+      y += RowGap;
+      const QRect bar(left, y, textWidth, Swatch);
+      QLinearGradient gradient(bar.topLeft(), bar.topRight());
+      for (int i = 0; i <= BarStops; ++i)
+        gradient.setColorAt(static_cast<double>(i) / BarStops,
+                            ColourByScheme::colourMapAt(static_cast<double>(i) / BarStops));
+      painter.fillRect(bar, gradient);
+      y += Swatch;
+      const QRect labels(left, y, textWidth, plain.height());
+      painter.drawText(labels, Qt::AlignLeft | flags, section.minimum);
+      painter.drawText(labels, Qt::AlignRight | flags, section.maximum);
+      y += plain.height();
+    }
+    for (const Row& row : section.rows) {
+      y += RowGap;
+      const QRect swatch(left, y + (line - Swatch) / 2, Swatch, Swatch);
+      painter.fillRect(swatch, row.colour);
+      painter.setPen(QColor(0x60, 0x60, 0x60));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+      painter.setPen(Qt::black);
+      const int labelLeft = left + Swatch + Padding;
+      painter.drawText(QRect(labelLeft, y, box.right() - Padding - labelLeft, line), Qt::AlignLeft | flags,
+                       plain.elidedText(row.label, Qt::ElideRight, MaxLabelWidth));
+      y += line;
+    }
   }
   painter.restore();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
@@ -184,7 +185,9 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);
-  colourPanel_->setProperties(ColourByScheme::usableProperties(graph_.get(), &schema_));
+  colourPanel_->setProperties(
+      ColourByScheme::usableProperties(graph_.get(), ColourByScheme::Elements::Nodes, &schema_),
+      ColourByScheme::usableProperties(graph_.get(), ColourByScheme::Elements::Edges, &schema_));
   colourPanel_->setNote(QString());
   showLegend();
   if (navigatorInstalled_)
@@ -338,37 +341,61 @@ void MainWindow::addColourByDock(QMenu* viewMenu) {
     colourDock_->show();
     colourDock_->raise();
   });
-  connect(colourPanel_, &ColourByPanel::propertyChosen, this, [this](const QString& name) { colourBy(name); });
+  connect(colourPanel_, &ColourByPanel::nodePropertyChosen, this, [this](const QString& name) { colourBy(name); });
+  connect(colourPanel_, &ColourByPanel::edgePropertyChosen, this,
+          [this](const QString& name) { colourEdgesBy(name); });
   connect(colourPanel_, &ColourByPanel::legendShownChanged, this, [this] { showLegend(); });
 }
 
 bool MainWindow::colourBy(const QString& name, QString* error) {
+  return colourElementsBy(ColourByScheme::Elements::Nodes, name, error);
+}
+
+bool MainWindow::colourEdgesBy(const QString& name, QString* error) {
+  return colourElementsBy(ColourByScheme::Elements::Edges, name, error);
+}
+
+bool MainWindow::colourElementsBy(ColourByScheme::Elements elements, const QString& name, QString* error) {
   QString reason;
-  if (!colourBy_->colourBy(name, &schema_, &reason)) {
-    colourPanel_->setCurrentProperty(colourBy_->isActive() ? colourBy_->scheme().property() : QString());
+  if (!colourBy_->colourBy(elements, name, &schema_, &reason)) {
+    const ColourByScheme* shown = colourBy_->scheme(elements);
+    colourPanel_->setCurrentProperty(elements, shown ? shown->property() : QString());
     colourPanel_->setNote(reason + '.');
     if (error)
       *error = reason;
     return false;
   }
-  colourPanel_->setCurrentProperty(name);
-  const unsigned textured = colourBy_->texturedNodes();
-  colourPanel_->setNote(
-      !colourBy_->isActive() || textured == 0
-          ? QString()
-          : QString("%1 of %2 nodes show their texture rather than their colour; the colour shows on "
-                    "the others, and on every node drawn as a dot when zoomed out.")
-                .arg(textured)
-                .arg(graph_->numberOfNodes()));
+  colourPanel_->setCurrentProperty(elements, name);
+  colourPanel_->setNote(texturedNote());
   showLegend();
   view_->draw();
   return true;
 }
 
+QString MainWindow::texturedNote() const {
+  QStringList notes;
+  for (const auto& [elements, kind] : {std::pair{ColourByScheme::Elements::Nodes, "nodes"},
+                                       std::pair{ColourByScheme::Elements::Edges, "edges"}}) {
+    if (!colourBy_->scheme(elements))
+      continue;
+    const unsigned textured = colourBy_->texturedElements(elements);
+    const unsigned all = elements == ColourByScheme::Elements::Nodes ? graph_->numberOfNodes()
+                                                                     : graph_->numberOfEdges();
+    if (textured > 0)
+      notes << QString("%1 of %2 %3 show their texture rather than their colour; the colour shows on "
+                       "the others, and on every one drawn as a dot or a thin line when zoomed out.")
+                   .arg(textured)
+                   .arg(all)
+                   .arg(kind);
+  }
+  return notes.join(' ');
+}
+
 Legend MainWindow::legend() const {
-  if (!colourBy_->isActive() || !colourPanel_->legendShown())
+  if (!colourPanel_->legendShown())
     return Legend();
-  return Legend(colourBy_->scheme());
+  return Legend({colourBy_->scheme(ColourByScheme::Elements::Nodes),
+                 colourBy_->scheme(ColourByScheme::Elements::Edges)});
 }
 
 void MainWindow::showLegend() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ColourByScheme.h"
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
 #include "Legend.h"
@@ -103,11 +104,12 @@ public:
   // The folders the plug-ins were loaded from, for Help > About.
   void setPluginFolders(const QStringList& folders) { pluginFolders_ = folders; }
 
-  // Colours the nodes by the node property name, for display only (empty:
-  // the graph's own colours), and says so in the Colour panel. False, with
-  // the reason in *error (when not null) and in the panel, when the
-  // property cannot colour the nodes: the view stays as it was.
+  // Colours the nodes (the edges) by the node (edge) property name, for
+  // display only (empty: the graph's own colours), and says so in the Colour
+  // panel. False, with the reason in *error (when not null) and in the
+  // panel, when the property cannot colour them: the view stays as it was.
   bool colourBy(const QString& name, QString* error = nullptr);
+  bool colourEdgesBy(const QString& name, QString* error = nullptr);
   // The Colour panel, in its dock (View > Colour by property).
   ColourByPanel* colourByPanel() const { return colourPanel_; }
   QDockWidget* colourByDock() const { return colourDock_; }
@@ -149,6 +151,9 @@ private:
   void addColourByDock(QMenu* viewMenu);
   // The legend over the view as the colouring and the panel say.
   void showLegend();
+  bool colourElementsBy(ColourByScheme::Elements elements, const QString& name, QString* error);
+  // What the panel says of the textured elements, which show no colour.
+  QString texturedNote() const;
   void addRecentFilesMenu(QMenu* file);
   void openRecentFile(const QString& path);
 

@@ -105,7 +105,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "--screenshot, --record and --export write (for display only: --save and File > Save keep "
       "the file's colours).",
       "name");
+  const QCommandLineOption colourEdgesByOption(
+      "colour-edges-by", "Colour the edges by the edge property <name>, as --colour-by does the nodes.",
+      "name");
   parser.addOption(colourByOption);
+  parser.addOption(colourEdgesByOption);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -264,10 +268,13 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
     return Outcome::Invalid;
   }
-  if (parser.isSet(colourByOption)) {
-    colourBy_ = parser.value(colourByOption);
-    if (colourBy_.isEmpty()) {
-      message_ = "The property of --colour-by is empty.";
+  for (const auto& [option, value] : {std::pair{&colourByOption, &colourBy_},
+                                      std::pair{&colourEdgesByOption, &colourEdgesBy_}}) {
+    if (!parser.isSet(*option))
+      continue;
+    *value = parser.value(*option);
+    if (value->isEmpty()) {
+      message_ = QString("The property of --%1 is empty.").arg(option->names().first());
       return Outcome::Invalid;
     }
   }

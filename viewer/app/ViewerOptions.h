@@ -10,7 +10,7 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps), --save, --colour-by. --screenshot, --record, --export
+// --export (and --seconds, --fps), --save, --colour-by and --colour-edges-by. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -55,6 +55,8 @@ public:
   int exportFps() const { return exportFps_; }
   // The node property to colour the nodes by; empty when none is given.
   const QString& colourBy() const { return colourBy_; }
+  // The edge property to colour the edges by; empty when none is given.
+  const QString& colourEdgesBy() const { return colourEdgesBy_; }
   const QString& message() const { return message_; }
 
 private:
@@ -75,6 +77,7 @@ private:
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;
   QString colourBy_;
+  QString colourEdgesBy_;
   QString message_;
 };
 
