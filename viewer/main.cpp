@@ -151,6 +151,21 @@ QStringList loadPlugins(const ViewerOptions& options, QStringList* messages) {
   return folders;
 }
 
+// --colour-by and --colour-edges-by. False, the reason on standard error,
+// when the graph has no such property or it cannot colour those elements.
+bool chooseColourBy(const ViewerOptions& options, omx::viewer::MainWindow& window) {
+  QString error;
+  if (!options.colourBy().isEmpty() && !window.colourBy(options.colourBy(), &error)) {
+    Console::printError("--colour-by: " + error);
+    return false;
+  }
+  if (!options.colourEdgesBy().isEmpty() && !window.colourEdgesBy(options.colourEdgesBy(), &error)) {
+    Console::printError("--colour-edges-by: " + error);
+    return false;
+  }
+  return true;
+}
+
 // The active animator's panel; not valid when the animator is not active.
 omx::viewer::AnimatorPanel activeAnimatorPanel(const omx::viewer::MainWindow& window) {
   omx::Interactor* active = window.activeInteractor();
@@ -216,6 +231,9 @@ int main(int argc, char** argv) {
   window.addInteractors();
   for (const QString& message : window.problems())
     Console::printError(message);
+  // A property the graph cannot be coloured by is a bad command line too.
+  if (!chooseColourBy(options, window))
+    return 2;
   omx::viewer::AnimatorPanel panel = activeAnimatorPanel(window);
   if (!chooseMetric(options, panel))
     return 1;

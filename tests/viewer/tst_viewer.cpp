@@ -125,6 +125,41 @@ bool writeAnimationFixture(const QDir& dir, QString* graphFile) {
   return file.error() == QFile::NoError;
 }
 
+// Four untextured nodes in a row across the middle of the view, of the
+// categories a, b, a and c; the lower left corner stays empty.
+bool writeCategoryFixture(const QDir& dir, QString* graphFile) {
+  *graphFile = dir.filePath("kinds.graphml");
+  QFile file(*graphFile);
+  if (!file.open(QIODevice::WriteOnly))
+    return false;
+  file.write(
+      "<?xml version='1.0' encoding='UTF-8'?>\n"
+      "<graphml xmlns='http://graphml.graphdrawing.org/xmlns'>\n"
+      "  <key id='x' for='node' attr.name='x' attr.type='double'/>\n"
+      "  <key id='y' for='node' attr.name='y' attr.type='double'><default>0</default></key>\n"
+      "  <key id='size' for='node' attr.name='size' attr.type='double'><default>2</default></key>\n"
+      "  <key id='kind' for='node' attr.name='kind' attr.type='string'/>\n"
+      "  <graph edgedefault='undirected'>\n"
+      "    <node id='n0'><data key='x'>0</data><data key='kind'>a</data></node>\n"
+      "    <node id='n1'><data key='x'>10</data><data key='kind'>b</data></node>\n"
+      "    <node id='n2'><data key='x'>20</data><data key='kind'>a</data></node>\n"
+      "    <node id='n3'><data key='x'>30</data><data key='kind'>c</data></node>\n"
+      "    <edge source='n0' target='n1'/>\n"
+      "  </graph>\n"
+      "</graphml>\n");
+  return file.error() == QFile::NoError;
+}
+
+// Pixels of exactly that colour in the lower left corner of the picture,
+// where the legend goes.
+int cornerPixels(const QImage& picture, QRgb colour) {
+  int count = 0;
+  for (int y = picture.height() - 130; y < picture.height(); ++y)
+    for (int x = 0; x < 200; ++x)
+      count += (picture.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+  return count;
+}
+
 // The frames that the nodes show along the middle row of a recorded view,
 // left to right: the middle pixel of each run of sheet pixels.
 QVector<int> nodeFrames(const QImage& image) {
@@ -170,6 +205,8 @@ private slots:
   void textureOptions();
   void textureOptionsReplaceTheSamplesSheets();
   void savesTheGraphAndExits();
+  void colourByDrawsTheLegend_data();
+  void colourByDrawsTheLegend();
   void writesOnlyOverRegularFiles_data();
   void writesOnlyOverRegularFiles();
 };
@@ -302,6 +339,20 @@ void tst_Viewer::badCommandLine_data() {
   QTest::newRow("after without screenshot") << QStringList{"--after", "10"} << "--after";
   QTest::newRow("frames without record") << QStringList{"--frames", "3"} << "--frames";
   QTest::newRow("no frames") << QStringList{"--record", "out", "--frames", "0"} << "'0'";
+  QTest::newRow("colour-by empty") << QStringList{"--colour-by", ""}
+                                   << "The property of --colour-by is empty.";
+  QTest::newRow("colour-by no such property")
+      << QStringList{"--colour-by", "club", QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-blockmodel.graphml")}
+      << "--colour-by: Cannot colour the nodes by 'club': the graph has no such property; usable ones: "
+         "community, core\n";
+  QTest::newRow("colour-edges-by a node property")
+      << QStringList{"--colour-edges-by", "group", QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx.graphml")}
+      << "--colour-edges-by: Cannot colour the edges by 'group': the file declares it for nodes only; "
+         "usable ones: weight\n";
+  QTest::newRow("colour-edges-by empty") << QStringList{"--colour-edges-by", ""}
+                                         << "The property of --colour-edges-by is empty.";
+  QTest::newRow("colour-by drawing property")
+      << QStringList{"--colour-by", "viewLayout"} << "'viewLayout': it is one of the drawing properties";
   QTest::newRow("record and screenshot")
       << QStringList{"--record", "out", "--screenshot", "x.png"} << "--record and --screenshot";
 }
@@ -605,6 +656,44 @@ void tst_Viewer::textureOptionsReplaceTheSamplesSheets() {
     QVERIFY2(sheet.shown ? matching >= 20 : matching == 0,
              qPrintable(QString("%1: %2 pixels of its colours").arg(sheet.file).arg(matching)));
   }
+}
+
+// The legend's swatches show in the corner of every picture the command line
+// writes, the nodes in their category's colour.
+void tst_Viewer::colourByDrawsTheLegend_data() {
+  QTest::addColumn<QStringList>("output");
+  QTest::addColumn<QString>("picture"); // relative to the temporary folder
+  QTest::newRow("screenshot") << QStringList{"--screenshot", "shot.png"} << "shot.png";
+  QTest::newRow("record") << QStringList{"--record", "frames", "--frames", "2"} << "frames/frame-0001.png";
+  QTest::newRow("export") << QStringList{"--export", "out.png", "--seconds", "0.08"} << "out-0001.png";
+}
+
+void tst_Viewer::colourByDrawsTheLegend() {
+  QFETCH(QStringList, output);
+  QFETCH(QString, picture);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QString graphFile;
+  QVERIFY(writeCategoryFixture(QDir(dir.path()), &graphFile));
+  output[1] = dir.filePath(output[1]); // the file or folder written
+  Run run;
+  QVERIFY(runViewer(QStringList{"--size", "640x480", "--colour-by", "kind", graphFile} + output, &run));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  const QImage image = QImage(dir.filePath(picture), "PNG").convertToFormat(QImage::Format_RGB32);
+  QVERIFY2(!image.isNull(), qPrintable(dir.filePath(picture)));
+  // Okabe and Ito's first three colours, for a, b and c: a swatch of each in
+  // the corner, which no node reaches.
+  for (const QRgb swatch : {qRgb(0xE6, 0x9F, 0x00), qRgb(0x56, 0xB4, 0xE9), qRgb(0x00, 0x9E, 0x73)}) {
+    const int count = cornerPixels(image, swatch);
+    QVERIFY2(count >= 64, qPrintable(QString("%1: %2 pixels in the corner").arg(QColor(swatch).name()).arg(count)));
+  }
+  // The nodes show the colours too: more of the first than its swatch holds.
+  int orange = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      orange += (image.pixel(x, y) & 0xffffff) == 0xE69F00;
+  QVERIFY2(orange > cornerPixels(image, qRgb(0xE6, 0x9F, 0x00)) + 50,
+           qPrintable(QString("%1 orange pixels in all").arg(orange)));
 }
 
 void tst_Viewer::savesTheGraphAndExits() {

@@ -10,6 +10,7 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <ormel/GlGraphComposite.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
@@ -76,6 +77,10 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   // Drawn by the same rules as the source view (sizes, labels).
   scene->getGlGraphComposite()->getInputData()->setViewSettings(
       source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->viewSettings());
+  // The colours the source view draws, which may be the host's own rather
+  // than the graph's.
+  scene->getGlGraphComposite()->getInputData()->setElementColor(
+      source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->getElementColor());
 
   animator_->construct();
   panel_ = animator_->configurationWidget();

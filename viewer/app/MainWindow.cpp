@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,6 +36,9 @@
 #include "AboutText.h"
 #include "AnimatorPanel.h"
 #include "BackgroundLayout.h"
+#include "ColourBy.h"
+#include "ColourByOverlay.h"
+#include "ColourByPanel.h"
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
 #include "GraphFiles.h"
@@ -135,8 +139,10 @@ MainWindow::~MainWindow() {
     delete widget.data();
   configurationWidgets_.clear();
   // The view deletes its widget (leaving this window) before it lets go of
-  // the graph it draws; only then is the graph deleted.
+  // the graph it draws; only then is the graph deleted. The colours it may
+  // hold in its colour role go after the view.
   view_.reset();
+  colourBy_.reset();
   graph_.reset();
 }
 
@@ -178,9 +184,17 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   if (active_)
     active_->uninstall();
   view_->setGraph(graph.get());
+  // The view draws the new graph's own colours now; the former's colouring
+  // goes before the graph it was made for.
+  colourBy_->graphChanged();
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);
+  colourPanel_->setProperties(
+      ColourByScheme::usableProperties(graph_.get(), ColourByScheme::Elements::Nodes, &schema_),
+      ColourByScheme::usableProperties(graph_.get(), ColourByScheme::Elements::Edges, &schema_));
+  colourPanel_->setNote(QString());
+  showLegend();
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
   if (active_ && graph_) {
@@ -326,6 +340,78 @@ void MainWindow::addViewMenu() {
   settings->setText("&Sizes and labels...");
   settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   menu->addAction(settings);
+  addColourByDock(menu);
+}
+
+void MainWindow::addColourByDock(QMenu* viewMenu) {
+  colourBy_ = std::make_unique<ColourBy>(view_.get());
+  legendOverlay_ = new ColourByOverlay(view_->getGlMainWidget());
+  // A section of the View dock, beside the sizes and labels.
+  colourPanel_ = new ColourByPanel();
+  viewDock_->addSection("Colour by property", colourPanel_);
+  viewMenu->addAction("&Colour by property...", this, [this] {
+    viewDock_->show();
+    viewDock_->raise();
+  });
+  connect(colourPanel_, &ColourByPanel::nodePropertyChosen, this, [this](const QString& name) { colourBy(name); });
+  connect(colourPanel_, &ColourByPanel::edgePropertyChosen, this,
+          [this](const QString& name) { colourEdgesBy(name); });
+  connect(colourPanel_, &ColourByPanel::legendShownChanged, this, [this] { showLegend(); });
+}
+
+bool MainWindow::colourBy(const QString& name, QString* error) {
+  return colourElementsBy(ColourByScheme::Elements::Nodes, name, error);
+}
+
+bool MainWindow::colourEdgesBy(const QString& name, QString* error) {
+  return colourElementsBy(ColourByScheme::Elements::Edges, name, error);
+}
+
+bool MainWindow::colourElementsBy(ColourByScheme::Elements elements, const QString& name, QString* error) {
+  QString reason;
+  if (!colourBy_->colourBy(elements, name, &schema_, &reason)) {
+    const ColourByScheme* shown = colourBy_->scheme(elements);
+    colourPanel_->setCurrentProperty(elements, shown ? shown->property() : QString());
+    colourPanel_->setNote(reason + '.');
+    if (error)
+      *error = reason;
+    return false;
+  }
+  colourPanel_->setCurrentProperty(elements, name);
+  colourPanel_->setNote(texturedNote());
+  showLegend();
+  view_->draw();
+  return true;
+}
+
+QString MainWindow::texturedNote() const {
+  QStringList notes;
+  for (const auto& [elements, kind] : {std::pair{ColourByScheme::Elements::Nodes, "nodes"},
+                                       std::pair{ColourByScheme::Elements::Edges, "edges"}}) {
+    if (!colourBy_->scheme(elements))
+      continue;
+    const unsigned textured = colourBy_->texturedElements(elements);
+    const unsigned all = elements == ColourByScheme::Elements::Nodes ? graph_->numberOfNodes()
+                                                                     : graph_->numberOfEdges();
+    if (textured > 0)
+      notes << QString("%1 of %2 %3 show their texture rather than their colour; the colour shows on "
+                       "the others, and on every one drawn as a dot or a thin line when zoomed out.")
+                   .arg(textured)
+                   .arg(all)
+                   .arg(kind);
+  }
+  return notes.join(' ');
+}
+
+Legend MainWindow::legend() const {
+  if (!colourPanel_->legendShown())
+    return Legend();
+  return Legend({colourBy_->scheme(ColourByScheme::Elements::Nodes),
+                 colourBy_->scheme(ColourByScheme::Elements::Edges)});
+}
+
+void MainWindow::showLegend() {
+  legendOverlay_->setLegend(legend());
 }
 
 void MainWindow::addHelpMenu() {

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "ColourByScheme.h"
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
+#include "Legend.h"
 #include "RecentFiles.h"
 
 class QActionGroup;
@@ -29,6 +31,9 @@ class NodeLinkDiagramComponent;
 
 namespace omx::viewer {
 
+class ColourBy;
+class ColourByOverlay;
+class ColourByPanel;
 class ElidedLabel;
 class TextureDock;
 class ViewDock;
@@ -102,6 +107,18 @@ public:
   // The folders the plug-ins were loaded from, for Help > About.
   void setPluginFolders(const QStringList& folders) { pluginFolders_ = folders; }
 
+  // Colours the nodes (the edges) by the node (edge) property name, for
+  // display only (empty: the graph's own colours), and says so in the Colour
+  // panel. False, with the reason in *error (when not null) and in the
+  // panel, when the property cannot colour them: the view stays as it was.
+  bool colourBy(const QString& name, QString* error = nullptr);
+  bool colourEdgesBy(const QString& name, QString* error = nullptr);
+  // The Colour panel, a section of the View dock (View > Colour by property).
+  ColourByPanel* colourByPanel() const { return colourPanel_; }
+  // The legend the view shows: empty when the nodes are not coloured by a
+  // property or the legend is switched off. Exports draw it too.
+  Legend legend() const;
+
   // Redraws the view and returns what the window shows.
   QImage grabWindow();
   // Writes grabWindow() as a PNG file. False, with a message naming the file
@@ -132,6 +149,13 @@ private:
   void fitDockToPanel();
   void addViewMenu();
   void addHelpMenu();
+  // The Colour dock, hidden, and its entry in the View menu.
+  void addColourByDock(QMenu* viewMenu);
+  // The legend over the view as the colouring and the panel say.
+  void showLegend();
+  bool colourElementsBy(ColourByScheme::Elements elements, const QString& name, QString* error);
+  // What the panel says of the textured elements, which show no colour.
+  QString texturedNote() const;
   void addRecentFilesMenu(QMenu* file);
   void openRecentFile(const QString& path);
 
@@ -161,6 +185,9 @@ private:
   QString graphCounts_;
   TextureDock* textureDock_;   // child of this window
   ViewDock* viewDock_ = nullptr; // child of this window
+  std::unique_ptr<ColourBy> colourBy_; // borrows the view; see ~MainWindow
+  ColourByPanel* colourPanel_ = nullptr; // in a section of viewDock_
+  ColourByOverlay* legendOverlay_ = nullptr; // child of the view's widget
   QStringList problems_;
   QStringList pluginFolders_;
   RecentFiles recentFiles_;

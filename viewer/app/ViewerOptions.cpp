@@ -145,6 +145,17 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   for (const QCommandLineOption& option :
        {nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption, labelsOption, labelSizeOption})
     parser.addOption(option);
+  const QCommandLineOption colourByOption(
+      "colour-by",
+      "Colour the nodes by the node property <name>, with a legend in the view and in what "
+      "--screenshot, --record and --export write (for display only: --save and File > Save keep "
+      "the file's colours).",
+      "name");
+  const QCommandLineOption colourEdgesByOption(
+      "colour-edges-by", "Colour the edges by the edge property <name>, as --colour-by does the nodes.",
+      "name");
+  parser.addOption(colourByOption);
+  parser.addOption(colourEdgesByOption);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -306,6 +317,16 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   if (!parseViewOptions(parser, nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption,
                         labelsOption, labelSizeOption))
     return Outcome::Invalid;
+  for (const auto& [option, value] : {std::pair{&colourByOption, &colourBy_},
+                                      std::pair{&colourEdgesByOption, &colourEdgesBy_}}) {
+    if (!parser.isSet(*option))
+      continue;
+    *value = parser.value(*option);
+    if (value->isEmpty()) {
+      message_ = QString("The property of --%1 is empty.").arg(option->names().first());
+      return Outcome::Invalid;
+    }
+  }
   if (parser.isSet(saveOption)) {
     saveFile_ = parser.value(saveOption);
     if (saveFile_.isEmpty()) {

@@ -15,9 +15,9 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps), --save, and the view's drawing rules
-// --node-scale, --min-node-pixels, --max-node-share, --edge-scale, --labels and --label-size.
-// --screenshot, --record, --export
+// --export (and --seconds, --fps), --save, the view's drawing rules
+// --node-scale, --min-node-pixels, --max-node-share, --edge-scale, --labels and
+// --label-size, and --colour-by and --colour-edges-by. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -62,6 +62,10 @@ public:
   int exportFps() const { return exportFps_; }
   // How the view draws: the defaults, with what the command line changed.
   const ViewSettings& viewSettings() const { return viewSettings_; }
+  // The node property to colour the nodes by; empty when none is given.
+  const QString& colourBy() const { return colourBy_; }
+  // The edge property to colour the edges by; empty when none is given.
+  const QString& colourEdgesBy() const { return colourEdgesBy_; }
   const QString& message() const { return message_; }
 
 private:
@@ -88,6 +92,8 @@ private:
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;
   ViewSettings viewSettings_ = ViewSettings::readable();
+  QString colourBy_;
+  QString colourEdgesBy_;
   QString message_;
 };
 

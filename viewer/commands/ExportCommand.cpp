@@ -27,6 +27,7 @@ int ExportCommand::run(MainWindow& window, const ViewerOptions& options) {
   exporter.setSeconds(options.exportSeconds());
   exporter.setFps(options.exportFps());
   exporter.setSize(options.windowSize());
+  exporter.setOverlay([legend = window.legend()](QImage& picture) { legend.paintOnto(picture); });
 
   const bool terminal = isatty(fileno(stderr)) != 0;
   const int total = exporter.frameCount();

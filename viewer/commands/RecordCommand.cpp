@@ -34,6 +34,7 @@ bool RecordCommand::start() {
   }
   recorder_ = std::make_unique<FrameRecorder>(window_.view()->getGlMainWidget(),
                                               options_.recordDirectory(), options_.recordFrames());
+  recorder_->setOverlay([this](QImage& picture) { window_.legend().paintOnto(picture); });
   QString error;
   if (!recorder_->start(&error)) {
     Console::printError(error);

@@ -85,8 +85,10 @@ bool AnimationExporter::exportTo(const QString& path, const Progress& progress, 
     const int done = (passes - pass) * total;
     for (int k = 0; k < total; ++k) {
       animation.advanceTo(animation.ticksAt(k, fps_));
-      const bool ok = pass == 2 ? writer.addFirstPassFrame(animation.picture(), error)
-                                : writer.write(animation.picture(), error);
+      QImage picture = animation.picture();
+      if (overlay_)
+        overlay_(picture);
+      const bool ok = pass == 2 ? writer.addFirstPassFrame(picture, error) : writer.write(picture, error);
       if (!ok)
         return false;
       if (progress && !progress(done + k + 1, steps)) {

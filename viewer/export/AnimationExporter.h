@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ public:
   // palette); returns false to cancel the export.
   using Progress = std::function<bool(int done, int total)>;
 
+  // Drawn over every picture before it is written (the legend).
+  using Overlay = std::function<void(QImage& picture)>;
+
   // animator may be null: the animation then runs at the default settings.
   AnimationExporter(NodeLinkDiagramComponent* view, Interactor* animator);
 
@@ -38,6 +42,7 @@ public:
   void setFps(int fps) { fps_ = fps; }
   // The size of the pictures; an empty size means the view's.
   void setSize(const QSize& size) { size_ = size; }
+  void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
   double seconds() const { return seconds_; }
   int fps() const { return fps_; }
   // The size of the pictures: the one set, else the view's.
@@ -58,6 +63,7 @@ private:
   double seconds_ = DefaultSeconds;
   int fps_ = DefaultFps;
   QSize size_;
+  Overlay overlay_;
   bool cancelled_ = false;
   QStringList written_;
 };

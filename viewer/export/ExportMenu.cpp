@@ -52,6 +52,7 @@ bool ExportMenu::exportAnimation(MainWindow* window) {
   exporter.setSeconds(dialog.seconds());
   exporter.setFps(dialog.fps());
   exporter.setSize(dialog.size());
+  exporter.setOverlay([legend = window->legend()](QImage& picture) { legend.paintOnto(picture); });
   const int total = exporter.frameCount();
   QProgressDialog progress(QString("Exporting %1 frames to %2...")
                                .arg(total)
@@ -99,7 +100,8 @@ bool ExportMenu::savePictureFromDialog(MainWindow* window) {
 
 bool ExportMenu::savePicture(MainWindow* window, const QString& path, QString* error) {
   GlMainWidget* widget = window->view()->getGlMainWidget();
-  const QImage picture = widget->renderImage(widget->size());
+  QImage picture = widget->renderImage(widget->size());
+  window->legend().paintOnto(picture);
   // Written beside the target and renamed onto it once complete.
   TargetFile target;
   QString reason;

@@ -50,9 +50,11 @@ void FrameRecorder::capture() {
 void FrameRecorder::writePending() {
   std::vector<QImage> images;
   images.swap(pending_);
-  for (const QImage& image : images) {
+  for (QImage& image : images) {
     if (stopped_)
       return;
+    if (overlay_)
+      overlay_(image);
     const QString path = framePath(written_);
     // A recording writes its frames in place, but only over regular files.
     QString reason;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -23,6 +24,10 @@ class FrameRecorder : public QObject {
 
 public:
   FrameRecorder(GlMainWidget* widget, const QString& folder, int count, QObject* parent = nullptr);
+
+  // Drawn over every frame before it is written (the legend).
+  using Overlay = std::function<void(QImage& picture)>;
+  void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
 
   // Makes the folder when needed and starts listening. False, with a message
   // naming the folder in *error, when it cannot be made or written to.
@@ -49,6 +54,7 @@ private:
   int written_ = 0;
   bool stopped_ = false;
   std::vector<QImage> pending_;
+  Overlay overlay_;
 };
 
 } // namespace omx::viewer
