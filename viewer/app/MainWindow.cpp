@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -31,6 +33,7 @@
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginDescription.h>
 #include <ormel/PluginLister.h>
+#include <ormel/StringProperty.h>
 
 #include "AboutText.h"
 #include "AnimatorPanel.h"
@@ -38,6 +41,7 @@
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
 #include "GraphMLWriter.h"
+#include "IdLabels.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
 #include "TargetFile.h"
@@ -173,6 +177,8 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   if (active_)
     active_->uninstall();
   view_->setGraph(graph.get());
+  idLabels_ = IdLabels::make(graph.get(), schema);
+  view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->setElementLabel(idLabels_.get());
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);
