@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QPainter>
@@ -98,6 +99,19 @@ int inkedPixels(const QImage& image, const QRect& rect) {
   return count;
 }
 
+// Pixels of exactly the edge colour at a distance from centre in [near,
+// far), on one side of the row through it (side -1 above, 1 below).
+int edgePixelsAround(const QImage& image, const QPointF& centre, double near, double far, int side) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+      if (d >= near && d < far && (y + 0.5 - centre.y()) * side > 0 && image.pixelColor(x, y) == edgeColour)
+        ++count;
+    }
+  return count;
+}
+
 } // namespace
 
 class tst_EdgeAndLabelDrawing : public QObject {
@@ -178,6 +192,58 @@ private slots:
       QVERIFY2(image.pixelColor(100, row) == edgeColour, qPrintable(QString("row %1").arg(row)));
     for (int row : emptyRows)
       QVERIFY2(image.pixelColor(100, row) == white, qPrintable(QString("row %1").arg(row)));
+  }
+
+  void curvedArrowheads_data() {
+    QTest::addColumn<bool>("bothWays");
+    QTest::addColumn<int>("arrow");
+    // Where heads are: the node (-1 at x = -8, 1 at x = 8) and the side of
+    // the straight line (-1 above, 1 below) that the curve comes in from.
+    QTest::addColumn<QList<QPoint>>("heads");
+    QTest::addColumn<QList<QPoint>>("noHeads");
+    QTest::newRow("one way") << false << 1 << QList<QPoint>{{1, 1}, {1, -1}} << QList<QPoint>{{-1, 1}, {-1, -1}};
+    QTest::newRow("opposite ways") << true << 1 << QList<QPoint>{{1, 1}, {-1, -1}}
+                                   << QList<QPoint>{{1, -1}, {-1, 1}};
+    QTest::newRow("one way, at both ends") << false << 3 << QList<QPoint>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}
+                                           << QList<QPoint>{};
+  }
+
+  // Nodes of side 4 (radius 19 pixels) at pixels 24 and 176, two curves
+  // 3.8 pixels wide whose middles lie 11.4 pixels off the straight line: each arrowhead, 15.2 pixels long, lies just outside the rim of
+  // its node, along the curve, and widens away from the node: it adds
+  // pixels within 36 pixels of the node's centre, more of them beyond 27.
+  void curvedArrowheads() {
+    QFETCH(bool, bothWays);
+    QFETCH(int, arrow);
+    QFETCH(QList<QPoint>, heads);
+    QFETCH(QList<QPoint>, noHeads);
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 4);
+    const omx::node b = scene.addNode({8, 0, 0}, 4);
+    auto* arrows = scene.graph->getLocalProperty<omx::IntegerProperty>(GlGraphInputData::ARROW_PROPERTY);
+    scene.addEdge(a, b, 0.4f);
+    scene.addEdge(bothWays ? b : a, bothWays ? a : b, 0.4f);
+    arrows->setAllEdgeValue(0);
+    const QImage bare = scene.render();
+    arrows->setAllEdgeValue(arrow);
+    const QImage headed = scene.render();
+    const auto added = [&](const QPoint& where, double near, double far) {
+      const QPointF centre(where.x() < 0 ? 24.0 : 176.0, 100.0);
+      return edgePixelsAround(headed, centre, near, far, where.y()) -
+             edgePixelsAround(bare, centre, near, far, where.y());
+    };
+    for (const QPoint& head : heads) {
+      const int nearHalf = added(head, 19.5, 27.0);
+      const int farHalf = added(head, 27.0, 36.0);
+      QVERIFY2(nearHalf + farHalf >= 30 && farHalf > nearHalf,
+               qPrintable(QString("at node %1, side %2: %3 pixels added near the rim, %4 further")
+                              .arg(head.x())
+                              .arg(head.y())
+                              .arg(nearHalf)
+                              .arg(farHalf)));
+    }
+    for (const QPoint& none : noHeads)
+      QCOMPARE(added(none, 19.5, 36.0), 0);
   }
 
   void largeBundles_data() {

@@ -172,6 +172,43 @@ void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double node
   }
 }
 
+bool arrowheadPlace(const std::vector<QPointF>& points, bool atTarget, double radius, QPointF* tip,
+                    QPointF* along) {
+  const std::size_t count = points.size();
+  if (count < 2)
+    return false;
+  // Points numbered from the other end to this one.
+  const auto at = [&](std::size_t i) -> const QPointF& { return atTarget ? points[i] : points[count - 1 - i]; };
+  const QPointF& end = at(count - 1);
+  for (std::size_t i = count - 1; i-- > 0;) {
+    const QPointF& p = at(i);
+    const QPointF& q = at(i + 1);
+    const QPointF w = p - end;
+    const double out = std::hypot(w.x(), w.y());
+    if (out < radius)
+      continue;
+    const QPointF u = q - p;
+    const double length = std::hypot(u.x(), u.y());
+    if (!(length > 0.0))
+      return false;
+    *along = u / length;
+    if (i + 2 == count) {
+      // The last stretch runs into the centre: the rim lies radius before it.
+      *tip = end - *along * radius;
+      return true;
+    }
+    // The first point of p -> q at radius from the end: p + t (q - p) with
+    // |w + t u| = radius, the smaller root, p lying outside.
+    const double a = length * length;
+    const double b = 2.0 * (u.x() * w.x() + u.y() * w.y());
+    const double c = out * out - radius * radius;
+    const double t = std::min(1.0, std::max(0.0, (-b - std::sqrt(std::max(0.0, b * b - 4.0 * a * c))) / (2.0 * a)));
+    *tip = p + u * t;
+    return true;
+  }
+  return false;
+}
+
 void drawArrowhead(QPainter& painter, const QPointF& tip, const QPointF& from, double length,
                    const QColor& colour) {
   const QPointF d = tip - from;

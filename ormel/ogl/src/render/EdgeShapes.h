@@ -116,6 +116,14 @@ inline double arrowheadLength(double thickness, double nodeRadius, double edgeLe
                   ArrowEdgeShare * edgeLength);
 }
 
+// Where the arrowhead at one end of an edge drawn through points goes: its
+// tip where the line, followed from the other end, first reaches the rim of
+// the node drawn radius around that end, and the line's direction there (a
+// unit vector toward the end), so that the head of a curve points along the
+// curve. False when the whole line lies within the rim.
+bool arrowheadPlace(const std::vector<QPointF>& points, bool atTarget, double radius, QPointF* tip,
+                    QPointF* along);
+
 // Draws a filled arrowhead of that length whose tip is at tip, pointing away
 // from from.
 void drawArrowhead(QPainter& painter, const QPointF& tip, const QPointF& from, double length,
