@@ -164,6 +164,34 @@ private slots:
     QCOMPARE(image.pixelColor(80, 80), white); // nothing on the other side
   }
 
+  // A node of side 4 at the centre with neighbours to the right, the left
+  // and above: its loop, 30.4 pixels across, goes below, into the widest
+  // gap between its edges, centred 28.1 pixels down at (100, 128.1).
+  void selfLoopAwayFromNeighbours() {
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 4);
+    for (const omx::Coord& at : {omx::Coord{8, 0, 0}, omx::Coord{-8, 0, 0}, omx::Coord{0, -8, 0}})
+      scene.addEdge(n, scene.addNode(at, 1), 0.5f);
+    scene.addEdge(n, n, 0.5f);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(115, 128), edgeColour); // on the loop, below
+    QCOMPARE(image.pixelColor(85, 128), edgeColour);
+    QCOMPARE(image.pixelColor(100, 128), white); // inside the loop
+    QCOMPARE(image.pixelColor(130, 69), white);  // nothing where a loop stood before
+    QCOMPARE(image.pixelColor(119, 80), white);
+
+    // Drawn again from the same cache after the upper neighbour moved
+    // below: the loop follows the gap, now above.
+    const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
+    QImage banded(imageSize, QImage::Format_ARGB32_Premultiplied);
+    omx::GlGraphRenderer::render(scene.data, scene.camera, banded, banded.size(), 4, Qt::white, cache.get());
+    QCOMPARE(banded.pixelColor(115, 128), edgeColour);
+    scene.data.getElementLayout()->setNodeValue(omx::node(3), {0, 8, 0});
+    omx::GlGraphRenderer::render(scene.data, scene.camera, banded, banded.size(), 4, Qt::white, cache.get());
+    QCOMPARE(banded.pixelColor(115, 72), edgeColour);
+    QCOMPARE(banded.pixelColor(100, 72), white);
+  }
+
   void parallelEdges_data() {
     QTest::addColumn<bool>("bothWays");
     QTest::addColumn<int>("count");

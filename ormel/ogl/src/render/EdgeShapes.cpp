@@ -11,6 +11,7 @@
 #include <QPolygonF>
 
 #include <ormel/Graph.h>
+#include <ormel/LayoutProperty.h>
 
 namespace omx {
 namespace {
@@ -20,12 +21,95 @@ constexpr int LoopSegments = 16;
 
 } // namespace
 
-bool ParallelEdges::isCurrent(const Graph* graph) const {
+std::unordered_map<unsigned, QPointF> loopDirections(const Graph* graph, const LayoutProperty* layout) {
+  std::unordered_map<unsigned, QPointF> directions;
+  if (!layout)
+    return directions;
+  std::unordered_map<unsigned, std::vector<double>> angles;
+  {
+    std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
+    while (it->hasNext()) {
+      const edge e = it->next();
+      const auto& ends = graph->getEnds(e);
+      if (ends.first == ends.second && layout->getEdgeValue(e).empty())
+        angles[ends.first.id];
+    }
+  }
+  if (angles.empty())
+    return directions;
+  std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
+  while (it->hasNext()) {
+    const edge e = it->next();
+    const auto& ends = graph->getEnds(e);
+    if (ends.first == ends.second)
+      continue;
+    const std::vector<Coord>& bends = layout->getEdgeValue(e);
+    // The way the edge leaves from at, toward its first point after at.
+    const auto leaves = [&](node from, const Coord& toward) {
+      const auto found = angles.find(from.id);
+      if (found == angles.end())
+        return;
+      const Coord& at = layout->getNodeValue(from);
+      const double dx = toward.x - at.x, dy = toward.y - at.y;
+      if (dx != 0.0 || dy != 0.0)
+        found->second.push_back(std::atan2(dy, dx));
+    };
+    leaves(ends.first, bends.empty() ? layout->getNodeValue(ends.second) : bends.front());
+    leaves(ends.second, bends.empty() ? layout->getNodeValue(ends.first) : bends.back());
+  }
+  directions.reserve(angles.size());
+  for (auto& [id, around] : angles) {
+    std::sort(around.begin(), around.end());
+    around.erase(std::remove_if(around.begin(), around.end(), [](double a) { return !std::isfinite(a); }),
+                 around.end());
+    if (around.empty()) {
+      directions.emplace(id, DefaultLoopDirection);
+      continue;
+    }
+    // The widest gap between neighbouring angles, the one across -pi
+    // included; its middle.
+    double widest = around.front() + 2.0 * M_PI - around.back();
+    double middle = around.back() + widest / 2.0;
+    for (std::size_t i = 1; i < around.size(); ++i) {
+      const double gap = around[i] - around[i - 1];
+      if (gap > widest) {
+        widest = gap;
+        middle = around[i - 1] + gap / 2.0;
+      }
+    }
+    directions.emplace(id, QPointF(std::cos(middle), std::sin(middle)));
+  }
+  return directions;
+}
+
+bool ParallelEdges::layoutIsCurrent(const LayoutProperty* layout) const {
+  // Without loops the layout decides nothing here.
+  return loops_.empty() || (layout == layout_ && layout->nodeValueChanges() == layoutNodeChanges_ &&
+                            layout->edgeValueChanges() == layoutEdgeChanges_);
+}
+
+bool ParallelEdges::edgesCurrent(const Graph* graph) const {
   return graph->uniqueId() == graphId_ && graph->edgeChanges() == edgeChanges_;
 }
 
-void ParallelEdges::update(const Graph* graph) {
-  if (isCurrent(graph))
+bool ParallelEdges::isCurrent(const Graph* graph, const LayoutProperty* layout) const {
+  return edgesCurrent(graph) && layoutIsCurrent(layout);
+}
+
+QPointF ParallelEdges::loopDirection(node n) const {
+  const auto it = loops_.find(n.id);
+  return it == loops_.end() ? DefaultLoopDirection : it->second;
+}
+
+void ParallelEdges::update(const Graph* graph, const LayoutProperty* layout) {
+  if (isCurrent(graph, layout))
+    return;
+  const bool groupsKept = edgesCurrent(graph);
+  layout_ = layout;
+  layoutNodeChanges_ = layout ? layout->nodeValueChanges() : 0;
+  layoutEdgeChanges_ = layout ? layout->edgeValueChanges() : 0;
+  loops_ = loopDirections(graph, layout);
+  if (groupsKept)
     return;
   graphId_ = graph->uniqueId();
   edgeChanges_ = graph->edgeChanges();
@@ -94,14 +178,17 @@ ParallelEdges::Place ParallelEdges::find(edge e) const {
   return it == sparse_.end() ? Place() : it->second;
 }
 
-std::shared_ptr<const ParallelEdges> ParallelEdgesTable::of(const Graph* graph) {
+std::shared_ptr<const ParallelEdges> ParallelEdgesTable::of(const Graph* graph, const LayoutProperty* layout) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (byGraph_.size() > 8 && !byGraph_.count(graph->uniqueId()))
     byGraph_.clear();
   std::shared_ptr<const ParallelEdges>& entry = byGraph_[graph->uniqueId()];
-  if (!entry || !entry->isCurrent(graph)) {
-    auto fresh = std::make_shared<ParallelEdges>();
-    fresh->update(graph);
+  if (!entry || !entry->isCurrent(graph, layout)) {
+    // A changed layout alone keeps the groups of the former entry, which
+    // a running pass may still read: they are copied, not changed.
+    auto fresh = entry && entry->edgesCurrent(graph) ? std::make_shared<ParallelEdges>(*entry)
+                                                            : std::make_shared<ParallelEdges>();
+    fresh->update(graph, layout);
     entry = std::move(fresh);
   }
   return entry;
@@ -160,14 +247,17 @@ void bendLine(std::vector<QPointF>& points, double offset) {
   }
 }
 
-void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter) {
-  // The loop's centre on the node's diagonal to the upper right, close enough
-  // that the node (drawn after the edges) hides where the loop meets it.
+void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter,
+                const QPointF& direction) {
+  // The loop's centre out from the node that way, close enough that the
+  // node (drawn after the edges) hides where the loop meets it; the loop
+  // starts and ends on the node's side.
   const double r = diameter / 2.0;
-  const QPointF middle = centre + QPointF(M_SQRT1_2, -M_SQRT1_2) * (nodeRadius + 0.6 * r);
+  const QPointF middle = centre + loopMiddle(nodeRadius, diameter, direction);
+  const double start = std::atan2(-direction.y(), -direction.x());
   points.clear();
   for (int i = 0; i <= LoopSegments; ++i) {
-    const double angle = 2.0 * M_PI * i / LoopSegments + 0.75 * M_PI;
+    const double angle = 2.0 * M_PI * i / LoopSegments + start;
     points.push_back(middle + QPointF(r * std::cos(angle), r * std::sin(angle)));
   }
 }
