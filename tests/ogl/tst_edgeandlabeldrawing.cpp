@@ -197,10 +197,11 @@ private slots:
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("rowsWithEdges");
     QTest::addColumn<QList<int>>("emptyRows");
-    // Nodes at x = -8 and 8, 152 pixels apart: each curve's middle lies
-    // 0.15 of that (22.8 pixels) from the next.
-    QTest::newRow("two, opposite ways") << true << 2 << QList<int>{89, 111} << QList<int>{100};
-    QTest::newRow("three, one way") << false << 3 << QList<int>{77, 100, 123} << QList<int>{89, 111};
+    // Nodes at x = -8 and 8, 152 pixels apart, edges 2.85 pixels wide: each
+    // curve's middle lies 4 widths (11.4 pixels) from the next, less than
+    // 0.15 of the length (22.8 pixels).
+    QTest::newRow("two, opposite ways") << true << 2 << QList<int>{94, 105} << QList<int>{100, 89, 111};
+    QTest::newRow("three, one way") << false << 3 << QList<int>{88, 100, 111} << QList<int>{94, 105, 77, 123};
     QTest::newRow("one") << false << 1 << QList<int>{100} << QList<int>{89, 111};
   }
 
@@ -274,18 +275,33 @@ private slots:
       QCOMPARE(added(none, 19.5, 36.0), 0);
   }
 
+  // Four edges a pixel wide between nodes 152 pixels apart, both ways, as
+  // NetworkX writes a multigraph: 4 pixels from one curve's middle to the
+  // next, all within 6.5 pixels of the line, not arcs 34 pixels out.
+  void farParallelEdgesStayNearTheLine() {
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 1);
+    const omx::node b = scene.addNode({8, 0, 0}, 1);
+    for (int i = 0; i < 4; ++i)
+      scene.addEdge(i % 2 ? b : a, i % 2 ? a : b, 0.1f);
+    const QImage image = scene.render();
+    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 93)), 0);
+    QCOMPARE(inkedPixels(image, QRect(0, 107, 200, 93)), 0);
+    QVERIFY(inkedPixels(image, QRect(100, 93, 1, 14)) >= 4);
+  }
+
   void largeBundles_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("bothWays");
     QTest::addColumn<int>("drawnEdges");
     // Nodes at x = -8 and 8, 152 pixels apart, edges 4.75 pixels wide. Eight
-    // fan out in full, their outer curves' middles 79.8 pixels off the line;
-    // a larger bundle keeps that spread, 159.6 pixels, in steps of a curve's
-    // width: 33 steps, 34 curves at the most.
+    // fan out in full, 4 widths (19 pixels) apart, their outer curves'
+    // middles 66.5 pixels off the line; a larger bundle keeps that spread,
+    // 133 pixels, in steps of a curve's width: 28 steps, 29 curves at the most.
     QTest::newRow("eight") << 8 << false << 8;
     QTest::newRow("twenty") << 20 << false << 20;
-    QTest::newRow("five thousand") << 5000 << false << 34;
-    QTest::newRow("two hundred thousand, both ways") << 200000 << true << 34;
+    QTest::newRow("five thousand") << 5000 << false << 29;
+    QTest::newRow("two hundred thousand, both ways") << 200000 << true << 29;
   }
 
   // A bundle is drawn within the spread of eight curves, with no more
@@ -303,16 +319,16 @@ private slots:
     const QImage image = scene.render(imageSize, &drawn);
     QCOMPARE(int(drawn.edges), drawnEdges);
     QCOMPARE(int(drawn.nodes), 2);
-    // The outer curves' middles at rows 20.2 and 179.8, 2.4 pixels thick
+    // The outer curves' middles at rows 33.5 and 166.5, 2.4 pixels thick
     // each way: nothing beyond.
-    QVERIFY(image.pixelColor(100, 20) == edgeColour);
-    QVERIFY(image.pixelColor(100, 180) == edgeColour);
-    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 17)), 0);
-    QCOMPARE(inkedPixels(image, QRect(0, 184, 200, 16)), 0);
+    QVERIFY(image.pixelColor(100, 33) == edgeColour);
+    QVERIFY(image.pixelColor(100, 166) == edgeColour);
+    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 30)), 0);
+    QCOMPARE(inkedPixels(image, QRect(0, 170, 200, 30)), 0);
     // The bands count the same edges.
     QImage banded;
     QCOMPARE(int(scene.renderBanded(banded).edges), drawnEdges);
-    QCOMPARE(inkedPixels(banded, QRect(0, 0, 200, 17)), 0);
+    QCOMPARE(inkedPixels(banded, QRect(0, 0, 200, 30)), 0);
   }
 
   void manySelfLoops_data() {

@@ -198,12 +198,14 @@ BundleCurve bundleCurve(const ParallelEdges::Place& place, double length, double
   BundleCurve curve;
   if (place.count < 2)
     return curve;
+  // From one curve's middle to the next.
+  const double apart = std::min(ParallelSpread * length, ParallelStepWidths * std::max(1.0, thickness));
   if (place.count <= FannedEdges) {
-    curve.offset = (place.rank - (place.count - 1) / 2.0) * ParallelSpread * length;
+    curve.offset = (place.rank - (place.count - 1) / 2.0) * apart;
   } else {
     // The spread between the outer curves' middles, as FannedEdges have it,
     // in steps a curve apart: steps + 1 places.
-    const double spread = (FannedEdges - 1) * ParallelSpread * length;
+    const double spread = (FannedEdges - 1) * apart;
     const double step = std::max(1.0, thickness);
     const std::int64_t last = place.count - 1;
     // No more steps than edges to fill them; an end at no number or at

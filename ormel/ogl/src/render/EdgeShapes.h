@@ -90,10 +90,13 @@ private:
 };
 
 // Bundles of up to this many parallel edges fan out in full, each curve
-// ParallelSpread of the edge's length from the next; larger ones keep the
-// spread of this many and draw what can be told apart within it.
+// ParallelSpread of the edge's length from the next, but never more than
+// ParallelStepWidths of its thickness: between far nodes the curves stay
+// close to the line instead of arching over the drawing. Larger bundles
+// keep the spread of this many and draw what can be told apart within it.
 constexpr int FannedEdges = 8;
 constexpr double ParallelSpread = 0.15;
+constexpr double ParallelStepWidths = 4.0;
 
 // How an edge of a bundle is drawn between ends length pixels apart, as a
 // curve of at least thickness pixels: its middle offset (pixels, to the left
