@@ -70,8 +70,9 @@ QRectF GlScene::boundingBox() const {
     include(c.x - hw, c.y - hh, c.x + hw, c.y + hh);
   }
   // Self-loops stand out of their node by a share of its side, on the side
-  // the renderer puts them.
+  // the renderer puts them: the widest loop of each node counts.
   const std::unordered_map<unsigned, QPointF> loops = loopDirections(g, roles.layout);
+  std::vector<float> loopWidth; // by node id; below 0: no loop
   std::unique_ptr<Iterator<edge>> edges(g->getEdgeIterator());
   while (edges->hasNext()) {
     const edge e = edges->next();
@@ -79,17 +80,20 @@ QRectF GlScene::boundingBox() const {
     for (const Coord& bend : bends)
       include(bend.x, bend.y, bend.x, bend.y);
     const auto& ends = g->getEnds(e);
-    if (ends.first != ends.second || !bends.empty())
+    if (loops.empty() || ends.first != ends.second || !bends.empty())
       continue;
-    const auto direction = loops.find(ends.first.id);
-    if (direction == loops.end())
-      continue;
-    const Coord& c = roles.layout->getNodeValue(ends.first);
-    const Size& s = roles.size->getNodeValue(ends.first);
+    if (ends.first.id >= loopWidth.size())
+      loopWidth.resize(ends.first.id + 1, -1.0f);
+    loopWidth[ends.first.id] = std::max(loopWidth[ends.first.id], std::abs(roles.size->getEdgeValue(e).width));
+  }
+  for (const auto& [id, direction] : loops) {
+    const node n(id);
+    const Coord& c = roles.layout->getNodeValue(n);
+    const Size& s = roles.size->getNodeValue(n);
     const double side = std::min(std::abs(s.width), std::abs(s.height));
     const double diameter = LoopShare * side;
-    const QPointF middle = QPointF(c.x, c.y) + loopMiddle(side / 2.0, diameter, direction->second);
-    const double reach = (diameter + std::abs(roles.size->getEdgeValue(e).width)) / 2.0;
+    const QPointF middle = QPointF(c.x, c.y) + loopMiddle(side / 2.0, diameter, direction);
+    const double reach = (diameter + loopWidth[id]) / 2.0;
     include(middle.x() - reach, middle.y() - reach, middle.x() + reach, middle.y() + reach);
   }
   if (!any)

@@ -25,18 +25,30 @@ std::unordered_map<unsigned, QPointF> loopDirections(const Graph* graph, const L
   std::unordered_map<unsigned, QPointF> directions;
   if (!layout)
     return directions;
-  std::unordered_map<unsigned, std::vector<double>> angles;
+  // The nodes with loops, each with a slot for the angles of its other
+  // edges: by node id in an array, since a node may have a million loops.
+  constexpr int None = -1;
+  std::vector<int> slotOf;
+  std::vector<unsigned> slotNode;
   {
     std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
     while (it->hasNext()) {
       const edge e = it->next();
       const auto& ends = graph->getEnds(e);
-      if (ends.first == ends.second && layout->getEdgeValue(e).empty())
-        angles[ends.first.id];
+      if (ends.first != ends.second || !layout->getEdgeValue(e).empty())
+        continue;
+      const unsigned id = ends.first.id;
+      if (id >= slotOf.size())
+        slotOf.resize(id + 1, None);
+      if (slotOf[id] == None) {
+        slotOf[id] = static_cast<int>(slotNode.size());
+        slotNode.push_back(id);
+      }
     }
   }
-  if (angles.empty())
+  if (slotNode.empty())
     return directions;
+  std::vector<std::vector<double>> angles(slotNode.size());
   std::unique_ptr<Iterator<edge>> it(graph->getEdgeIterator());
   while (it->hasNext()) {
     const edge e = it->next();
@@ -44,28 +56,27 @@ std::unordered_map<unsigned, QPointF> loopDirections(const Graph* graph, const L
     if (ends.first == ends.second)
       continue;
     const std::vector<Coord>& bends = layout->getEdgeValue(e);
-    // The way the edge leaves from at, toward its first point after at.
+    // The way the edge leaves from, toward its next point.
     const auto leaves = [&](node from, const Coord& toward) {
-      const auto found = angles.find(from.id);
-      if (found == angles.end())
+      if (from.id >= slotOf.size() || slotOf[from.id] == None)
         return;
       const Coord& at = layout->getNodeValue(from);
       const double dx = toward.x - at.x, dy = toward.y - at.y;
-      if (dx != 0.0 || dy != 0.0)
-        found->second.push_back(std::atan2(dy, dx));
+      const double angle = std::atan2(dy, dx);
+      if ((dx != 0.0 || dy != 0.0) && std::isfinite(angle))
+        angles[slotOf[from.id]].push_back(angle);
     };
     leaves(ends.first, bends.empty() ? layout->getNodeValue(ends.second) : bends.front());
     leaves(ends.second, bends.empty() ? layout->getNodeValue(ends.first) : bends.back());
   }
-  directions.reserve(angles.size());
-  for (auto& [id, around] : angles) {
-    std::sort(around.begin(), around.end());
-    around.erase(std::remove_if(around.begin(), around.end(), [](double a) { return !std::isfinite(a); }),
-                 around.end());
+  directions.reserve(slotNode.size());
+  for (std::size_t slot = 0; slot < slotNode.size(); ++slot) {
+    std::vector<double>& around = angles[slot];
     if (around.empty()) {
-      directions.emplace(id, DefaultLoopDirection);
+      directions.emplace(slotNode[slot], DefaultLoopDirection);
       continue;
     }
+    std::sort(around.begin(), around.end());
     // The widest gap between neighbouring angles, the one across -pi
     // included; its middle.
     double widest = around.front() + 2.0 * M_PI - around.back();
@@ -77,7 +88,7 @@ std::unordered_map<unsigned, QPointF> loopDirections(const Graph* graph, const L
         middle = around[i - 1] + gap / 2.0;
       }
     }
-    directions.emplace(id, QPointF(std::cos(middle), std::sin(middle)));
+    directions.emplace(slotNode[slot], QPointF(std::cos(middle), std::sin(middle)));
   }
   return directions;
 }
