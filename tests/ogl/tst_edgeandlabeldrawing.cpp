@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <QPainter>
@@ -98,6 +99,19 @@ int inkedPixels(const QImage& image, const QRect& rect) {
   return count;
 }
 
+// Pixels of exactly the edge colour at a distance from centre in [near,
+// far), on one side of the row through it (side -1 above, 1 below).
+int edgePixelsAround(const QImage& image, const QPointF& centre, double near, double far, int side) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double d = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+      if (d >= near && d < far && (y + 0.5 - centre.y()) * side > 0 && image.pixelColor(x, y) == edgeColour)
+        ++count;
+    }
+  return count;
+}
+
 } // namespace
 
 class tst_EdgeAndLabelDrawing : public QObject {
@@ -150,15 +164,44 @@ private slots:
     QCOMPARE(image.pixelColor(80, 80), white); // nothing on the other side
   }
 
+  // A node of side 4 at the centre with neighbours to the right, the left
+  // and above: its loop, 30.4 pixels across, goes below, into the widest
+  // gap between its edges, centred 28.1 pixels down at (100, 128.1).
+  void selfLoopAwayFromNeighbours() {
+    Scene scene;
+    const omx::node n = scene.addNode({0, 0, 0}, 4);
+    for (const omx::Coord& at : {omx::Coord{8, 0, 0}, omx::Coord{-8, 0, 0}, omx::Coord{0, -8, 0}})
+      scene.addEdge(n, scene.addNode(at, 1), 0.5f);
+    scene.addEdge(n, n, 0.5f);
+    const QImage image = scene.render();
+    QCOMPARE(image.pixelColor(115, 128), edgeColour); // on the loop, below
+    QCOMPARE(image.pixelColor(85, 128), edgeColour);
+    QCOMPARE(image.pixelColor(100, 128), white); // inside the loop
+    QCOMPARE(image.pixelColor(130, 69), white);  // nothing where a loop stood before
+    QCOMPARE(image.pixelColor(119, 80), white);
+
+    // Drawn again from the same cache after the upper neighbour moved
+    // below: the loop follows the gap, now above.
+    const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
+    QImage banded(imageSize, QImage::Format_ARGB32_Premultiplied);
+    omx::GlGraphRenderer::render(scene.data, scene.camera, banded, banded.size(), 4, Qt::white, cache.get());
+    QCOMPARE(banded.pixelColor(115, 128), edgeColour);
+    scene.data.getElementLayout()->setNodeValue(omx::node(3), {0, 8, 0});
+    omx::GlGraphRenderer::render(scene.data, scene.camera, banded, banded.size(), 4, Qt::white, cache.get());
+    QCOMPARE(banded.pixelColor(115, 72), edgeColour);
+    QCOMPARE(banded.pixelColor(100, 72), white);
+  }
+
   void parallelEdges_data() {
     QTest::addColumn<bool>("bothWays");
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("rowsWithEdges");
     QTest::addColumn<QList<int>>("emptyRows");
-    // Nodes at x = -8 and 8, 152 pixels apart: each curve's middle lies
-    // 0.15 of that (22.8 pixels) from the next.
-    QTest::newRow("two, opposite ways") << true << 2 << QList<int>{89, 111} << QList<int>{100};
-    QTest::newRow("three, one way") << false << 3 << QList<int>{77, 100, 123} << QList<int>{89, 111};
+    // Nodes at x = -8 and 8, 152 pixels apart, edges 2.85 pixels wide: each
+    // curve's middle lies 4 widths (11.4 pixels) from the next, less than
+    // 0.15 of the length (22.8 pixels).
+    QTest::newRow("two, opposite ways") << true << 2 << QList<int>{94, 105} << QList<int>{100, 89, 111};
+    QTest::newRow("three, one way") << false << 3 << QList<int>{88, 100, 111} << QList<int>{94, 105, 77, 123};
     QTest::newRow("one") << false << 1 << QList<int>{100} << QList<int>{89, 111};
   }
 
@@ -180,18 +223,85 @@ private slots:
       QVERIFY2(image.pixelColor(100, row) == white, qPrintable(QString("row %1").arg(row)));
   }
 
+  void curvedArrowheads_data() {
+    QTest::addColumn<bool>("bothWays");
+    QTest::addColumn<int>("arrow");
+    // Where heads are: the node (-1 at x = -8, 1 at x = 8) and the side of
+    // the straight line (-1 above, 1 below) that the curve comes in from.
+    QTest::addColumn<QList<QPoint>>("heads");
+    QTest::addColumn<QList<QPoint>>("noHeads");
+    QTest::newRow("one way") << false << 1 << QList<QPoint>{{1, 1}, {1, -1}} << QList<QPoint>{{-1, 1}, {-1, -1}};
+    QTest::newRow("opposite ways") << true << 1 << QList<QPoint>{{1, 1}, {-1, -1}}
+                                   << QList<QPoint>{{1, -1}, {-1, 1}};
+    QTest::newRow("one way, at both ends") << false << 3 << QList<QPoint>{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}
+                                           << QList<QPoint>{};
+  }
+
+  // Nodes of side 4 (radius 19 pixels) at pixels 24 and 176, two curves
+  // 3.8 pixels wide whose middles lie 11.4 pixels off the straight line: each arrowhead, 15.2 pixels long, lies just outside the rim of
+  // its node, along the curve, and widens away from the node: it adds
+  // pixels within 36 pixels of the node's centre, more of them beyond 27.
+  void curvedArrowheads() {
+    QFETCH(bool, bothWays);
+    QFETCH(int, arrow);
+    QFETCH(QList<QPoint>, heads);
+    QFETCH(QList<QPoint>, noHeads);
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 4);
+    const omx::node b = scene.addNode({8, 0, 0}, 4);
+    auto* arrows = scene.graph->getLocalProperty<omx::IntegerProperty>(GlGraphInputData::ARROW_PROPERTY);
+    scene.addEdge(a, b, 0.4f);
+    scene.addEdge(bothWays ? b : a, bothWays ? a : b, 0.4f);
+    arrows->setAllEdgeValue(0);
+    const QImage bare = scene.render();
+    arrows->setAllEdgeValue(arrow);
+    const QImage headed = scene.render();
+    const auto added = [&](const QPoint& where, double near, double far) {
+      const QPointF centre(where.x() < 0 ? 24.0 : 176.0, 100.0);
+      return edgePixelsAround(headed, centre, near, far, where.y()) -
+             edgePixelsAround(bare, centre, near, far, where.y());
+    };
+    for (const QPoint& head : heads) {
+      const int nearHalf = added(head, 19.5, 27.0);
+      const int farHalf = added(head, 27.0, 36.0);
+      QVERIFY2(nearHalf + farHalf >= 30 && farHalf > nearHalf,
+               qPrintable(QString("at node %1, side %2: %3 pixels added near the rim, %4 further")
+                              .arg(head.x())
+                              .arg(head.y())
+                              .arg(nearHalf)
+                              .arg(farHalf)));
+    }
+    for (const QPoint& none : noHeads)
+      QCOMPARE(added(none, 19.5, 36.0), 0);
+  }
+
+  // Four edges a pixel wide between nodes 152 pixels apart, both ways, as
+  // NetworkX writes a multigraph: 4 pixels from one curve's middle to the
+  // next, all within 6.5 pixels of the line, not arcs 34 pixels out.
+  void farParallelEdgesStayNearTheLine() {
+    Scene scene;
+    const omx::node a = scene.addNode({-8, 0, 0}, 1);
+    const omx::node b = scene.addNode({8, 0, 0}, 1);
+    for (int i = 0; i < 4; ++i)
+      scene.addEdge(i % 2 ? b : a, i % 2 ? a : b, 0.1f);
+    const QImage image = scene.render();
+    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 93)), 0);
+    QCOMPARE(inkedPixels(image, QRect(0, 107, 200, 93)), 0);
+    QVERIFY(inkedPixels(image, QRect(100, 93, 1, 14)) >= 4);
+  }
+
   void largeBundles_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("bothWays");
     QTest::addColumn<int>("drawnEdges");
     // Nodes at x = -8 and 8, 152 pixels apart, edges 4.75 pixels wide. Eight
-    // fan out in full, their outer curves' middles 79.8 pixels off the line;
-    // a larger bundle keeps that spread, 159.6 pixels, in steps of a curve's
-    // width: 33 steps, 34 curves at the most.
+    // fan out in full, 4 widths (19 pixels) apart, their outer curves'
+    // middles 66.5 pixels off the line; a larger bundle keeps that spread,
+    // 133 pixels, in steps of a curve's width: 28 steps, 29 curves at the most.
     QTest::newRow("eight") << 8 << false << 8;
     QTest::newRow("twenty") << 20 << false << 20;
-    QTest::newRow("five thousand") << 5000 << false << 34;
-    QTest::newRow("two hundred thousand, both ways") << 200000 << true << 34;
+    QTest::newRow("five thousand") << 5000 << false << 29;
+    QTest::newRow("two hundred thousand, both ways") << 200000 << true << 29;
   }
 
   // A bundle is drawn within the spread of eight curves, with no more
@@ -209,16 +319,16 @@ private slots:
     const QImage image = scene.render(imageSize, &drawn);
     QCOMPARE(int(drawn.edges), drawnEdges);
     QCOMPARE(int(drawn.nodes), 2);
-    // The outer curves' middles at rows 20.2 and 179.8, 2.4 pixels thick
+    // The outer curves' middles at rows 33.5 and 166.5, 2.4 pixels thick
     // each way: nothing beyond.
-    QVERIFY(image.pixelColor(100, 20) == edgeColour);
-    QVERIFY(image.pixelColor(100, 180) == edgeColour);
-    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 17)), 0);
-    QCOMPARE(inkedPixels(image, QRect(0, 184, 200, 16)), 0);
+    QVERIFY(image.pixelColor(100, 33) == edgeColour);
+    QVERIFY(image.pixelColor(100, 166) == edgeColour);
+    QCOMPARE(inkedPixels(image, QRect(0, 0, 200, 30)), 0);
+    QCOMPARE(inkedPixels(image, QRect(0, 170, 200, 30)), 0);
     // The bands count the same edges.
     QImage banded;
     QCOMPARE(int(scene.renderBanded(banded).edges), drawnEdges);
-    QCOMPARE(inkedPixels(banded, QRect(0, 0, 200, 17)), 0);
+    QCOMPARE(inkedPixels(banded, QRect(0, 0, 200, 30)), 0);
   }
 
   void manySelfLoops_data() {

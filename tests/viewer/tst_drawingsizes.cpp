@@ -145,6 +145,12 @@ void tst_DrawingSizes::findsNeighboursBesideCoincidingPositions_data() {
       << std::vector<double>{0, 0, 0, 0, 2, 2, 5} << 1.0 << 0.15;
   QTest::newRow("minus zero is zero") << std::vector<QPointF>{{0.0, 0.0}, {-0.0, -0.0}, {0, 1}}
                                       << std::vector<double>{0, 0, 1} << 0.5 << 0.075;
+  // One pair nearly on each other among nodes a unit apart, in a drawing
+  // too small for the low quantile to pass over it: the spacing is a third
+  // of the median (1), not the pair's 1/64.
+  QTest::newRow("one pathological pair")
+      << std::vector<QPointF>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 5}, {5, 5.015625}}
+      << std::vector<double>{1, 1, 1, 1, 1, 1, 1, 1, 0.015625, 0.015625} << 1.0 / 6.0 << 0.025;
   // A position that is not a number is alone; the others do without it.
   QTest::newRow("not finite") << std::vector<QPointF>{{NAN, 0}, {0, 0}, {4, 0}, {0, inf}}
                               << std::vector<double>{inf, 4, 4, inf} << 2.0 << 0.3;

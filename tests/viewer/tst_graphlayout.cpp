@@ -55,6 +55,7 @@ private slots:
   void cancelAtAnyPointThenLayOutAgain_data();
   void cancelAtAnyPointThenLayOutAgain();
   void handlesNoNodesLoopsAndRepeatedEdges();
+  void packsPartsAnEdgeApart();
 };
 
 // Two rings of six joined by one edge, and a lone node.
@@ -238,6 +239,36 @@ void tst_GraphLayout::handlesNoNodesLoopsAndRepeatedEdges() {
   const QPointF d12 = (*positions)[1] - (*positions)[2];
   QVERIFY(std::hypot(d01.x(), d01.y()) > 0.1);
   QVERIFY(std::hypot(d12.x(), d12.y()) > 0.1);
+}
+
+// Parts of every small kind (a triangle, a path, a star, pairs, lone nodes)
+// and one large enough to lead the rows: nodes of different parts lie at
+// least an edge length apart, so that no part's drawing covers another's.
+void tst_GraphLayout::packsPartsAnEdgeApart() {
+  std::vector<std::pair<int, int>> links = {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 6},
+                                            {7, 8}, {7, 9}, {7, 10}, {7, 11}, {12, 13}, {14, 15}};
+  std::vector<int> part = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4, 5, 6};
+  constexpr int ring = 20;
+  const int first = static_cast<int>(part.size());
+  for (int i = 0; i < ring; ++i) {
+    links.emplace_back(first + i, first + (i + 1) % ring);
+    part.push_back(7);
+  }
+  const auto positions = GraphLayout::compute(static_cast<int>(part.size()), links);
+  QVERIFY(positions);
+  for (std::size_t i = 0; i < part.size(); ++i)
+    for (std::size_t j = i + 1; j < part.size(); ++j) {
+      if (part[i] == part[j])
+        continue;
+      const QPointF d = (*positions)[i] - (*positions)[j];
+      QVERIFY2(std::hypot(d.x(), d.y()) >= 1.0,
+               qPrintable(QString("nodes %1 and %2 of parts %3 and %4 are %5 apart")
+                              .arg(i)
+                              .arg(j)
+                              .arg(part[i])
+                              .arg(part[j])
+                              .arg(std::hypot(d.x(), d.y()))));
+    }
 }
 
 QTEST_MAIN(tst_GraphLayout)

@@ -36,6 +36,7 @@
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
 #include <ormel/InteractorComposite.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginLibraryLoader.h>
@@ -181,6 +182,7 @@ private slots:
   void aFileWithoutPositionsIsLaidOutAndSized();
   void cancellingTheLayoutKeepsTheCurrentGraph();
   void savingKeepsTheFileToSaveTo();
+  void labelsFromIdsShowButAreNotSaved();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
   void keysPlayPauseAndFit();
@@ -460,6 +462,40 @@ void tst_MainWindow::savingKeepsTheFileToSaveTo() {
   QCOMPARE(window.openFile(compressed), MainWindow::OpenResult::Opened);
   QVERIFY(window.windowTitle().contains("yed.graphmlz"));
   QCOMPARE(window.filePath(), QString());
+}
+
+// NetworkX writes the Florentine families with their names as ids and no
+// label: the names show, and a save writes no label the file did not have.
+void tst_MainWindow::labelsFromIdsShowButAreNotSaved() {
+  MainWindow window;
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-florentine.graphml");
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+  omx::StringProperty* labels = inputData(window)->getElementLabel();
+  QVERIFY(labels);
+  QCOMPARE(labels->getNodeValue(omx::test::items(window.graph()->getNodeIterator()).at(1)), std::string("Medici"));
+  QVERIFY(!window.graph()->getProperty(omx::GlGraphInputData::LABEL_PROPERTY));
+
+  const omx::GlScene* scene = window.view()->getGlMainWidget()->getScene();
+  QImage labelled(480, 360, QImage::Format_ARGB32_Premultiplied);
+  scene->draw(labelled, 1);
+  inputData(window)->setElementLabel(nullptr);
+  QImage bare(labelled.size(), labelled.format());
+  scene->draw(bare, 1);
+  inputData(window)->setElementLabel(labels);
+  QVERIFY2(labelled != bare, "the labels made from ids are not drawn");
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString copy = dir.filePath("florentine.graphml");
+  QCOMPARE(window.saveFile(copy), QString());
+  QFile saved(copy);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  QVERIFY2(!text.contains("viewLabel") && !text.contains("attr.name=\"label\""), text.constData());
+  QVERIFY(text.contains(R"(<node id="Medici")"));
+
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QVERIFY(!inputData(window)->getElementLabel());
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {

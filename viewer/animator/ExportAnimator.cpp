@@ -74,13 +74,17 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
   GlScene* scene = widget->getScene();
   scene->getCamera() = source->getGlMainWidget()->getScene()->getCamera();
   scene->setBackgroundColor(source->getGlMainWidget()->getScene()->backgroundColor());
-  // Drawn by the same rules as the source view (sizes, labels).
-  scene->getGlGraphComposite()->getInputData()->setViewSettings(
-      source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->viewSettings());
-  // The colours the source view draws, which may be the host's own rather
-  // than the graph's.
-  scene->getGlGraphComposite()->getInputData()->setElementColor(
-      source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->getElementColor());
+  // Drawn as the source view draws: by its rules (sizes, labels) and with
+  // the properties in its roles, which may be the host's own rather than
+  // the graph's (colours by a property, labels made from ids, default
+  // textures).
+  const GlGraphInputData* from = source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+  GlGraphInputData* to = scene->getGlGraphComposite()->getInputData();
+  to->setViewSettings(from->viewSettings());
+  for (int role = 0; role < GlGraphInputData::NB_PROPS; ++role) {
+    const auto which = static_cast<GlGraphInputData::PropertyName>(role);
+    to->setProperty(which, from->getProperty(which));
+  }
 
   animator_->construct();
   panel_ = animator_->configurationWidget();

@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -32,6 +34,7 @@
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginDescription.h>
 #include <ormel/PluginLister.h>
+#include <ormel/StringProperty.h>
 
 #include "AboutText.h"
 #include "AnimatorPanel.h"
@@ -43,6 +46,7 @@
 #include "ExportMenu.h"
 #include "GraphFiles.h"
 #include "GraphMLWriter.h"
+#include "IdLabels.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
 #include "TargetFile.h"
@@ -187,6 +191,8 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   // The view draws the new graph's own colours now; the former's colouring
   // goes before the graph it was made for.
   colourBy_->graphChanged();
+  idLabels_ = IdLabels::make(graph.get(), schema);
+  view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->setElementLabel(idLabels_.get());
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);

@@ -27,6 +27,7 @@ class Graph;
 class Interactor;
 class MouseNKeysNavigator;
 class NodeLinkDiagramComponent;
+class StringProperty;
 } // namespace omx
 
 namespace omx::viewer {
@@ -162,6 +163,9 @@ private:
   // Declared before the view, so the view (which borrows it) goes first.
   std::unique_ptr<Graph> graph_;
   GraphMLSchema schema_; // of graph_'s file
+  // The view's labels made from node ids, no property of graph_ (which Save
+  // writes); null when the file names its nodes otherwise.
+  std::unique_ptr<StringProperty> idLabels_;
   std::unique_ptr<NodeLinkDiagramComponent> view_;
   MouseNKeysNavigator* navigator_; // child of this window
   bool navigatorInstalled_ = false;

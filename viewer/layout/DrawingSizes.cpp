@@ -18,6 +18,11 @@ namespace {
 // The quantile of nearest-neighbour distances that sets the side: low, so
 // that the crowded tenth of the drawing decides, not the typical spacing.
 constexpr double SpacingQuantile = 0.1;
+// The spacing is never below this share of the median nearest-neighbour
+// distance: in a small drawing the low quantile is the closest pair itself,
+// and one pair that a layout left nearly on top of each other would shrink
+// every node to nothing.
+constexpr double MedianFloorShare = 1.0 / 3.0;
 // Node side as a share of that spacing, and edge width as a share of the side.
 constexpr double SideShare = 0.5;
 constexpr double WidthShare = 0.15;
@@ -108,7 +113,10 @@ DrawingSizes::Sizes DrawingSizes::forPositions(const std::vector<QPointF>& posit
     return sizes;
   const auto at = distances.begin() + static_cast<std::ptrdiff_t>(SpacingQuantile * (distances.size() - 1));
   std::nth_element(distances.begin(), at, distances.end());
-  sizes.nodeSide = *at * SideShare;
+  const double low = *at;
+  const auto middle = distances.begin() + static_cast<std::ptrdiff_t>(distances.size() / 2);
+  std::nth_element(at, middle, distances.end());
+  sizes.nodeSide = std::max(low, MedianFloorShare * *middle) * SideShare;
   sizes.edgeWidth = sizes.nodeSide * WidthShare;
   return sizes;
 }

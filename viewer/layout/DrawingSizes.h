@@ -14,7 +14,8 @@ namespace omx::viewer {
 // scaled to the local spacing of the drawing: a node's side is a share of a
 // low quantile of the nearest-neighbour distances, so that crowded regions
 // (around hubs, in dense parts) stay readable and nodes cover far less than
-// half of the drawn area.
+// half of the drawn area; never less than a share of their median, so that
+// one pair lying nearly on each other does not shrink every node.
 class DrawingSizes {
 public:
   // Node side and edge width that suit these positions. Both are positive;

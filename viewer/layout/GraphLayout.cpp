@@ -6,7 +6,6 @@
 #include <queue>
 
 #include <QRectF>
-#include <QSizeF>
 
 #include <igraph/igraph.h>
 
@@ -128,6 +127,21 @@ std::vector<QPointF> placePart(int count, const Links& links) {
   return positions;
 }
 
+// The smallest box holding every position. Not a union of empty rectangles:
+// Qt takes a rectangle without width and height for none, and a union of
+// such keeps only the last, which let packed parts overlap.
+QRectF boxAround(const std::vector<QPointF>& positions) {
+  double left = positions.front().x(), right = left;
+  double top = positions.front().y(), bottom = top;
+  for (const QPointF& p : positions) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 } // namespace
 
 std::optional<std::vector<QPointF>> GraphLayout::compute(int count, const Links& links,
@@ -203,10 +217,8 @@ std::optional<std::vector<QPointF>> GraphLayout::compute(int count, const Links&
       current = nullptr;
       return std::nullopt;
     }
-    QRectF box(placed[c].positions.front(), QSizeF(0.0, 0.0));
-    for (const QPointF& p : placed[c].positions)
-      box |= QRectF(p, QSizeF(0.0, 0.0));
-    placed[c].box = box.adjusted(-PartMargin / 2, -PartMargin / 2, PartMargin / 2, PartMargin / 2);
+    placed[c].box = boxAround(placed[c].positions)
+                        .adjusted(-PartMargin / 2, -PartMargin / 2, PartMargin / 2, PartMargin / 2);
     area += placed[c].box.width() * placed[c].box.height();
   }
   current = nullptr;

@@ -81,6 +81,14 @@ void GlGraphInputData::setElementTexture(StringProperty* p) {
   setProperty(VIEW_TEXTURE, p);
 }
 
+StringProperty* GlGraphInputData::getElementLabel() const {
+  return dynamic_cast<StringProperty*>(roles_[VIEW_LABEL]);
+}
+
+void GlGraphInputData::setElementLabel(StringProperty* p) {
+  setProperty(VIEW_LABEL, p);
+}
+
 IntegerProperty* GlGraphInputData::getElementAnimationFrame() const {
   return dynamic_cast<IntegerProperty*>(roles_[VIEW_ANIMATIONFRAME]);
 }

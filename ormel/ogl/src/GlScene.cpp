@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include <QImage>
 
@@ -11,6 +13,8 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 
+#include "render/EdgeShapes.h"
+#include "render/ElementShapes.h"
 #include "render/RenderRoles.h"
 
 namespace omx {
@@ -65,10 +69,32 @@ QRectF GlScene::boundingBox() const {
     const double hh = std::abs(s.height) / 2.0;
     include(c.x - hw, c.y - hh, c.x + hw, c.y + hh);
   }
+  // Self-loops stand out of their node by a share of its side, on the side
+  // the renderer puts them: the widest loop of each node counts.
+  const std::unordered_map<unsigned, QPointF> loops = loopDirections(g, roles.layout);
+  std::vector<float> loopWidth; // by node id; below 0: no loop
   std::unique_ptr<Iterator<edge>> edges(g->getEdgeIterator());
   while (edges->hasNext()) {
-    for (const Coord& bend : roles.layout->getEdgeValue(edges->next()))
+    const edge e = edges->next();
+    const std::vector<Coord>& bends = roles.layout->getEdgeValue(e);
+    for (const Coord& bend : bends)
       include(bend.x, bend.y, bend.x, bend.y);
+    const auto& ends = g->getEnds(e);
+    if (loops.empty() || ends.first != ends.second || !bends.empty())
+      continue;
+    if (ends.first.id >= loopWidth.size())
+      loopWidth.resize(ends.first.id + 1, -1.0f);
+    loopWidth[ends.first.id] = std::max(loopWidth[ends.first.id], std::abs(roles.size->getEdgeValue(e).width));
+  }
+  for (const auto& [id, direction] : loops) {
+    const node n(id);
+    const Coord& c = roles.layout->getNodeValue(n);
+    const Size& s = roles.size->getNodeValue(n);
+    const double side = std::min(std::abs(s.width), std::abs(s.height));
+    const double diameter = LoopShare * side;
+    const QPointF middle = QPointF(c.x, c.y) + loopMiddle(side / 2.0, diameter, direction);
+    const double reach = (diameter + loopWidth[id]) / 2.0;
+    include(middle.x() - reach, middle.y() - reach, middle.x() + reach, middle.y() + reach);
   }
   if (!any)
     return unitBox;

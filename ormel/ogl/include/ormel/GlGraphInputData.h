@@ -27,6 +27,10 @@ public:
     VIEW_LAYOUT = 1,
     VIEW_SIZE = 2,
     VIEW_TEXTURE = 3,
+    // The text drawn beside each element. Bound to nothing by the
+    // constructor: while it holds nothing the renderer draws the graph's own
+    // "viewLabel", if any.
+    VIEW_LABEL = 4,
     VIEW_ANIMATIONFRAME = 20,
     NB_PROPS
   };
@@ -73,6 +77,8 @@ public:
   void setElementSize(SizeProperty* p);
   StringProperty* getElementTexture() const;
   void setElementTexture(StringProperty* p);
+  StringProperty* getElementLabel() const;
+  void setElementLabel(StringProperty* p);
   IntegerProperty* getElementAnimationFrame() const;
   // Same as setProperty(VIEW_ANIMATIONFRAME, p).
   void setElementAnimationFrame(IntegerProperty* p);

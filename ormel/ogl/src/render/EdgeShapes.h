@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,13 +18,29 @@ class QPainter;
 namespace omx {
 
 class Graph;
+class LayoutProperty;
 struct edge;
+struct node;
+
+// The direction in which a node's self-loops stand out of it when nothing
+// tells another: up and to the right (screen axes, y down).
+constexpr QPointF DefaultLoopDirection(M_SQRT1_2, -M_SQRT1_2);
+
+// For every node with a self-loop (without bends), the direction (a unit
+// vector, world and screen axes alike) in which its loops stand out: the
+// middle of the widest angle between its other edges as they leave it
+// (toward the other end, or the edge's first bend), so that the loops cross
+// as few of them as can be; DefaultLoopDirection when it has none. Empty
+// when no node has a loop. One pass over the edges.
+std::unordered_map<unsigned, QPointF> loopDirections(const Graph* graph, const LayoutProperty* layout);
 
 // The edges of a graph that share both ends (in either direction) with
 // another, and the self-loops of a node that has several, each with its
 // rank among them, so that they are drawn apart, or drawn as few where they
-// could not be told apart. Rebuilt only when the graph or its set of edges
-// changes, in time near linear in the number of edges.
+// could not be told apart; and where each node's self-loops go. Rebuilt
+// only when the graph or its set of edges changes, in time near linear in
+// the number of edges, or, for the loops alone, when the layout changes
+// while some node has a loop.
 class ParallelEdges {
 public:
   struct Place {
@@ -32,20 +49,31 @@ public:
     bool reversed = false; // runs from the higher node id to the lower
   };
 
-  void update(const Graph* graph);
-  // True when update(graph) would change nothing.
-  bool isCurrent(const Graph* graph) const;
+  void update(const Graph* graph, const LayoutProperty* layout);
+  // True when update(graph, layout) would change nothing.
+  bool isCurrent(const Graph* graph, const LayoutProperty* layout) const;
+  // True when the groups of parallel edges are those of graph as it is.
+  bool edgesCurrent(const Graph* graph) const;
   bool any() const { return !dense_.empty() || !sparse_.empty(); }
   // Place {0, 1} for an edge that has no parallel.
   Place find(edge e) const;
+  // Where the self-loops of n stand out, as loopDirections() says.
+  QPointF loopDirection(node n) const;
 
 private:
+  bool layoutIsCurrent(const LayoutProperty* layout) const;
+
   std::uint64_t graphId_ = 0;
   std::uint64_t edgeChanges_ = UINT64_MAX;
   // Only edges with parallels: by edge id when they are a good share of
   // the edges (a bundle of a million), else in a table.
   std::vector<Place> dense_;
   std::unordered_map<unsigned, Place> sparse_;
+  // The layout the loops' directions were found in, and its state then.
+  const LayoutProperty* layout_ = nullptr;
+  std::uint64_t layoutNodeChanges_ = 0;
+  std::uint64_t layoutEdgeChanges_ = 0;
+  std::unordered_map<unsigned, QPointF> loops_;
 };
 
 // The parallel edges of a few graphs at a time, kept from picture to
@@ -54,7 +82,7 @@ private:
 // the one a running pass reads, and each pass holds its own.
 class ParallelEdgesTable {
 public:
-  std::shared_ptr<const ParallelEdges> of(const Graph* graph);
+  std::shared_ptr<const ParallelEdges> of(const Graph* graph, const LayoutProperty* layout);
 
 private:
   std::mutex mutex_;
@@ -62,10 +90,13 @@ private:
 };
 
 // Bundles of up to this many parallel edges fan out in full, each curve
-// ParallelSpread of the edge's length from the next; larger ones keep the
-// spread of this many and draw what can be told apart within it.
+// ParallelSpread of the edge's length from the next, but never more than
+// ParallelStepWidths of its thickness: between far nodes the curves stay
+// close to the line instead of arching over the drawing. Larger bundles
+// keep the spread of this many and draw what can be told apart within it.
 constexpr int FannedEdges = 8;
 constexpr double ParallelSpread = 0.15;
+constexpr double ParallelStepWidths = 4.0;
 
 // How an edge of a bundle is drawn between ends length pixels apart, as a
 // curve of at least thickness pixels: its middle offset (pixels, to the left
@@ -90,8 +121,14 @@ bool loopDrawn(const ParallelEdges::Place& place);
 void bendLine(std::vector<QPointF>& points, double offset);
 
 // Replaces points by a small loop of that diameter, touching the node drawn
-// around centre with that radius at its upper right.
-void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter);
+// around centre with that radius on the side that direction (a unit
+// vector) points to.
+void loopPoints(std::vector<QPointF>& points, const QPointF& centre, double nodeRadius, double diameter,
+                const QPointF& direction = DefaultLoopDirection);
+// Where the middle of that loop lies, from the node's centre.
+inline QPointF loopMiddle(double nodeRadius, double diameter, const QPointF& direction) {
+  return direction * (nodeRadius + 0.3 * diameter);
+}
 
 // Arrowheads, all their measures here. A "viewArrow" value names the ends
 // that get one: ArrowAtTarget, ArrowAtSource, or both.
@@ -115,6 +152,14 @@ inline double arrowheadLength(double thickness, double nodeRadius, double edgeLe
   return std::min(std::max(ArrowThicknessShare * thickness, ArrowNodeShare * 2.0 * nodeRadius),
                   ArrowEdgeShare * edgeLength);
 }
+
+// Where the arrowhead at one end of an edge drawn through points goes: its
+// tip where the line, followed from the other end, first reaches the rim of
+// the node drawn radius around that end, and the line's direction there (a
+// unit vector toward the end), so that the head of a curve points along the
+// curve. False when the whole line lies within the rim.
+bool arrowheadPlace(const std::vector<QPointF>& points, bool atTarget, double radius, QPointF* tip,
+                    QPointF* along);
 
 // Draws a filled arrowhead of that length whose tip is at tip, pointing away
 // from from.

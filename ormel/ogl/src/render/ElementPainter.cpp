@@ -199,22 +199,21 @@ void ElementPainter::drawArrowheads(const std::pair<node, node>& ends, const std
     return;
   const QPointF span = points.back() - points.front();
   const double length = std::hypot(span.x(), span.y());
-  const auto at = [&](node n, const QPointF& end, const QPointF& before) {
+  const auto at = [&](node n, bool atTarget) {
     const double radius = nodeRadius(context_, n);
     const double size = arrowheadLength(thickness, radius, length);
     if (size < ArrowMinPixels)
       return;
-    const QPointF d = end - before;
-    const double norm = std::hypot(d.x(), d.y());
-    if (!(norm > 0.0))
+    QPointF tip, along;
+    if (!arrowheadPlace(points, atTarget, radius, &tip, &along))
       return;
     setFiltering(true);
-    drawArrowhead(painter_, end - d * (radius / norm), before, size, toQColor(color));
+    drawArrowhead(painter_, tip, tip - along, size, toQColor(color));
   };
   if (arrow & ArrowAtTarget)
-    at(ends.second, points.back(), points[points.size() - 2]);
+    at(ends.second, true);
   if (arrow & ArrowAtSource)
-    at(ends.first, points.front(), points[1]);
+    at(ends.first, false);
 }
 
 void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {

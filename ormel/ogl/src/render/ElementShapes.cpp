@@ -11,10 +11,12 @@
 namespace omx {
 namespace {
 
-// A loop from a node to itself: a small circle at the node's upper right.
+// A loop from a node to itself: a small circle on the side of the node
+// where it crosses the fewest of the node's other edges.
 void shapeLoop(const PictureContext& context, node n, std::vector<QPointF>& points) {
   const double radius = nodeRadius(context, n);
-  loopPoints(points, points.front(), radius, std::max(LoopMinPixels, LoopShare * 2.0 * radius));
+  loopPoints(points, points.front(), radius, std::max(LoopMinPixels, LoopShare * 2.0 * radius),
+             context.parallel->loopDirection(n));
 }
 
 // Edges between the same two nodes fan out as gentle curves, symmetric about

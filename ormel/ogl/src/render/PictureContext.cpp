@@ -51,12 +51,13 @@ bool makePicture(const GlGraphInputData& data, const Camera& camera, const QSize
   if (!graph || !(scale > 0.0))
     return false;
   const QTransform toScreen = camera.worldToScreen(viewport);
+  const RenderRoles roles = resolveRenderRoles(data);
   context = PictureContext{graph,
-                           resolveRenderRoles(data),
+                           roles,
                            scale,
                            QPointF(toScreen.dx(), toScreen.dy()),
                            QRectF(QPointF(0.0, 0.0), viewport),
-                           parallel.of(graph)};
+                           parallel.of(graph, roles.layout)};
   resolveSettings(data.viewSettings(), camera, viewport, graph->numberOfNodes(), context);
   return true;
 }

@@ -28,8 +28,10 @@ RenderRoles resolveRenderRoles(const GlGraphInputData& data) {
     roles.color = &defaultColor;
   roles.texture = data.getElementTexture();
   roles.frame = data.getElementAnimationFrame();
+  roles.label = data.getElementLabel();
   if (const Graph* graph = data.getGraph()) {
-    roles.label = dynamic_cast<const StringProperty*>(graph->getProperty(GlGraphInputData::LABEL_PROPERTY));
+    if (!roles.label)
+      roles.label = dynamic_cast<const StringProperty*>(graph->getProperty(GlGraphInputData::LABEL_PROPERTY));
     roles.arrow = dynamic_cast<const IntegerProperty*>(graph->getProperty(GlGraphInputData::ARROW_PROPERTY));
   }
   return roles;

@@ -19,7 +19,8 @@ struct RenderRoles {
   const ColorProperty* color = nullptr;   // never null
   const StringProperty* texture = nullptr;
   const IntegerProperty* frame = nullptr;
-  // The graph's "viewLabel" and "viewArrow", when it has them with their types.
+  // The label role, else the graph's "viewLabel"; the graph's "viewArrow";
+  // each when it has that type.
   const StringProperty* label = nullptr;
   const IntegerProperty* arrow = nullptr;
 };
