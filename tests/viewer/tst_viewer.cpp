@@ -172,6 +172,9 @@ private slots:
   void savesTheGraphAndExits();
   void writesOnlyOverRegularFiles_data();
   void writesOnlyOverRegularFiles();
+  void aGraphWithoutTexturesMovesOnPlay_data();
+  void aGraphWithoutTexturesMovesOnPlay();
+  void metricOfAnotherType();
 };
 
 void tst_Viewer::initTestCase() {
@@ -671,6 +674,60 @@ void tst_Viewer::writesOnlyOverRegularFiles() {
   QCOMPARE(omx::test::nodeOf(node), kind == "fifo" ? QString("fifo") : QString("char 1,7"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
            QStringList{QFileInfo(node).fileName()});
+}
+
+void tst_Viewer::aGraphWithoutTexturesMovesOnPlay_data() {
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<bool>("moves");
+  QTest::newRow("default textures") << QStringList() << true;
+  QTest::newRow("--no-default-textures") << QStringList{"--no-default-textures"} << false;
+}
+
+// A second of the karate club as NetworkX writes it, which gives no
+// texture: the recorded frames differ, unless the defaults are turned off.
+void tst_Viewer::aGraphWithoutTexturesMovesOnPlay() {
+  QFETCH(QStringList, options);
+  QFETCH(bool, moves);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // The settings of this run alone, not the user's (View > Default textures).
+  QProcessEnvironment environment = offscreenEnvironment();
+  environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+  const QString out = dir.filePath("frames");
+  Run run;
+  QVERIFY(runViewer(options + QStringList{"--size", "480x360", "--record", out, "--frames", "25",
+                                          QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml")},
+                    &run, environment));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  const QImage first(QDir(out).filePath("frame-0000.png"));
+  QVERIFY(!first.isNull());
+  int changed = 0;
+  for (int i = 1; i < 25; ++i) {
+    const QImage image(QDir(out).filePath(QString("frame-%1.png").arg(i, 4, 10, QChar('0'))));
+    QVERIFY(!image.isNull());
+    if (image != first)
+      ++changed;
+  }
+  // The recorded pictures are of the view alone, without the status bar's
+  // redraw time: without textures nothing in them changes. With them, all
+  // but the first few redraws (before the first step) differ from the first.
+  if (moves)
+    QVERIFY2(changed >= 20, qPrintable(QString("%1 of 24 frames differ from the first").arg(changed)));
+  else
+    QCOMPARE(changed, 0);
+}
+
+// A text property named as a metric is said to be text, beside the numeric ones.
+void tst_Viewer::metricOfAnotherType() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  Run run;
+  QVERIFY(runViewer({"--metric", "club", "--screenshot", dir.filePath("unused.png"),
+                     QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml")},
+                    &run));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains("--metric club: 'club' is a text property, not a number; the numeric ones: weight"),
+           qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)

@@ -10,6 +10,8 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Interactor.h>
@@ -67,6 +69,11 @@ bool ExportAnimator::setUp(NodeLinkDiagramComponent* source, QWidget* sourcePane
 
   view_ = std::make_unique<NodeLinkDiagramComponent>();
   view_->setGraph(source->graph());
+  // The textures the window shows, its default ones included, which are the
+  // window's rather than the graph's.
+  GlGraphInputData* shown = source->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+  view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->setElementTexture(
+      shown->getElementTexture());
   GlMainWidget* widget = view_->getGlMainWidget();
   widget->resize(size);
   GlScene* scene = widget->getScene();

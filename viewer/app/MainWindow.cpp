@@ -1,11 +1,14 @@
 #include "MainWindow.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,14 +18,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
+#include <ormel/GlGraphComposite.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
@@ -45,14 +53,36 @@
 #include "TextureLibrary.h"
 
 namespace omx::viewer {
+namespace {
+
+const QString DefaultTexturesKey = QStringLiteral("view/defaultTextures");
+
+// The window's view: before every redraw (the window's, the animator's
+// steps, the Textures dock's after it writes textures) the window brings
+// what the view shows up to date with the graph.
+class WindowView : public NodeLinkDiagramComponent {
+public:
+  explicit WindowView(std::function<void()> beforeDraw) : beforeDraw_(std::move(beforeDraw)) {}
+  void draw() override {
+    beforeDraw_();
+    NodeLinkDiagramComponent::draw();
+  }
+
+private:
+  std::function<void()> beforeDraw_;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), view_(std::make_unique<NodeLinkDiagramComponent>()),
+    : QMainWindow(parent), view_(std::make_unique<WindowView>([this] { followOwnTextures(); })),
       navigator_(new MouseNKeysNavigator), toolBar_(new QToolBar("Interactors", this)),
       actionGroup_(new QActionGroup(this)), dock_(new QDockWidget(this)),
       dockScroller_(new QScrollArea(dock_)), summary_(new QLabel(this)),
       message_(new ElidedLabel(this)) {
   setWindowTitle("Ormel viewer");
+  // A graph file dropped on the window opens as File > Open would open it.
+  setAcceptDrops(true);
   // No minimum window size from the layout: the view draws at any size, and
   // the off-screen platform warns about every size hint a window sends it.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -124,6 +154,7 @@ MainWindow::~MainWindow() {
   for (auto& interactor : interactors_)
     interactor.reset();
   interactors_.clear();
+  defaultTextures_.hide();
   // Then the widgets they may have borrowed, out of the dock if there.
   dockScroller_->takeWidget();
   for (const QPointer<QWidget>& widget : configurationWidgets_)
@@ -133,6 +164,22 @@ MainWindow::~MainWindow() {
   // the graph it draws; only then is the graph deleted.
   view_.reset();
   graph_.reset();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.first().isLocalFile())
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile())
+    return;
+  event->acceptProposedAction();
+  QString error;
+  if (openFile(urls.first().toLocalFile(), &error) == OpenResult::Failed)
+    QMessageBox::warning(this, "Cannot open the graph", error);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -172,12 +219,15 @@ void MainWindow::setNavigatorInstalled(bool installed) {
 void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema) {
   if (active_)
     active_->uninstall();
+  // The defaults belong to the former graph: its own property goes back first.
+  defaultTextures_.hide();
   view_->setGraph(graph.get());
   // The former graph goes only now that the view no longer draws it.
   graph_ = std::move(graph);
   schema_ = std::move(schema);
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
+  updateDefaultTextures();
   if (active_ && graph_) {
     active_->setView(view_.get());
     active_->install(view_->widget());
@@ -186,6 +236,38 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   filePath_.clear();
   showGraphSummary(name);
   textureDock_->graphChanged();
+}
+
+void MainWindow::setDefaultTexturesEnabled(bool enabled) {
+  defaultTexturesEnabled_ = enabled;
+  if (defaultTexturesAction_ && defaultTexturesAction_->isChecked() != enabled)
+    defaultTexturesAction_->setChecked(enabled);
+  updateDefaultTextures();
+  view_->draw();
+}
+
+void MainWindow::updateDefaultTextures() {
+  GlGraphInputData* data = view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+  QString error;
+  const bool shown = defaultTexturesEnabled_ && graph_ &&
+                     defaultTextures_.show(data, TextureLibrary(TextureLibrary::defaultFolder()), &error);
+  if (!shown)
+    defaultTextures_.hide();
+  if (shown)
+    message_->setText(DefaultTextures::Note);
+  else if (message_->text() == DefaultTextures::Note)
+    message_->setText(QString());
+  if (!error.isEmpty())
+    reportProblems({error});
+}
+
+void MainWindow::followOwnTextures() {
+  if (defaultTextures_.follow() && !defaultTextures_.shown() && message_->text() == DefaultTextures::Note)
+    message_->setText(QString());
+}
+
+QString MainWindow::statusMessage() const {
+  return statusBar()->currentMessage().isEmpty() ? message_->text() : statusBar()->currentMessage();
 }
 
 void MainWindow::showGraphSummary(const QString& name) {
@@ -214,6 +296,8 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
   const OpenResult result = opener.open(path);
   if (result == OpenResult::Failed && error)
     *error = opener.error();
+  if (result == OpenResult::Opened)
+    recentFiles_.add(path);
   if (result == OpenResult::Cancelled)
     statusBar()->showMessage(QString("Opening %1 cancelled.").arg(opener.name()));
   if (result != OpenResult::Opened)
@@ -229,6 +313,7 @@ QString MainWindow::saveFile(const QString& path) {
   if (!graph_ || !writer.write(path))
     return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
   filePath_ = path;
+  recentFiles_.add(path);
   showGraphSummary(QFileInfo(path).fileName());
   return QString();
 }
@@ -259,16 +344,13 @@ void MainWindow::saveAs() {
 void MainWindow::openFileFromDialog() {
   const QString path =
       QFileDialog::getOpenFileName(this, "Open a graph", recentFiles_.lastFolder(),
-                                   "GraphML files (*.graphml *.graphmlz *.xml);;All files (*)");
+                                   "GraphML files (*.graphml *.graphmlz *.graphml.gz *.gz *.xml);;All files (*)");
   if (path.isEmpty())
     return;
   recentFiles_.setLastFolder(QFileInfo(path).absolutePath());
   QString error;
-  const OpenResult result = openFile(path, &error);
-  if (result == OpenResult::Failed)
+  if (openFile(path, &error) == OpenResult::Failed)
     QMessageBox::warning(this, "Cannot open the graph", error);
-  else if (result == OpenResult::Opened)
-    recentFiles_.add(path);
 }
 
 void MainWindow::addRecentFilesMenu(QMenu* file) {
@@ -298,11 +380,9 @@ void MainWindow::openRecentFile(const QString& path) {
     // A file that is gone or broken leaves the list.
     recentFiles_.remove(path);
     QMessageBox::warning(this, "Cannot open the graph", error);
-    return;
   }
-  // A cancelled one keeps its place: it was not opened.
-  if (result == OpenResult::Opened)
-    recentFiles_.add(path);
+  // A cancelled one keeps its place: it was not opened. An opened one went
+  // to the top in openFile.
 }
 
 void MainWindow::addViewMenu() {
@@ -311,6 +391,18 @@ void MainWindow::addViewMenu() {
   fit->setShortcuts({QKeySequence(Qt::Key_F), QKeySequence(Qt::CTRL + Qt::Key_0)});
   QAction* play = menu->addAction("&Play or pause", this, &MainWindow::togglePlay);
   play->setShortcut(QKeySequence(Qt::Key_Space));
+  menu->addSeparator();
+  defaultTexturesEnabled_ = QSettings().value(DefaultTexturesKey, true).toBool();
+  defaultTexturesAction_ = menu->addAction("&Default textures");
+  defaultTexturesAction_->setObjectName("defaultTextures");
+  defaultTexturesAction_->setCheckable(true);
+  defaultTexturesAction_->setChecked(defaultTexturesEnabled_);
+  defaultTexturesAction_->setToolTip("Show animated textures on a graph whose file has none");
+  // A choice of the user's, from the menu: kept for the next run.
+  connect(defaultTexturesAction_, &QAction::triggered, this, [this](bool enabled) {
+    QSettings().setValue(DefaultTexturesKey, enabled);
+    setDefaultTexturesEnabled(enabled);
+  });
 }
 
 void MainWindow::addHelpMenu() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "DefaultTextures.h"
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
 #include "RecentFiles.h"
@@ -74,6 +75,9 @@ public:
   // empty for the sample, a compressed file (Save writes plain GraphML) or a
   // graph from elsewhere (Save then asks).
   const QString& filePath() const { return filePath_; }
+  // Puts a file the graph came from into File > Open Recent; openFile and
+  // saveFile do it themselves, the command line calls it for its file.
+  void addRecentFile(const QString& path) { recentFiles_.add(path); }
   void setFilePath(const QString& path) { filePath_ = path; }
 
   // Creates every registered interactor that works on the view, once, and
@@ -91,6 +95,17 @@ public:
   // Hidden until Textures > Assign textures shows it.
   TextureDock* textureDock() const { return textureDock_; }
 
+  // Whether a graph without textures of its own shows the default ones
+  // (View > Default textures). The menu remembers the choice in the settings
+  // for the next run; setDefaultTexturesEnabled alone does not (the command
+  // line's --no-default-textures is for one run). Applies to the graph shown.
+  bool defaultTexturesEnabled() const { return defaultTexturesEnabled_; }
+  void setDefaultTexturesEnabled(bool enabled);
+  // True while the view shows default textures on the graph.
+  bool defaultTexturesShown() const { return defaultTextures_.shown(); }
+  // What the status bar's message line shows; the counts are apart.
+  QString statusMessage() const;
+
   // Adds messages for the user (a plug-in that did not load, a note on the
   // graph file) and shows them in the status bar.
   void reportProblems(const QStringList& problems);
@@ -107,6 +122,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private slots:
   void openFileFromDialog();
@@ -130,6 +147,11 @@ private:
   void addViewMenu();
   void addHelpMenu();
   void addRecentFilesMenu(QMenu* file);
+  // Default textures on the graph when it has none and they are enabled,
+  // with the note that says so; otherwise none, and no note.
+  void updateDefaultTextures();
+  // Before a redraw: the graph's own textures, once set, replace the defaults.
+  void followOwnTextures();
   void openRecentFile(const QString& path);
 
   // Declared before the view, so the view (which borrows it) goes first.
@@ -162,6 +184,9 @@ private:
   RecentFiles recentFiles_;
   QMenu* recentMenu_ = nullptr; // child of the File menu
   QString filePath_;
+  bool defaultTexturesEnabled_ = true;
+  QAction* defaultTexturesAction_ = nullptr; // child of the View menu
+  DefaultTextures defaultTextures_;           // borrows the view's rendering data
 };
 
 } // namespace omx::viewer

@@ -48,6 +48,8 @@ public:
   // a sheet of the default texture folder; empty when none is given.
   const QString& nodeTexture() const { return nodeTexture_; }
   const QString& edgeTexture() const { return edgeTexture_; }
+  // False with --no-default-textures: a graph without textures stays still.
+  bool defaultTextures() const { return defaultTextures_; }
   // Empty when no export is asked for. The export's pictures have the size
   // of --size (the window's default size without it).
   const QString& exportPath() const { return exportPath_; }
@@ -69,6 +71,7 @@ private:
   QSize windowSize_{960, 720};
   QString nodeTexture_;
   QString edgeTexture_;
+  bool defaultTextures_ = true;
   QString exportPath_;
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;
