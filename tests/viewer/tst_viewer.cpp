@@ -677,16 +677,27 @@ void tst_Viewer::writesOnlyOverRegularFiles() {
 }
 
 void tst_Viewer::aGraphWithoutTexturesMovesOnPlay_data() {
-  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<QStringList>("options"); // %1 stands for the output
+  QTest::addColumn<QString>("frame");       // a frame's file, %1 for the output, %2 its number
+  QTest::addColumn<int>("frames");
   QTest::addColumn<bool>("moves");
-  QTest::newRow("default textures") << QStringList() << true;
-  QTest::newRow("--no-default-textures") << QStringList{"--no-default-textures"} << false;
+  const QStringList record{"--record", "%1", "--frames", "25"};
+  const QStringList exportFrames{"--export", "%1.png", "--seconds", "1", "--fps", "25"};
+  QTest::newRow("record") << record << "%1/frame-%2.png" << 25 << true;
+  QTest::newRow("record, --no-default-textures")
+      << record + QStringList{"--no-default-textures"} << "%1/frame-%2.png" << 25 << false;
+  QTest::newRow("export") << exportFrames << "%1-%2.png" << 25 << true;
+  QTest::newRow("export, --no-default-textures")
+      << exportFrames + QStringList{"--no-default-textures"} << "%1-%2.png" << 25 << false;
 }
 
 // A second of the karate club as NetworkX writes it, which gives no
-// texture: the recorded frames differ, unless the defaults are turned off.
+// texture, recorded or exported: the frames differ, unless the defaults
+// are turned off.
 void tst_Viewer::aGraphWithoutTexturesMovesOnPlay() {
   QFETCH(QStringList, options);
+  QFETCH(QString, frame);
+  QFETCH(int, frames);
   QFETCH(bool, moves);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
@@ -694,25 +705,28 @@ void tst_Viewer::aGraphWithoutTexturesMovesOnPlay() {
   QProcessEnvironment environment = offscreenEnvironment();
   environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
   const QString out = dir.filePath("frames");
+  options.replaceInStrings("%1", out);
   Run run;
-  QVERIFY(runViewer(options + QStringList{"--size", "480x360", "--record", out, "--frames", "25",
+  QVERIFY(runViewer(options + QStringList{"--size", "480x360",
                                           QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml")},
                     &run, environment));
   QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-  const QImage first(QDir(out).filePath("frame-0000.png"));
-  QVERIFY(!first.isNull());
+  const auto frameFile = [&](int i) { return frame.arg(out).arg(i, 4, 10, QChar('0')); };
+  const QImage first(frameFile(0));
+  QVERIFY2(!first.isNull(), qPrintable(frameFile(0)));
   int changed = 0;
-  for (int i = 1; i < 25; ++i) {
-    const QImage image(QDir(out).filePath(QString("frame-%1.png").arg(i, 4, 10, QChar('0'))));
-    QVERIFY(!image.isNull());
+  for (int i = 1; i < frames; ++i) {
+    const QImage image(frameFile(i));
+    QVERIFY2(!image.isNull(), qPrintable(frameFile(i)));
     if (image != first)
       ++changed;
   }
-  // The recorded pictures are of the view alone, without the status bar's
-  // redraw time: without textures nothing in them changes. With them, all
-  // but the first few redraws (before the first step) differ from the first.
+  // The pictures are of the view alone, without the status bar's redraw
+  // time: without textures nothing in them changes. With them, all but a
+  // few (before the first step, or where both sheets are back at frame 0)
+  // differ from the first.
   if (moves)
-    QVERIFY2(changed >= 20, qPrintable(QString("%1 of 24 frames differ from the first").arg(changed)));
+    QVERIFY2(changed >= frames - 5, qPrintable(QString("%1 of %2 frames differ from the first").arg(changed).arg(frames - 1)));
   else
     QCOMPARE(changed, 0);
 }
