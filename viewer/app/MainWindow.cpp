@@ -253,8 +253,12 @@ void MainWindow::updateDefaultTextures() {
                      defaultTextures_.show(data, TextureLibrary(TextureLibrary::defaultFolder()), &error);
   if (!shown)
     defaultTextures_.hide();
-  if (shown)
+  if (shown) {
     message_->setText(DefaultTextures::Note);
+    // Whole in the tool tip when a narrow window cuts it short.
+    if (problems_.isEmpty())
+      message_->setToolTip(DefaultTextures::Note);
+  }
   else if (message_->text() == DefaultTextures::Note)
     message_->setText(QString());
   if (!error.isEmpty())

@@ -10,6 +10,7 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
+// --no-default-textures,
 // --export (and --seconds, --fps), --save. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
