@@ -258,8 +258,7 @@ void MainWindow::updateDefaultTextures() {
     // Whole in the tool tip when a narrow window cuts it short.
     if (problems_.isEmpty())
       message_->setToolTip(DefaultTextures::Note);
-  }
-  else if (message_->text() == DefaultTextures::Note)
+  } else if (message_->text() == DefaultTextures::Note)
     message_->setText(QString());
   if (!error.isEmpty())
     reportProblems({error});
