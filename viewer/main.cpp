@@ -28,7 +28,9 @@
 #include "ViewDock.h"
 #include "ViewerOptions.h"
 
+#include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
+#include <ormel/Iterator.h>
 #include <ormel/Interactor.h>
 #include <ormel/Plugin.h>
 
@@ -174,8 +176,37 @@ omx::viewer::AnimatorPanel activeAnimatorPanel(const omx::viewer::MainWindow& wi
                                         : nullptr);
 }
 
+// What a property of another type than a number is, for a message.
+QString typeDescription(const omx::PropertyInterface& property) {
+  const std::string& type = property.getTypename();
+  if (type == "string")
+    return "a text property";
+  if (type == "int")
+    return "an integer property of the drawing";
+  return QString("a %1 property").arg(QString::fromStdString(type));
+}
+
+// Why name cannot be a metric when graph has a property of that name that
+// is no number; empty when it has none of that name.
+QString notANumber(const omx::Graph* graph, const QString& name) {
+  const omx::PropertyInterface* property = graph ? graph->getProperty(name.toStdString()) : nullptr;
+  if (!property || dynamic_cast<const omx::DoubleProperty*>(property))
+    return QString();
+  QStringList numeric;
+  std::unique_ptr<omx::Iterator<std::string>> names(graph->getPropertyNames());
+  while (names->hasNext()) {
+    const std::string other = names->next();
+    if (dynamic_cast<const omx::DoubleProperty*>(graph->getProperty(other)))
+      numeric << QString::fromStdString(other);
+  }
+  return QString("'%1' is %2, not a number; %3")
+      .arg(name, typeDescription(*property),
+           numeric.isEmpty() ? QString("the graph has no numeric property")
+                             : QString("the numeric ones: %1").arg(numeric.join(", ")));
+}
+
 // --metric. False, the reason on standard error, when it cannot be chosen.
-bool chooseMetric(const ViewerOptions& options, omx::viewer::AnimatorPanel& panel) {
+bool chooseMetric(const ViewerOptions& options, const omx::Graph* graph, omx::viewer::AnimatorPanel& panel) {
   if (options.metric().isEmpty())
     return true;
   QString error;
@@ -185,6 +216,9 @@ bool chooseMetric(const ViewerOptions& options, omx::viewer::AnimatorPanel& pane
     return false;
   }
   if (!panel.chooseMetric(options.metric(), &error)) {
+    const QString type = notANumber(graph, options.metric());
+    if (!type.isEmpty())
+      error = type;
     Console::printError(QString("--metric %1: %2").arg(options.metric(), error));
     return false;
   }
@@ -224,9 +258,16 @@ int main(int argc, char** argv) {
   const QStringList pluginFolders = loadPlugins(options, &start.messages);
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
+  if (!options.defaultTextures())
+    window.setDefaultTexturesEnabled(false);
   window.setGraph(std::move(start.graph), start.name, std::move(start.schema));
   window.viewDock()->setSettings(options.viewSettings());
   window.setFilePath(start.savePath);
+  // A file opened to work with goes into Recent files; one opened by a
+  // command that writes a picture or a video and exits leaves the list alone.
+  if (!options.graphFile().isEmpty() && options.screenshotPath().isEmpty() &&
+      options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
+    window.addRecentFile(options.graphFile());
   window.reportProblems(start.messages);
   window.addInteractors();
   for (const QString& message : window.problems())
@@ -235,7 +276,7 @@ int main(int argc, char** argv) {
   if (!chooseColourBy(options, window))
     return 2;
   omx::viewer::AnimatorPanel panel = activeAnimatorPanel(window);
-  if (!chooseMetric(options, panel))
+  if (!chooseMetric(options, window.graph(), panel))
     return 1;
 
   window.resize(options.windowSize());

@@ -481,6 +481,14 @@ void tst_GraphMLReader::refusesHostileInput_data() {
                 "<graph><node id=\"a\"><data key=\"t\">pipe.png</data></node></graph></graphml>"
       << qint64(0) << qint64(0) << 4
       << "texture 'pipe.png' is a named pipe (FIFO), not an image file: only regular files are read as textures";
+  // A link to itself cannot be followed: the system's reason, not "does not exist".
+  QVERIFY(QFileInfo(scratch_.filePath("loop.png")).isSymLink() ||
+          QFile::link("loop.png", scratch_.filePath("loop.png")));
+  QTest::newRow("texture that is a loop of links")
+      << scratch_.filePath("loop.graphml")
+      << head + "<key id=\"t\" for=\"node\" attr.name=\"viewTexture\" attr.type=\"string\"/>\n"
+                "<graph><node id=\"a\"><data key=\"t\">loop.png</data></node></graph></graphml>"
+      << qint64(0) << qint64(0) << 4 << "texture 'loop.png' cannot be opened: Too many levels of symbolic links";
 }
 
 void tst_GraphMLReader::refusesHostileInput() {

@@ -42,7 +42,9 @@
 #include <ormel/PluginLibraryLoader.h>
 #include <ormel/PluginLister.h>
 
+#include "DefaultTextures.h"
 #include "MainWindow.h"
+#include "RecentFiles.h"
 #include "IteratorItems.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
@@ -188,6 +190,9 @@ private slots:
   void keysPlayPauseAndFit();
   void dockFitsThePanel_data();
   void dockFitsThePanel();
+  void aFileWithoutTexturesShowsDefaultOnes();
+  void defaultTexturesCanBeTurnedOff();
+  void everyFileOpenedOrSavedIsRecent();
 };
 
 void tst_MainWindow::initTestCase() {
@@ -611,6 +616,113 @@ void tst_MainWindow::dockFitsThePanel() {
            qPrintable(QString("viewport %1 wide, panel %2").arg(shown).arg(panel->width())));
   QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
   QVERIFY(window.view()->widget()->width() >= 200);
+}
+
+// A NetworkX file gives no texture: the view shows default ones, the status
+// bar says so, and a save writes none of them.
+void tst_MainWindow::aFileWithoutTexturesShowsDefaultOnes() {
+  MainWindow window;
+  window.addInteractors();
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  auto* sampleOwn = window.graph()->getProperty(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  QVERIFY2(!window.defaultTexturesShown(), "the sample has textures of its own");
+  QCOMPARE(inputData(window)->getElementTexture(), sampleOwn);
+
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml");
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+  QVERIFY(window.defaultTexturesShown());
+  QCOMPARE(window.statusMessage(),
+           QString("No textures in this file: default ones shown. Textures > Assign (Ctrl+T) to choose."));
+  omx::StringProperty* shown = inputData(window)->getElementTexture();
+  auto* own = window.graph()->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
+  QVERIFY(shown && own && shown != own);
+  QVERIFY(QString::fromStdString(shown->getNodeValue(omx::node(0))).endsWith("node_pulse_red_h10.png"));
+  QVERIFY(!shown->getEdgeValue(omx::edge(0)).empty());
+  QCOMPARE(own->getNodeValue(omx::node(0)), std::string());
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString saved = dir.filePath("karate.graphml");
+  QCOMPARE(window.saveFile(saved), QString());
+  QFile file(saved);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  QVERIFY(text.contains("Mr. Hi"));
+  for (const char* sheet : {"node_pulse", "edge_dashes", ":/defaults"})
+    QVERIFY2(!text.contains(sheet), qPrintable(QString("the default textures were saved: %1").arg(sheet)));
+  // Read back, it is a file without textures still.
+  MainWindow reader;
+  QCOMPARE(reader.openFile(saved), MainWindow::OpenResult::Opened);
+  QVERIFY(omx::viewer::DefaultTextures::wanted(*reader.graph()));
+  // Still shown after the save.
+  QVERIFY(window.defaultTexturesShown());
+
+  // Back to the sample: its own textures, and no note.
+  window.setGraph(omx::viewer::SampleGraph::create(), "sample");
+  QVERIFY(!window.defaultTexturesShown());
+  QCOMPARE(window.statusMessage(), QString());
+}
+
+// View > Default textures: off takes them away at once and is remembered;
+// the call alone (the command line's --no-default-textures) is not.
+void tst_MainWindow::defaultTexturesCanBeTurnedOff() {
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml");
+  {
+    MainWindow window;
+    QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+    QVERIFY(window.defaultTexturesShown());
+    auto* action = window.findChild<QAction*>("defaultTextures");
+    QVERIFY(action && action->isCheckable() && action->isChecked());
+    action->trigger();
+    QVERIFY(!window.defaultTexturesEnabled());
+    QVERIFY(!window.defaultTexturesShown());
+    QCOMPARE(inputData(window)->getElementTexture(),
+             window.graph()->getProperty(omx::GlGraphInputData::TEXTURE_PROPERTY));
+    QCOMPARE(window.statusMessage(), QString());
+  }
+  {
+    MainWindow window;
+    QVERIFY2(!window.defaultTexturesEnabled(), "the choice was not remembered");
+    QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+    QVERIFY(!window.defaultTexturesShown());
+    window.findChild<QAction*>("defaultTextures")->trigger();
+    QVERIFY(window.defaultTexturesShown());
+  }
+  MainWindow window;
+  QVERIFY(window.defaultTexturesEnabled());
+  window.setDefaultTexturesEnabled(false);
+  QVERIFY(!window.findChild<QAction*>("defaultTextures")->isChecked());
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+  QVERIFY(!window.defaultTexturesShown());
+  QVERIFY2(MainWindow().defaultTexturesEnabled(), "a choice for one run was remembered");
+
+  // Textures > Assign shows the dock with Ctrl+T, as the note says.
+  QAction* assign = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->text() == "&Assign textures...")
+      assign = action;
+  QVERIFY(assign);
+  QCOMPARE(assign->shortcut(), QKeySequence("Ctrl+T"));
+}
+
+// Recent files lists what was opened, whatever way, and what was saved.
+void tst_MainWindow::everyFileOpenedOrSavedIsRecent() {
+  omx::viewer::RecentFiles recent;
+  for (const QString& file : recent.files())
+    recent.remove(file);
+  MainWindow window;
+  const QString path = QDir(ORMEL_VIEWER_FIXTURES).filePath("valid.graphml");
+  QCOMPARE(window.openFile(path), MainWindow::OpenResult::Opened);
+  QCOMPARE(recent.files(), QStringList{QFileInfo(path).absoluteFilePath()});
+  QCOMPARE(window.openFile(QDir(ORMEL_VIEWER_FIXTURES).filePath("unknown-node.graphml")),
+           MainWindow::OpenResult::Failed);
+  QCOMPARE(recent.files(), QStringList{QFileInfo(path).absoluteFilePath()});
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString saved = dir.filePath("copy.graphml");
+  QCOMPARE(window.saveFile(saved), QString());
+  QCOMPARE(recent.files(), (QStringList{saved, QFileInfo(path).absoluteFilePath()}));
 }
 
 QTEST_MAIN(tst_MainWindow)

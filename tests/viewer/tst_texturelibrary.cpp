@@ -116,11 +116,19 @@ void tst_TextureLibrary::resolves_data() {
   QTest::newRow("file that is no image")
       << "%1/notes.png" << "" << "'%1/notes.png' is not a readable image";
   QTest::newRow("unknown name")
-      << "wheel" << "" << "'wheel' is no file, nor a texture of %1/lib; known names: dup, own, spin_h4";
+      << "wheel" << ""
+      << "'wheel' is no file, nor a texture of %1/lib; known names: dup, folder_h4, own, piped_h4, spin_h4";
   QTest::newRow("path of a missing file") << "%1/lib/gone.png" << "" << "'%1/lib/gone.png' is no file";
   QTest::newRow("named pipe")
       << "%1/pipe.png" << ""
       << "'%1/pipe.png' is a named pipe (FIFO), not an image file: only regular files are read as textures";
+  // Whatever bears a sheet's name is the sheet meant, and why it cannot be
+  // one is said, rather than that there is no such sheet.
+  QTest::newRow("sheet that is a named pipe")
+      << "piped_h4" << "" << "'piped_h4' is a named pipe (FIFO), not an image file";
+  QTest::newRow("sheet that is a folder") << "folder_h4" << "" << "'folder_h4' is a folder, not an image file";
+  QTest::newRow("a loop of links")
+      << "%1/loop.png" << "" << "'%1/loop.png' cannot be opened: Too many levels of symbolic links";
   QTest::newRow("file beyond the size limit")
       << "%1/huge.png" << ""
       << "'%1/huge.png' is 100000 x 100000 pixels, more than the 16384 x 16384 a texture may have";
@@ -144,8 +152,11 @@ void tst_TextureLibrary::resolves() {
   QVERIFY(writeImage(root.filePath("lib/own.png"), QSize(16, 16)));
   QVERIFY(::mkfifo(QFile::encodeName(root.filePath("pipe.png")).constData(), 0600) == 0);
   QVERIFY(omx::test::writePngDeclaring(root.filePath("huge.png"), QSize(100000, 100000)));
+  QVERIFY(::mkfifo(QFile::encodeName(root.filePath("lib/piped_h4.png")).constData(), 0600) == 0);
+  QVERIFY(root.mkpath("lib/folder_h4.png"));
+  QVERIFY(QFile::link("loop.png", root.filePath("loop.png")));
   const TextureLibrary library(root.filePath("lib"));
-  QCOMPARE(library.names(), (QStringList{"dup", "own", "spin_h4"}));
+  QCOMPARE(library.names(), (QStringList{"dup", "folder_h4", "own", "piped_h4", "spin_h4"}));
 
   const QString former = QDir::currentPath();
   QVERIFY(QDir::setCurrent(root.path()));

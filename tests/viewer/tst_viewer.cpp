@@ -209,6 +209,9 @@ private slots:
   void colourByDrawsTheLegend();
   void writesOnlyOverRegularFiles_data();
   void writesOnlyOverRegularFiles();
+  void aGraphWithoutTexturesMovesOnPlay_data();
+  void aGraphWithoutTexturesMovesOnPlay();
+  void metricOfAnotherType();
 };
 
 void tst_Viewer::initTestCase() {
@@ -760,6 +763,74 @@ void tst_Viewer::writesOnlyOverRegularFiles() {
   QCOMPARE(omx::test::nodeOf(node), kind == "fifo" ? QString("fifo") : QString("char 1,7"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
            QStringList{QFileInfo(node).fileName()});
+}
+
+void tst_Viewer::aGraphWithoutTexturesMovesOnPlay_data() {
+  QTest::addColumn<QStringList>("options"); // %1 stands for the output
+  QTest::addColumn<QString>("frame");       // a frame's file, %1 for the output, %2 its number
+  QTest::addColumn<int>("frames");
+  QTest::addColumn<bool>("moves");
+  const QStringList record{"--record", "%1", "--frames", "25"};
+  const QStringList exportFrames{"--export", "%1.png", "--seconds", "1", "--fps", "25"};
+  QTest::newRow("record") << record << "%1/frame-%2.png" << 25 << true;
+  QTest::newRow("record, --no-default-textures")
+      << record + QStringList{"--no-default-textures"} << "%1/frame-%2.png" << 25 << false;
+  QTest::newRow("export") << exportFrames << "%1-%2.png" << 25 << true;
+  QTest::newRow("export, --no-default-textures")
+      << exportFrames + QStringList{"--no-default-textures"} << "%1-%2.png" << 25 << false;
+}
+
+// A second of the karate club as NetworkX writes it, which gives no
+// texture, recorded or exported: the frames differ, unless the defaults
+// are turned off.
+void tst_Viewer::aGraphWithoutTexturesMovesOnPlay() {
+  QFETCH(QStringList, options);
+  QFETCH(QString, frame);
+  QFETCH(int, frames);
+  QFETCH(bool, moves);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // The settings of this run alone, not the user's (View > Default textures).
+  QProcessEnvironment environment = offscreenEnvironment();
+  environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+  const QString out = dir.filePath("frames");
+  options.replaceInStrings("%1", out);
+  Run run;
+  QVERIFY(runViewer(options + QStringList{"--size", "480x360",
+                                          QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml")},
+                    &run, environment));
+  QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+  const auto frameFile = [&](int i) { return frame.arg(out).arg(i, 4, 10, QChar('0')); };
+  const QImage first(frameFile(0));
+  QVERIFY2(!first.isNull(), qPrintable(frameFile(0)));
+  int changed = 0;
+  for (int i = 1; i < frames; ++i) {
+    const QImage image(frameFile(i));
+    QVERIFY2(!image.isNull(), qPrintable(frameFile(i)));
+    if (image != first)
+      ++changed;
+  }
+  // The pictures are of the view alone, without the status bar's redraw
+  // time: without textures nothing in them changes. With them, all but a
+  // few (before the first step, or where both sheets are back at frame 0)
+  // differ from the first.
+  if (moves)
+    QVERIFY2(changed >= frames - 5, qPrintable(QString("%1 of %2 frames differ from the first").arg(changed).arg(frames - 1)));
+  else
+    QCOMPARE(changed, 0);
+}
+
+// A text property named as a metric is said to be text, beside the numeric ones.
+void tst_Viewer::metricOfAnotherType() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  Run run;
+  QVERIFY(runViewer({"--metric", "club", "--screenshot", dir.filePath("unused.png"),
+                     QDir(ORMEL_VIEWER_FIXTURES).filePath("networkx-karate.graphml")},
+                    &run));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains("--metric club: 'club' is a text property, not a number; the numeric ones: weight"),
+           qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(tst_Viewer)

@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,13 +19,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 #include <ormel/GlGraphComposite.h>
 #include <ormel/GlGraphInputData.h>
@@ -55,14 +61,36 @@
 #include "ViewDock.h"
 
 namespace omx::viewer {
+namespace {
+
+const QString DefaultTexturesKey = QStringLiteral("view/defaultTextures");
+
+// The window's view: before every redraw (the window's, the animator's
+// steps, the Textures dock's after it writes textures) the window brings
+// what the view shows up to date with the graph.
+class WindowView : public NodeLinkDiagramComponent {
+public:
+  explicit WindowView(std::function<void()> beforeDraw) : beforeDraw_(std::move(beforeDraw)) {}
+  void draw() override {
+    beforeDraw_();
+    NodeLinkDiagramComponent::draw();
+  }
+
+private:
+  std::function<void()> beforeDraw_;
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), view_(std::make_unique<NodeLinkDiagramComponent>()),
+    : QMainWindow(parent), view_(std::make_unique<WindowView>([this] { followOwnTextures(); })),
       navigator_(new MouseNKeysNavigator), toolBar_(new QToolBar("Interactors", this)),
       actionGroup_(new QActionGroup(this)), dock_(new QDockWidget(this)),
       dockScroller_(new QScrollArea(dock_)), summary_(new QLabel(this)),
       message_(new ElidedLabel(this)) {
   setWindowTitle("Ormel viewer");
+  // A graph file dropped on the window opens as File > Open would open it.
+  setAcceptDrops(true);
   // No minimum window size from the layout: the view draws at any size, and
   // the off-screen platform warns about every size hint a window sends it.
   layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -137,6 +165,7 @@ MainWindow::~MainWindow() {
   for (auto& interactor : interactors_)
     interactor.reset();
   interactors_.clear();
+  defaultTextures_.hide();
   // Then the widgets they may have borrowed, out of the dock if there.
   dockScroller_->takeWidget();
   for (const QPointer<QWidget>& widget : configurationWidgets_)
@@ -148,6 +177,22 @@ MainWindow::~MainWindow() {
   view_.reset();
   colourBy_.reset();
   graph_.reset();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.first().isLocalFile())
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile())
+    return;
+  event->acceptProposedAction();
+  QString error;
+  if (openFile(urls.first().toLocalFile(), &error) == OpenResult::Failed)
+    QMessageBox::warning(this, "Cannot open the graph", error);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -187,6 +232,8 @@ void MainWindow::setNavigatorInstalled(bool installed) {
 void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema) {
   if (active_)
     active_->uninstall();
+  // The defaults belong to the former graph: its own property goes back first.
+  defaultTextures_.hide();
   view_->setGraph(graph.get());
   // The view draws the new graph's own colours now; the former's colouring
   // goes before the graph it was made for.
@@ -203,6 +250,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   showLegend();
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
+  updateDefaultTextures();
   if (active_ && graph_) {
     active_->setView(view_.get());
     active_->install(view_->widget());
@@ -211,6 +259,45 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   filePath_.clear();
   showGraphSummary(name);
   textureDock_->graphChanged(&schema_);
+}
+
+void MainWindow::setDefaultTexturesEnabled(bool enabled) {
+  defaultTexturesEnabled_ = enabled;
+  if (defaultTexturesAction_ && defaultTexturesAction_->isChecked() != enabled)
+    defaultTexturesAction_->setChecked(enabled);
+  updateDefaultTextures();
+  view_->draw();
+}
+
+void MainWindow::updateDefaultTextures() {
+  GlGraphInputData* data = view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData();
+  QString error;
+  const bool shown = defaultTexturesEnabled_ && graph_ &&
+                     defaultTextures_.show(data, TextureLibrary(TextureLibrary::defaultFolder()), &error);
+  if (!shown)
+    defaultTextures_.hide();
+  // A kind coloured by a property shows its colours, not default sheets.
+  if (shown && colourBy_)
+    defaultTextures_.leavePlain(colourBy_->scheme(ColourByScheme::Elements::Nodes) != nullptr,
+                                colourBy_->scheme(ColourByScheme::Elements::Edges) != nullptr);
+  if (shown) {
+    message_->setText(DefaultTextures::Note);
+    // Whole in the tool tip when a narrow window cuts it short.
+    if (problems_.isEmpty())
+      message_->setToolTip(DefaultTextures::Note);
+  } else if (message_->text() == DefaultTextures::Note)
+    message_->setText(QString());
+  if (!error.isEmpty())
+    reportProblems({error});
+}
+
+void MainWindow::followOwnTextures() {
+  if (defaultTextures_.follow() && !defaultTextures_.shown() && message_->text() == DefaultTextures::Note)
+    message_->setText(QString());
+}
+
+QString MainWindow::statusMessage() const {
+  return statusBar()->currentMessage().isEmpty() ? message_->text() : statusBar()->currentMessage();
 }
 
 void MainWindow::showGraphSummary(const QString& name) {
@@ -239,6 +326,8 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
   const OpenResult result = opener.open(path);
   if (result == OpenResult::Failed && error)
     *error = opener.error();
+  if (result == OpenResult::Opened)
+    recentFiles_.add(path);
   if (result == OpenResult::Cancelled)
     statusBar()->showMessage(QString("Opening %1 cancelled.").arg(opener.name()));
   if (result != OpenResult::Opened)
@@ -254,6 +343,7 @@ QString MainWindow::saveFile(const QString& path) {
   if (!graph_ || !writer.write(path))
     return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
   filePath_ = path;
+  recentFiles_.add(path);
   showGraphSummary(QFileInfo(path).fileName());
   return QString();
 }
@@ -289,11 +379,8 @@ void MainWindow::openFileFromDialog() {
     return;
   recentFiles_.setLastFolder(QFileInfo(path).absolutePath());
   QString error;
-  const OpenResult result = openFile(path, &error);
-  if (result == OpenResult::Failed)
+  if (openFile(path, &error) == OpenResult::Failed)
     QMessageBox::warning(this, "Cannot open the graph", error);
-  else if (result == OpenResult::Opened)
-    recentFiles_.add(path);
 }
 
 void MainWindow::addRecentFilesMenu(QMenu* file) {
@@ -323,11 +410,9 @@ void MainWindow::openRecentFile(const QString& path) {
     // A file that is gone or broken leaves the list.
     recentFiles_.remove(path);
     QMessageBox::warning(this, "Cannot open the graph", error);
-    return;
   }
-  // A cancelled one keeps its place: it was not opened.
-  if (result == OpenResult::Opened)
-    recentFiles_.add(path);
+  // A cancelled one keeps its place: it was not opened. An opened one went
+  // to the top in openFile.
 }
 
 void MainWindow::addViewMenu() {
@@ -347,6 +432,17 @@ void MainWindow::addViewMenu() {
   settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   menu->addAction(settings);
   addColourByDock(menu);
+  defaultTexturesEnabled_ = QSettings().value(DefaultTexturesKey, true).toBool();
+  defaultTexturesAction_ = menu->addAction("&Default textures");
+  defaultTexturesAction_->setObjectName("defaultTextures");
+  defaultTexturesAction_->setCheckable(true);
+  defaultTexturesAction_->setChecked(defaultTexturesEnabled_);
+  defaultTexturesAction_->setToolTip("Show animated textures on a graph whose file has none");
+  // A choice of the user's, from the menu: kept for the next run.
+  connect(defaultTexturesAction_, &QAction::triggered, this, [this](bool enabled) {
+    QSettings().setValue(DefaultTexturesKey, enabled);
+    setDefaultTexturesEnabled(enabled);
+  });
 }
 
 void MainWindow::addColourByDock(QMenu* viewMenu) {
@@ -384,6 +480,7 @@ bool MainWindow::colourElementsBy(ColourByScheme::Elements elements, const QStri
     return false;
   }
   colourPanel_->setCurrentProperty(elements, name);
+  updateDefaultTextures();
   colourPanel_->setNote(texturedNote());
   showLegend();
   view_->draw();

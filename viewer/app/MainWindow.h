@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "ColourByScheme.h"
+#include "DefaultTextures.h"
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
 #include "Legend.h"
@@ -81,6 +82,9 @@ public:
   // empty for the sample, a compressed file (Save writes plain GraphML) or a
   // graph from elsewhere (Save then asks).
   const QString& filePath() const { return filePath_; }
+  // Puts a file the graph came from into File > Open Recent; openFile and
+  // saveFile do it themselves, the command line calls it for its file.
+  void addRecentFile(const QString& path) { recentFiles_.add(path); }
   void setFilePath(const QString& path) { filePath_ = path; }
 
   // Creates every registered interactor that works on the view, once, and
@@ -99,6 +103,17 @@ public:
   TextureDock* textureDock() const { return textureDock_; }
   // How the view draws (sizes, labels); hidden until View > Sizes and labels shows it.
   ViewDock* viewDock() const { return viewDock_; }
+
+  // Whether a graph without textures of its own shows the default ones
+  // (View > Default textures). The menu remembers the choice in the settings
+  // for the next run; setDefaultTexturesEnabled alone does not (the command
+  // line's --no-default-textures is for one run). Applies to the graph shown.
+  bool defaultTexturesEnabled() const { return defaultTexturesEnabled_; }
+  void setDefaultTexturesEnabled(bool enabled);
+  // True while the view shows default textures on the graph.
+  bool defaultTexturesShown() const { return defaultTextures_.shown(); }
+  // What the status bar's message line shows; the counts are apart.
+  QString statusMessage() const;
 
   // Adds messages for the user (a plug-in that did not load, a note on the
   // graph file) and shows them in the status bar.
@@ -128,6 +143,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private slots:
   void openFileFromDialog();
@@ -158,6 +175,11 @@ private:
   // What the panel says of the textured elements, which show no colour.
   QString texturedNote() const;
   void addRecentFilesMenu(QMenu* file);
+  // Default textures on the graph when it has none and they are enabled,
+  // with the note that says so; otherwise none, and no note.
+  void updateDefaultTextures();
+  // Before a redraw: the graph's own textures, once set, replace the defaults.
+  void followOwnTextures();
   void openRecentFile(const QString& path);
 
   // Declared before the view, so the view (which borrows it) goes first.
@@ -198,6 +220,9 @@ private:
   QMenu* recentMenu_ = nullptr; // child of the File menu
   QMenu* viewMenu_ = nullptr;   // child of the menu bar
   QString filePath_;
+  bool defaultTexturesEnabled_ = true;
+  QAction* defaultTexturesAction_ = nullptr; // child of the View menu
+  DefaultTextures defaultTextures_;           // borrows the view's rendering data
 };
 
 } // namespace omx::viewer

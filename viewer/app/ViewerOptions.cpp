@@ -104,6 +104,11 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "texture");
   parser.addOption(nodeTextureOption);
   parser.addOption(edgeTextureOption);
+  const QCommandLineOption noDefaultTexturesOption(
+      "no-default-textures",
+      "Show a graph whose file gives no texture without the default ones (this run only; "
+      "View > Default textures keeps the choice).");
+  parser.addOption(noDefaultTexturesOption);
   const QCommandLineOption exportOption(
       "export",
       QString("Write --seconds of the animation to <file> at --fps frames a second, at the size "
@@ -272,6 +277,7 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       return Outcome::Invalid;
     }
   }
+  defaultTextures_ = !parser.isSet(noDefaultTexturesOption);
   if (parser.isSet(exportOption)) {
     exportPath_ = parser.value(exportOption);
     VideoWriter::Format format;

@@ -15,9 +15,10 @@ namespace omx::viewer {
 //   ormel-viewer [options] [FILE.graphml]
 // with --size, --plugins, --plugins-also, --metric, --play, --screenshot (and
 // --after) and --record (and --frames), --node-texture and --edge-texture,
-// --export (and --seconds, --fps), --save, the view's drawing rules
-// --node-scale, --min-node-pixels, --max-node-share, --edge-scale, --labels and
-// --label-size, and --colour-by and --colour-edges-by. --screenshot, --record, --export
+// --no-default-textures, --export (and --seconds, --fps), --save, the view's
+// drawing rules --node-scale, --min-node-pixels, --max-node-share,
+// --edge-scale, --labels and --label-size, and --colour-by and
+// --colour-edges-by. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -55,6 +56,8 @@ public:
   // a sheet of the default texture folder; empty when none is given.
   const QString& nodeTexture() const { return nodeTexture_; }
   const QString& edgeTexture() const { return edgeTexture_; }
+  // False with --no-default-textures: a graph without textures stays still.
+  bool defaultTextures() const { return defaultTextures_; }
   // Empty when no export is asked for. The export's pictures have the size
   // of --size (the window's default size without it).
   const QString& exportPath() const { return exportPath_; }
@@ -88,6 +91,7 @@ private:
   QSize windowSize_{960, 720};
   QString nodeTexture_;
   QString edgeTexture_;
+  bool defaultTextures_ = true;
   QString exportPath_;
   double exportSeconds_ = 4.0;
   int exportFps_ = 25;

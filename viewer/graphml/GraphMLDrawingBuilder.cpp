@@ -13,6 +13,7 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
+#include <ormel/TextureFile.h>
 
 #include "GraphMLNames.h"
 #include "TextureLibrary.h"
@@ -120,7 +121,8 @@ QString Parser::checkTexture(const QString& text, int useLine, QString* resolved
 
 QString Parser::textureProblem(const QString& name, const QString& path, int useLine) {
   const QFileInfo info(path);
-  if (!info.exists())
+  // A path that cannot be looked at for another reason is opened below, which says why.
+  if (!info.exists() && TextureFile::missing(path))
     return path == name ? QString("texture '%1' does not exist").arg(name)
                         : QString("texture '%1' does not exist (looked for %2)").arg(name, path);
   if (info.isDir())

@@ -20,7 +20,11 @@ TextureLibrary::TextureLibrary(const QString& folder)
     : folder_(QDir::cleanPath(QDir(folder).absolutePath())) {
   const QDir dir(folder_);
   // Sorted by name, then by suffix: the first of two files with one base name wins.
-  const QFileInfoList files = dir.entryInfoList(ImagePatterns, QDir::Files | QDir::Readable, QDir::Name);
+  // Whatever bears a sheet's name is listed, readable or not, a folder or a
+  // named pipe too, so that taking it says what is wrong with it rather than
+  // that there is no such sheet.
+  const QFileInfoList files = dir.entryInfoList(
+      ImagePatterns, QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& file : files) {
     const QString name = file.completeBaseName();
     if (names_.contains(name))
@@ -51,7 +55,8 @@ QString TextureLibrary::resolve(const QString& text, QString* error) const {
   const QFileInfo file(text);
   // Whatever the path names (a named pipe or a device too) is taken for the
   // file meant, and refused unless it is a texture that can be drawn.
-  if (!text.isEmpty() && file.exists() && !file.isDir()) {
+  const bool there = !text.isEmpty() && (file.exists() || !TextureFile::missing(text));
+  if (there && (!file.isDir() || path(text).isEmpty())) {
     const SheetCheck sheet = checkSheet(file.absoluteFilePath(), QString(), Depth::Declared);
     if (!sheet.problem.isEmpty()) {
       if (error)
@@ -60,13 +65,19 @@ QString TextureLibrary::resolve(const QString& text, QString* error) const {
     }
     return QDir::cleanPath(file.absoluteFilePath());
   }
-  const QString found = path(text);
-  if (!found.isEmpty())
-    return found;
+  QString found = path(text);
   // A sheet's file name ("node_wheel_h8.png") means that sheet too.
   for (const QString& sheet : files_)
-    if (!text.contains('/') && QFileInfo(sheet).fileName() == text)
-      return sheet;
+    if (found.isEmpty() && !text.contains('/') && QFileInfo(sheet).fileName() == text)
+      found = sheet;
+  if (!found.isEmpty()) {
+    const SheetCheck sheet = checkSheet(found, QString(), Depth::Declared);
+    if (sheet.problem.isEmpty())
+      return found;
+    if (error)
+      *error = QString("'%1' %2").arg(text, sheet.problem);
+    return QString();
+  }
   if (error) {
     if (names_.isEmpty())
       *error = QString("'%1' is no file, and the texture folder %2 holds no texture")

@@ -13,8 +13,9 @@ namespace omx::viewer {
 // <program folder>/../share/ormel/textures.
 class TextureLibrary {
 public:
-  // Reads the names of the folder's images (PNG, JPEG, BMP, GIF), sorted.
-  // A folder that does not exist gives an empty library.
+  // Reads the names of the folder's images (PNG, JPEG, BMP, GIF), sorted:
+  // every entry named so, also one that cannot be read or is no regular file
+  // (checkSheet says why). A folder that does not exist gives an empty library.
   explicit TextureLibrary(const QString& folder);
 
   // The build tree's folder, <program folder>/../share/ormel/textures, when

@@ -117,6 +117,15 @@ QString TextureFile::sizeProblem(const QSize& size) {
   return QString();
 }
 
+bool TextureFile::missing(const QString& path) {
+  if (isResource(path))
+    return !QFileInfo(path).exists();
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
+    return false;
+  return errno == ENOENT;
+}
+
 bool TextureFile::inspect() {
   QFile file;
   QImageReader reader;

@@ -54,6 +54,12 @@ public:
   // a texture may have"), without the texture's name.
   static QString sizeProblem(const QSize& size);
 
+  // True when nothing is at path: no file, folder or link of that name
+  // (ENOENT). False when something is there, and also when looking fails for
+  // another reason (a loop of links, a folder on the way that may not be
+  // searched): opening it then says that reason, not that it is missing.
+  static bool missing(const QString& path);
+
 private:
   // Opens the file into the reader and checks its declared size.
   bool open(QFile* file, QImageReader* reader);
