@@ -399,8 +399,8 @@ private slots:
     const omx::node shown = scene.addNode({-5, 0, 0}, 2);
     // Half a unit from the first: its label would overlap the first's.
     const omx::node crowded = scene.addNode({-4.5f, 0, 0}, 2);
-    // Side 0.8: 7.6 pixels, a 5.3-pixel font, too small to read.
-    const omx::node tiny = scene.addNode({5, -5, 0}, 0.8f);
+    // Side 0.45: 4.3 pixels, too small a node to carry a label.
+    const omx::node tiny = scene.addNode({5, -5, 0}, 0.45f);
     const omx::node alone = scene.addNode({5, 5, 0}, 2);
     auto* label = scene.graph->getLocalProperty<omx::StringProperty>(GlGraphInputData::LABEL_PROPERTY);
     const QImage unlabelled = scene.render();

@@ -97,7 +97,7 @@ private slots:
   void ownTexturesTakeOverByKind();
 };
 
-// Nodes: the pulse of the nearest hue, greys blue. Edges: forward dashes
+// Nodes: the glow of the nearest hue, greys blue. Edges: forward dashes
 // when directed or undirected from the lower id, backward ones otherwise.
 void tst_DefaultTextures::sheetOfEachElement() {
   std::unique_ptr<omx::Graph> graph(omx::newGraph());
@@ -124,10 +124,10 @@ void tst_DefaultTextures::sheetOfEachElement() {
   QString error;
   std::unique_ptr<omx::StringProperty> sheets = DefaultTextures::make(*graph, data, library(), &error);
   QVERIFY2(sheets, qPrintable(error));
-  QCOMPARE(sheetName(sheets->getNodeValue(red)), QString("node_pulse_red_h10.png"));
-  QCOMPARE(sheetName(sheets->getNodeValue(blue)), QString("node_pulse_blue_h10.png"));
-  QCOMPARE(sheetName(sheets->getNodeValue(grey)), QString("node_pulse_blue_h10.png"));
-  QCOMPARE(sheetName(sheets->getNodeValue(green)), QString("node_pulse_green_h10.png"));
+  QCOMPARE(sheetName(sheets->getNodeValue(red)), QString("node_glow_red_h10.png"));
+  QCOMPARE(sheetName(sheets->getNodeValue(blue)), QString("node_glow_blue_h10.png"));
+  QCOMPARE(sheetName(sheets->getNodeValue(grey)), QString("node_glow_blue_h10.png"));
+  QCOMPARE(sheetName(sheets->getNodeValue(green)), QString("node_glow_green_h10.png"));
   // The default edge colour is a dark grey.
   QCOMPARE(QString::fromStdString(sheets->getEdgeValue(directed)), library().path("edge_dashes_blue_h8"));
   QCOMPARE(QString::fromStdString(sheets->getEdgeValue(upward)), library().path("edge_dashes_blue_h8"));
@@ -142,7 +142,7 @@ void tst_DefaultTextures::sheetOfEachElement() {
   // A folder without the sheets shows none, and says which one it lacks.
   const TextureLibrary empty(QDir::temp().filePath("no-such-texture-folder"));
   QVERIFY(!DefaultTextures::make(*graph, data, empty, &error));
-  QVERIFY2(error.contains("has no sheet node_pulse_red_h10"), qPrintable(error));
+  QVERIFY2(error.contains("has no sheet node_glow_red_h10"), qPrintable(error));
 }
 
 // Frame k of a backward sheet is frame k of the forward one, mirrored left to right.

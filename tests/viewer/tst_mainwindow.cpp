@@ -636,7 +636,7 @@ void tst_MainWindow::aFileWithoutTexturesShowsDefaultOnes() {
   omx::StringProperty* shown = inputData(window)->getElementTexture();
   auto* own = window.graph()->getProperty<omx::StringProperty>(omx::GlGraphInputData::TEXTURE_PROPERTY);
   QVERIFY(shown && own && shown != own);
-  QVERIFY(QString::fromStdString(shown->getNodeValue(omx::node(0))).endsWith("node_pulse_red_h10.png"));
+  QVERIFY(QString::fromStdString(shown->getNodeValue(omx::node(0))).endsWith("node_glow_red_h10.png"));
   QVERIFY(!shown->getEdgeValue(omx::edge(0)).empty());
   QCOMPARE(own->getNodeValue(omx::node(0)), std::string());
 
@@ -648,7 +648,7 @@ void tst_MainWindow::aFileWithoutTexturesShowsDefaultOnes() {
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
   QVERIFY(text.contains("Mr. Hi"));
-  for (const char* sheet : {"node_pulse", "edge_dashes", ":/defaults"})
+  for (const char* sheet : {"node_glow", "edge_dashes", ":/defaults"})
     QVERIFY2(!text.contains(sheet), qPrintable(QString("the default textures were saved: %1").arg(sheet)));
   // Read back, it is a file without textures still.
   MainWindow reader;

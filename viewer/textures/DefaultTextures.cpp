@@ -133,7 +133,7 @@ std::unique_ptr<StringProperty> DefaultTextures::make(const Graph& graph, const 
   std::vector<std::string> pulses;
   std::vector<std::string> dashes; // forward, then backward, of each colour
   for (const SheetColour& colour : SheetColours) {
-    const QString pulse = QString("node_pulse_%1_h10").arg(colour.name);
+    const QString pulse = QString("node_glow_%1_h10").arg(colour.name);
     const QString dash = QString("edge_dashes_%1_h8").arg(colour.name);
     for (const QString& name : {pulse, dash}) {
       const QString path = library.path(name);

@@ -16,8 +16,9 @@ namespace omx::viewer {
 class TextureLibrary;
 
 // The sprite sheets a view shows on a graph that has no texture of its own,
-// so that Play moves something at once: each node a pulse in the colour of
-// the default folder nearest its own, each edge dashes flowing from its
+// so that Play moves something at once: each node a glow (a pulse on a
+// large disc, which shows on a node a few pixels wide) in the colour of the
+// default folder nearest its own, each edge dashes flowing from its
 // source to its target, an undirected one (no arrowhead) from its end of the
 // lower id to the other. Display only: the sheets are held in a property of
 // this object's own, put in the view's texture role, never in the graph, so

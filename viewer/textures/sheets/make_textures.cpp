@@ -5,13 +5,14 @@
 //   cmake --build build --target ormel-make-textures
 //   build/bin/ormel-make-textures viewer/textures/sheets
 //
-// Four drawings, each in five colours, named <kind>_<colour>_<h|v><frames>:
+// Five drawings, each in five colours, named <kind>_<colour>_<h|v><frames>:
 // flowing dashes and travelling arrowheads for edges (drawn from the edge's
-// source, on the left of a frame, to its target, on the right), a pulse and
-// a spinner for nodes. Every frame is a square of Side pixels; a horizontal
-// sheet holds its frames left to right, a vertical one top to bottom. Frame
-// k+1 is the step after frame k, since the animator writes falling values
-// and frame |v| mod N shows.
+// source, on the left of a frame, to its target, on the right), a pulse, a
+// glow (a pulse on a larger disc, which nodes drawn a few pixels wide still
+// show) and a spinner for nodes. Every frame is a square of Side pixels; a
+// horizontal sheet holds its frames left to right, a vertical one top to
+// bottom. Frame k+1 is the step after frame k, since the animator writes
+// falling values and frame |v| mod N shows.
 
 #include <cmath>
 
@@ -80,6 +81,22 @@ void paintPulse(QPainter& p, int frame, int frameCount, const QColor& colour) {
   p.drawEllipse(Centre, 7.0, 7.0);
 }
 
+// A large disc, most of the frame, with a ring rippling out of its rim and
+// fading as it goes: the pulse that a node drawn a few pixels wide still
+// shows.
+void paintGlow(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  const double phase = double(frame) / frameCount;
+  QColor ring = colour;
+  ring.setAlphaF(0.8 * (1.0 - phase));
+  p.setPen(QPen(ring, 2.5));
+  p.setBrush(Qt::NoBrush);
+  const double radius = 11.0 + 4.0 * phase;
+  p.drawEllipse(Centre, radius, radius);
+  p.setPen(QPen(colour.darker(150), 1.5));
+  p.setBrush(colour);
+  p.drawEllipse(Centre, 11.0, 11.0);
+}
+
 // A pale disc with a three-quarter arc that turns clockwise once per cycle.
 void paintSpinner(QPainter& p, int frame, int frameCount, const QColor& colour) {
   p.setPen(QPen(colour.darker(150), 1.5));
@@ -108,6 +125,7 @@ int main(int argc, char** argv) {
         {"edge_dashes", Qt::Horizontal, 8, paintDashes},
         {"edge_arrows", Qt::Vertical, 8, paintArrows},
         {"node_pulse", Qt::Horizontal, 10, paintPulse},
+        {"node_glow", Qt::Horizontal, 10, paintGlow},
         {"node_spinner", Qt::Vertical, 12, paintSpinner},
     };
     bool ok = true;

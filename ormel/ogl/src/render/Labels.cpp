@@ -18,12 +18,15 @@ namespace omx {
 namespace {
 
 // Font height as a share of the node's drawn side, at most the view's label
-// size, hidden below MinLabelPixels. The share is for the default label
-// size and grows with it, so that a larger label size shows larger labels
-// on nodes of any size, not only on large ones.
+// size. The share is for the default label size and grows with it, so that
+// a larger label size shows larger labels on nodes of any size, not only on
+// large ones. A node drawn at least LabelledNodePixels wide has a label of
+// at least ReadableLabelPixels (a small graph at Fit shows its names); a
+// smaller one none, so that a picture of many tiny nodes measures no text.
 constexpr double LabelShare = 0.7;
 constexpr double DefaultLabelPixels = 14.0;
-constexpr double MinLabelPixels = 6.0;
+constexpr double ReadableLabelPixels = 8.0;
+constexpr double LabelledNodePixels = 5.0;
 const QColor LabelColour(20, 20, 20);
 
 } // namespace
@@ -38,10 +41,11 @@ bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candi
     return false;
   const QSizeF drawn = context.nodePixels(context.roles.size->getNodeValue(n));
   const double side = std::max(drawn.width(), drawn.height());
-  const double font =
-      std::min(context.labelPixels, LabelShare * side * context.labelPixels / DefaultLabelPixels);
-  if (!(font >= MinLabelPixels))
+  if (!(side >= LabelledNodePixels))
     return false;
+  const double font = std::min(context.labelPixels, std::max(ReadableLabelPixels, LabelShare * side *
+                                                                                     context.labelPixels /
+                                                                                     DefaultLabelPixels));
   const QPointF centre = context.screenPoint(context.roles.layout->getNodeValue(n));
   const QPointF anchor(centre.x(), centre.y() + drawn.height() / 2.0 + 1.0);
   // Chosen on the whole picture, not on a band of it: the bands of one
