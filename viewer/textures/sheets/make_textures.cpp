@@ -67,34 +67,31 @@ void paintArrows(QPainter& p, int frame, int frameCount, const QColor& colour) {
   }
 }
 
-// A disc with a ring rippling out of it and fading as it goes.
-void paintPulse(QPainter& p, int frame, int frameCount, const QColor& colour) {
+// A disc of radius disc with a ring rippling out of its rim, as far as
+// reach beyond it, and fading as it goes (from opacity alpha).
+void paintRipple(QPainter& p, int frame, int frameCount, const QColor& colour, double disc, double reach,
+                 double alpha, double ringWidth) {
   const double phase = double(frame) / frameCount;
   QColor ring = colour;
-  ring.setAlphaF(1.0 - phase);
-  p.setPen(QPen(ring, 3));
+  ring.setAlphaF(alpha * (1.0 - phase));
+  p.setPen(QPen(ring, ringWidth));
   p.setBrush(Qt::NoBrush);
-  const double radius = 7.0 + 7.5 * phase;
+  const double radius = disc + reach * phase;
   p.drawEllipse(Centre, radius, radius);
   p.setPen(QPen(colour.darker(150), 1.5));
   p.setBrush(colour);
-  p.drawEllipse(Centre, 7.0, 7.0);
+  p.drawEllipse(Centre, disc, disc);
 }
 
-// A large disc, most of the frame, with a ring rippling out of its rim and
-// fading as it goes: the pulse that a node drawn a few pixels wide still
-// shows.
+// A disc with a ring rippling out of it and fading as it goes.
+void paintPulse(QPainter& p, int frame, int frameCount, const QColor& colour) {
+  paintRipple(p, frame, frameCount, colour, 7.0, 7.5, 1.0, 3.0);
+}
+
+// The same on a large disc, most of the frame: the pulse that a node drawn
+// a few pixels wide still shows.
 void paintGlow(QPainter& p, int frame, int frameCount, const QColor& colour) {
-  const double phase = double(frame) / frameCount;
-  QColor ring = colour;
-  ring.setAlphaF(0.8 * (1.0 - phase));
-  p.setPen(QPen(ring, 2.5));
-  p.setBrush(Qt::NoBrush);
-  const double radius = 11.0 + 4.0 * phase;
-  p.drawEllipse(Centre, radius, radius);
-  p.setPen(QPen(colour.darker(150), 1.5));
-  p.setBrush(colour);
-  p.drawEllipse(Centre, 11.0, 11.0);
+  paintRipple(p, frame, frameCount, colour, 11.0, 4.0, 0.8, 2.5);
 }
 
 // A pale disc with a three-quarter arc that turns clockwise once per cycle.
