@@ -50,6 +50,132 @@ bool parseCount(const QString& text, int minimum, int maximum, int* value) {
 
 } // namespace
 
+// Every option of the command line, declared with its help text; the
+// defaults in the texts are those of a fresh ViewerOptions.
+struct ViewerOptions::Declared {
+  explicit Declared(const ViewerOptions& defaults)
+      : sizeOption(
+          "size", "Size of the window in pixels, for example 960x720 (the default).", "WIDTHxHEIGHT"),
+      pluginsOption(
+          "plugins",
+          "Load the plug-ins of <dir> (default: the build tree's plugins folder next to the "
+          "program's folder, else the installed lib/ormel/plugins).",
+          "dir"),
+      pluginsAlsoOption(
+          "plugins-also",
+          "Load the plug-ins of <dir> too, after those of the plug-in folder; may be given more "
+          "than once.",
+          "dir"),
+      metricOption(
+          "metric",
+          "Animate in metric speed mode, with the numeric property <name> as the node metric (and "
+          "as the edge metric).",
+          "name"),
+      playOption("play", "Press the animator's play button at start."),
+      screenshotOption(
+          "screenshot", "Write the window to <file> (PNG) after --after milliseconds, then exit.",
+          "file"),
+      afterOption(
+          "after", "Milliseconds of running before the screenshot (default 0).", "ms"),
+      recordOption(
+          "record",
+          "Play, write the next --frames redraws of the view as <dir>/frame-0000.png and on, then "
+          "exit.",
+          "dir"),
+      framesOption(
+          "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n"),
+      saveOption(
+          "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file"),
+      nodeTextureOption(
+          "node-texture",
+          "Give every node the texture <texture>: an image file, or the name of a sheet of the "
+          "default texture folder (for example node_pulse_blue_h10).",
+          "texture"),
+      edgeTextureOption(
+          "edge-texture", "Give every edge the texture <texture>, as --node-texture does for nodes.",
+          "texture"),
+      noDefaultTexturesOption(
+          "no-default-textures",
+          "Show a graph whose file gives no texture without the default ones (this run only; "
+          "View > Default textures keeps the choice)."),
+      exportOption(
+          "export",
+          QString("Write --seconds of the animation to <file> at --fps frames a second, at the size "
+                  "of --size, then exit. The format follows the extension: .%1 (NAME.png writes "
+                  "NAME-0000.png and on).")
+              .arg(VideoWriter::extensions().join(", .")),
+          "file"),
+      secondsOption(
+          "seconds", QString("Length of the export in seconds (default %1).").arg(defaults.exportSeconds_), "s"),
+      fpsOption(
+          "fps", QString("Frames a second of the export (default %1, the animation's own rate).").arg(defaults.exportFps_),
+          "n"),
+      nodeScaleOption(
+          "node-scale", "Draw the nodes <f> times their size (default 1).", "f"),
+      minNodePixelsOption(
+          "min-node-pixels",
+          QString("Draw no node smaller than <n> pixels when the graph fits the view (default %1; 0 for no "
+                  "minimum).")
+              .arg(defaults.viewSettings_.minNodePixels),
+          "n"),
+      maxNodeShareOption(
+          "max-node-share",
+          QString("Draw no node larger than the share <f> of the view's shorter side when the graph fits the "
+                  "view (default %1; 0 for no maximum).")
+              .arg(defaults.viewSettings_.maxNodeShare),
+          "f"),
+      edgeScaleOption(
+          "edge-scale", "Draw the edges <f> times their width (default 1).", "f"),
+      labelsOption("labels", "Show the nodes' labels: on (the default) or off.", "on|off"),
+      labelSizeOption(
+          "label-size",
+          QString("Largest label font, in pixels, from %1 to %2 (default %3).")
+              .arg(MinimumLabelPixels)
+              .arg(MaximumLabelPixels)
+              .arg(defaults.viewSettings_.labelPixels),
+          "n"),
+      colourByOption(
+          "colour-by",
+          "Colour the nodes by the node property <name>, with a legend in the view and in what "
+          "--screenshot, --record and --export write (for display only: --save and File > Save keep "
+          "the file's colours).",
+          "name"),
+      colourEdgesByOption(
+          "colour-edges-by", "Colour the edges by the edge property <name>, as --colour-by does the nodes.",
+          "name") {}
+
+  // Adds every option to parser.
+  void addTo(QCommandLineParser& parser) const {
+    for (const QCommandLineOption* option : {&sizeOption, &pluginsOption, &pluginsAlsoOption, &metricOption, &playOption, &screenshotOption, &afterOption, &recordOption, &framesOption, &saveOption, &nodeTextureOption, &edgeTextureOption, &noDefaultTexturesOption, &exportOption, &secondsOption, &fpsOption, &nodeScaleOption, &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption, &colourByOption, &colourEdgesByOption})
+      parser.addOption(*option);
+  }
+
+  const QCommandLineOption sizeOption;
+  const QCommandLineOption pluginsOption;
+  const QCommandLineOption pluginsAlsoOption;
+  const QCommandLineOption metricOption;
+  const QCommandLineOption playOption;
+  const QCommandLineOption screenshotOption;
+  const QCommandLineOption afterOption;
+  const QCommandLineOption recordOption;
+  const QCommandLineOption framesOption;
+  const QCommandLineOption saveOption;
+  const QCommandLineOption nodeTextureOption;
+  const QCommandLineOption edgeTextureOption;
+  const QCommandLineOption noDefaultTexturesOption;
+  const QCommandLineOption exportOption;
+  const QCommandLineOption secondsOption;
+  const QCommandLineOption fpsOption;
+  const QCommandLineOption nodeScaleOption;
+  const QCommandLineOption minNodePixelsOption;
+  const QCommandLineOption maxNodeShareOption;
+  const QCommandLineOption edgeScaleOption;
+  const QCommandLineOption labelsOption;
+  const QCommandLineOption labelSizeOption;
+  const QCommandLineOption colourByOption;
+  const QCommandLineOption colourEdgesByOption;
+};
+
 ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -58,109 +184,8 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "animator is active when it is among them.");
   const QCommandLineOption helpOption = parser.addHelpOption();
   const QCommandLineOption versionOption = parser.addVersionOption();
-  const QCommandLineOption sizeOption(
-      "size", "Size of the window in pixels, for example 960x720 (the default).", "WIDTHxHEIGHT");
-  const QCommandLineOption pluginsOption(
-      "plugins",
-      "Load the plug-ins of <dir> (default: the build tree's plugins folder next to the "
-      "program's folder, else the installed lib/ormel/plugins).",
-      "dir");
-  const QCommandLineOption pluginsAlsoOption(
-      "plugins-also",
-      "Load the plug-ins of <dir> too, after those of the plug-in folder; may be given more "
-      "than once.",
-      "dir");
-  const QCommandLineOption metricOption(
-      "metric",
-      "Animate in metric speed mode, with the numeric property <name> as the node metric (and "
-      "as the edge metric).",
-      "name");
-  const QCommandLineOption playOption("play", "Press the animator's play button at start.");
-  const QCommandLineOption screenshotOption(
-      "screenshot", "Write the window to <file> (PNG) after --after milliseconds, then exit.",
-      "file");
-  const QCommandLineOption afterOption(
-      "after", "Milliseconds of running before the screenshot (default 0).", "ms");
-  const QCommandLineOption recordOption(
-      "record",
-      "Play, write the next --frames redraws of the view as <dir>/frame-0000.png and on, then "
-      "exit.",
-      "dir");
-  const QCommandLineOption framesOption(
-      "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
-  const QCommandLineOption saveOption(
-      "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file");
-  for (const QCommandLineOption& option :
-       {sizeOption, pluginsOption, pluginsAlsoOption, metricOption, playOption, screenshotOption,
-        afterOption, recordOption, framesOption, saveOption})
-    parser.addOption(option);
-  const QCommandLineOption nodeTextureOption(
-      "node-texture",
-      "Give every node the texture <texture>: an image file, or the name of a sheet of the "
-      "default texture folder (for example node_pulse_blue_h10).",
-      "texture");
-  const QCommandLineOption edgeTextureOption(
-      "edge-texture", "Give every edge the texture <texture>, as --node-texture does for nodes.",
-      "texture");
-  parser.addOption(nodeTextureOption);
-  parser.addOption(edgeTextureOption);
-  const QCommandLineOption noDefaultTexturesOption(
-      "no-default-textures",
-      "Show a graph whose file gives no texture without the default ones (this run only; "
-      "View > Default textures keeps the choice).");
-  parser.addOption(noDefaultTexturesOption);
-  const QCommandLineOption exportOption(
-      "export",
-      QString("Write --seconds of the animation to <file> at --fps frames a second, at the size "
-              "of --size, then exit. The format follows the extension: .%1 (NAME.png writes "
-              "NAME-0000.png and on).")
-          .arg(VideoWriter::extensions().join(", .")),
-      "file");
-  const QCommandLineOption secondsOption(
-      "seconds", QString("Length of the export in seconds (default %1).").arg(exportSeconds_), "s");
-  const QCommandLineOption fpsOption(
-      "fps", QString("Frames a second of the export (default %1, the animation's own rate).").arg(exportFps_),
-      "n");
-  for (const QCommandLineOption& option : {exportOption, secondsOption, fpsOption})
-    parser.addOption(option);
-  const QCommandLineOption nodeScaleOption(
-      "node-scale", "Draw the nodes <f> times their size (default 1).", "f");
-  const QCommandLineOption minNodePixelsOption(
-      "min-node-pixels",
-      QString("Draw no node smaller than <n> pixels when the graph fits the view (default %1; 0 for no "
-              "minimum).")
-          .arg(viewSettings_.minNodePixels),
-      "n");
-  const QCommandLineOption maxNodeShareOption(
-      "max-node-share",
-      QString("Draw no node larger than the share <f> of the view's shorter side when the graph fits the "
-              "view (default %1; 0 for no maximum).")
-          .arg(viewSettings_.maxNodeShare),
-      "f");
-  const QCommandLineOption edgeScaleOption(
-      "edge-scale", "Draw the edges <f> times their width (default 1).", "f");
-  const QCommandLineOption labelsOption("labels", "Show the nodes' labels: on (the default) or off.", "on|off");
-  const QCommandLineOption labelSizeOption(
-      "label-size",
-      QString("Largest label font, in pixels, from %1 to %2 (default %3).")
-          .arg(MinimumLabelPixels)
-          .arg(MaximumLabelPixels)
-          .arg(viewSettings_.labelPixels),
-      "n");
-  for (const QCommandLineOption& option :
-       {nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption, labelsOption, labelSizeOption})
-    parser.addOption(option);
-  const QCommandLineOption colourByOption(
-      "colour-by",
-      "Colour the nodes by the node property <name>, with a legend in the view and in what "
-      "--screenshot, --record and --export write (for display only: --save and File > Save keep "
-      "the file's colours).",
-      "name");
-  const QCommandLineOption colourEdgesByOption(
-      "colour-edges-by", "Colour the edges by the edge property <name>, as --colour-by does the nodes.",
-      "name");
-  parser.addOption(colourByOption);
-  parser.addOption(colourEdgesByOption);
+  const Declared options(*this);
+  options.addTo(parser);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -187,8 +212,23 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       return Outcome::Invalid;
     }
   }
-  if (parser.isSet(sizeOption)) {
-    const QString text = parser.value(sizeOption);
+  if (!readWindowOptions(parser, options) || !readCaptureOptions(parser, options) ||
+      !readTextureOptions(parser, options) || !readExportOptions(parser, options) ||
+      !readDrawingOptions(parser, options))
+    return Outcome::Invalid;
+  if (parser.isSet(options.saveOption)) {
+    saveFile_ = parser.value(options.saveOption);
+    if (saveFile_.isEmpty()) {
+      message_ = "The file name to save to is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  return Outcome::Run;
+}
+
+bool ViewerOptions::readWindowOptions(const QCommandLineParser& parser, const Declared& options) {
+  if (parser.isSet(options.sizeOption)) {
+    const QString text = parser.value(options.sizeOption);
     const QRegularExpressionMatch match =
         QRegularExpression("^(\\d{1,5})x(\\d{1,5})$").match(text);
     const QSize size = match.hasMatch()
@@ -200,153 +240,142 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
                      .arg(text)
                      .arg(MinimumSide)
                      .arg(MaximumSide);
-      return Outcome::Invalid;
+      return false;
     }
     windowSize_ = size;
   }
-  if (parser.isSet(pluginsOption)) {
-    pluginDirectory_ = parser.value(pluginsOption);
+  if (parser.isSet(options.pluginsOption)) {
+    pluginDirectory_ = parser.value(options.pluginsOption);
     if (pluginDirectory_.isEmpty()) {
       message_ = "The plug-in folder name is empty.";
-      return Outcome::Invalid;
+      return false;
     }
   }
-  extraPluginDirectories_ = parser.values(pluginsAlsoOption);
+  extraPluginDirectories_ = parser.values(options.pluginsAlsoOption);
   if (extraPluginDirectories_.contains(QString())) {
     message_ = "A --plugins-also folder name is empty.";
-    return Outcome::Invalid;
+    return false;
   }
-  if (parser.isSet(metricOption)) {
-    metric_ = parser.value(metricOption);
+  if (parser.isSet(options.metricOption)) {
+    metric_ = parser.value(options.metricOption);
     if (metric_.isEmpty()) {
       message_ = "The metric name is empty.";
-      return Outcome::Invalid;
+      return false;
     }
   }
-  play_ = parser.isSet(playOption);
-  if (parser.isSet(screenshotOption)) {
-    screenshotPath_ = parser.value(screenshotOption);
+  play_ = parser.isSet(options.playOption);
+  return true;
+}
+
+bool ViewerOptions::readCaptureOptions(const QCommandLineParser& parser, const Declared& options) {
+  if (parser.isSet(options.screenshotOption)) {
+    screenshotPath_ = parser.value(options.screenshotOption);
     if (screenshotPath_.isEmpty()) {
       message_ = "The screenshot file name is empty.";
-      return Outcome::Invalid;
+      return false;
     }
   }
-  if (parser.isSet(afterOption)) {
+  if (parser.isSet(options.afterOption)) {
     if (screenshotPath_.isEmpty()) {
       message_ = "--after goes with --screenshot.";
-      return Outcome::Invalid;
+      return false;
     }
-    if (!parseCount(parser.value(afterOption), 0, MaximumDelay, &screenshotDelay_)) {
+    if (!parseCount(parser.value(options.afterOption), 0, MaximumDelay, &screenshotDelay_)) {
       message_ = QString("Invalid delay '%1': expected milliseconds from 0 to %2.")
-                     .arg(parser.value(afterOption))
+                     .arg(parser.value(options.afterOption))
                      .arg(MaximumDelay);
-      return Outcome::Invalid;
+      return false;
     }
   }
-  if (parser.isSet(recordOption)) {
-    recordDirectory_ = parser.value(recordOption);
+  if (parser.isSet(options.recordOption)) {
+    recordDirectory_ = parser.value(options.recordOption);
     if (recordDirectory_.isEmpty()) {
       message_ = "The record folder name is empty.";
-      return Outcome::Invalid;
+      return false;
     }
     if (!screenshotPath_.isEmpty()) {
       message_ = "--record and --screenshot cannot be used together.";
-      return Outcome::Invalid;
+      return false;
     }
     play_ = true;
   }
-  if (parser.isSet(framesOption)) {
+  if (parser.isSet(options.framesOption)) {
     if (recordDirectory_.isEmpty()) {
       message_ = "--frames goes with --record.";
-      return Outcome::Invalid;
+      return false;
     }
-    if (!parseCount(parser.value(framesOption), 1, MaximumFrames, &recordFrames_)) {
+    if (!parseCount(parser.value(options.framesOption), 1, MaximumFrames, &recordFrames_)) {
       message_ = QString("Invalid frame count '%1': expected a number from 1 to %2.")
-                     .arg(parser.value(framesOption))
+                     .arg(parser.value(options.framesOption))
                      .arg(MaximumFrames);
-      return Outcome::Invalid;
+      return false;
     }
   }
-  for (const auto& [option, value] : {std::pair{&nodeTextureOption, &nodeTexture_},
-                                      std::pair{&edgeTextureOption, &edgeTexture_}}) {
+  return true;
+}
+
+bool ViewerOptions::readTextureOptions(const QCommandLineParser& parser, const Declared& options) {
+  for (const auto& [option, value] : {std::pair{&options.nodeTextureOption, &nodeTexture_},
+                                      std::pair{&options.edgeTextureOption, &edgeTexture_}}) {
     if (!parser.isSet(*option))
       continue;
     *value = parser.value(*option);
     if (value->isEmpty()) {
       message_ = QString("The texture of --%1 is empty.").arg(option->names().first());
-      return Outcome::Invalid;
+      return false;
     }
   }
-  defaultTextures_ = !parser.isSet(noDefaultTexturesOption);
-  if (parser.isSet(exportOption)) {
-    exportPath_ = parser.value(exportOption);
+  defaultTextures_ = !parser.isSet(options.noDefaultTexturesOption);
+  return true;
+}
+
+bool ViewerOptions::readExportOptions(const QCommandLineParser& parser, const Declared& options) {
+  if (parser.isSet(options.exportOption)) {
+    exportPath_ = parser.value(options.exportOption);
     VideoWriter::Format format;
     if (exportPath_.isEmpty()) {
       message_ = "The export file name is empty.";
-      return Outcome::Invalid;
+      return false;
     }
     if (!VideoWriter::formatOf(exportPath_, &format, &message_))
-      return Outcome::Invalid;
+      return false;
     if (!screenshotPath_.isEmpty() || !recordDirectory_.isEmpty()) {
       message_ = "--export cannot be used with --screenshot or --record.";
-      return Outcome::Invalid;
+      return false;
     }
   }
-  for (const QCommandLineOption* option : {&secondsOption, &fpsOption}) {
+  for (const QCommandLineOption* option : {&options.secondsOption, &options.fpsOption}) {
     if (parser.isSet(*option) && exportPath_.isEmpty()) {
       message_ = QString("--%1 goes with --export.").arg(option->names().first());
-      return Outcome::Invalid;
+      return false;
     }
   }
-  if (parser.isSet(secondsOption)) {
+  if (parser.isSet(options.secondsOption)) {
     bool ok = false;
-    const double seconds = parser.value(secondsOption).toDouble(&ok);
+    const double seconds = parser.value(options.secondsOption).toDouble(&ok);
     if (!ok || !(seconds > 0.0) || seconds > MaximumSeconds) {
       message_ = QString("Invalid length '%1': expected seconds above 0, up to %2.")
-                     .arg(parser.value(secondsOption))
+                     .arg(parser.value(options.secondsOption))
                      .arg(MaximumSeconds);
-      return Outcome::Invalid;
+      return false;
     }
     exportSeconds_ = seconds;
   }
-  if (parser.isSet(fpsOption) &&
-      !parseCount(parser.value(fpsOption), 1, MaximumFps, &exportFps_)) {
+  if (parser.isSet(options.fpsOption) &&
+      !parseCount(parser.value(options.fpsOption), 1, MaximumFps, &exportFps_)) {
     message_ = QString("Invalid frame rate '%1': expected a number from 1 to %2.")
-                   .arg(parser.value(fpsOption))
+                   .arg(parser.value(options.fpsOption))
                    .arg(MaximumFps);
-    return Outcome::Invalid;
+    return false;
   }
   if (!exportPath_.isEmpty() && exportSeconds_ * exportFps_ < 0.5) {
     message_ = QString("%1 s at %2 frames a second is no frame.").arg(exportSeconds_).arg(exportFps_);
-    return Outcome::Invalid;
+    return false;
   }
-  if (!parseViewOptions(parser, nodeScaleOption, minNodePixelsOption, maxNodeShareOption, edgeScaleOption,
-                        labelsOption, labelSizeOption))
-    return Outcome::Invalid;
-  for (const auto& [option, value] : {std::pair{&colourByOption, &colourBy_},
-                                      std::pair{&colourEdgesByOption, &colourEdgesBy_}}) {
-    if (!parser.isSet(*option))
-      continue;
-    *value = parser.value(*option);
-    if (value->isEmpty()) {
-      message_ = QString("The property of --%1 is empty.").arg(option->names().first());
-      return Outcome::Invalid;
-    }
-  }
-  if (parser.isSet(saveOption)) {
-    saveFile_ = parser.value(saveOption);
-    if (saveFile_.isEmpty()) {
-      message_ = "The file name to save to is empty.";
-      return Outcome::Invalid;
-    }
-  }
-  return Outcome::Run;
+  return true;
 }
 
-bool ViewerOptions::parseViewOptions(const QCommandLineParser& parser, const QCommandLineOption& nodeScale,
-                                     const QCommandLineOption& minNodePixels, const QCommandLineOption& maxNodeShare,
-                                     const QCommandLineOption& edgeScale,
-                                     const QCommandLineOption& labels, const QCommandLineOption& labelSize) {
+bool ViewerOptions::readDrawingOptions(const QCommandLineParser& parser, const Declared& options) {
   const struct {
     const QCommandLineOption* option;
     double minimum, maximum;
@@ -354,11 +383,11 @@ bool ViewerOptions::parseViewOptions(const QCommandLineParser& parser, const QCo
     double* value;
     const char* expected;
   } numbers[] = {
-      {&nodeScale, 0.0, MaximumScale, true, &viewSettings_.nodeScale, "a factor above 0, up to %2"},
-      {&minNodePixels, 0.0, MaximumNodePixels, false, &viewSettings_.minNodePixels, "pixels from 0 to %2"},
-      {&maxNodeShare, 0.0, 1.0, false, &viewSettings_.maxNodeShare, "a share from 0 to %2"},
-      {&edgeScale, 0.0, MaximumScale, true, &viewSettings_.edgeScale, "a factor above 0, up to %2"},
-      {&labelSize, MinimumLabelPixels, MaximumLabelPixels, false, &viewSettings_.labelPixels,
+      {&options.nodeScaleOption, 0.0, MaximumScale, true, &viewSettings_.nodeScale, "a factor above 0, up to %2"},
+      {&options.minNodePixelsOption, 0.0, MaximumNodePixels, false, &viewSettings_.minNodePixels, "pixels from 0 to %2"},
+      {&options.maxNodeShareOption, 0.0, 1.0, false, &viewSettings_.maxNodeShare, "a share from 0 to %2"},
+      {&options.edgeScaleOption, 0.0, MaximumScale, true, &viewSettings_.edgeScale, "a factor above 0, up to %2"},
+      {&options.labelSizeOption, MinimumLabelPixels, MaximumLabelPixels, false, &viewSettings_.labelPixels,
        "pixels from %1 to %2"},
   };
   for (const auto& number : numbers) {
@@ -374,13 +403,23 @@ bool ViewerOptions::parseViewOptions(const QCommandLineParser& parser, const QCo
       return false;
     }
   }
-  if (parser.isSet(labels)) {
-    const QString text = parser.value(labels);
+  if (parser.isSet(options.labelsOption)) {
+    const QString text = parser.value(options.labelsOption);
     if (text != "on" && text != "off") {
       message_ = QString("Invalid --labels '%1': expected on or off.").arg(text);
       return false;
     }
     viewSettings_.labels = text == "on";
+  }
+  for (const auto& [option, value] : {std::pair{&options.colourByOption, &colourBy_},
+                                      std::pair{&options.colourEdgesByOption, &colourEdgesBy_}}) {
+    if (!parser.isSet(*option))
+      continue;
+    *value = parser.value(*option);
+    if (value->isEmpty()) {
+      message_ = QString("The property of --%1 is empty.").arg(option->names().first());
+      return false;
+    }
   }
   return true;
 }

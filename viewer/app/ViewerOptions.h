@@ -72,11 +72,16 @@ public:
   const QString& message() const { return message_; }
 
 private:
-  // The view options into viewSettings_; false, with message_, for a bad value.
-  bool parseViewOptions(const QCommandLineParser& parser, const QCommandLineOption& nodeScale,
-                        const QCommandLineOption& minNodePixels, const QCommandLineOption& maxNodeShare,
-                        const QCommandLineOption& edgeScale,
-                        const QCommandLineOption& labels, const QCommandLineOption& labelSize);
+  // Every option the parser knows (ViewerOptions.cpp).
+  struct Declared;
+  // Each reads one group of options from a parsed command line; false, with
+  // message_, for a bad value or a combination that makes no sense.
+  bool readWindowOptions(const QCommandLineParser& parser, const Declared& options);
+  bool readCaptureOptions(const QCommandLineParser& parser, const Declared& options);
+  bool readTextureOptions(const QCommandLineParser& parser, const Declared& options);
+  bool readExportOptions(const QCommandLineParser& parser, const Declared& options);
+  // The view options into viewSettings_, and the properties to colour by.
+  bool readDrawingOptions(const QCommandLineParser& parser, const Declared& options);
 
   QString graphFile_;
   QString pluginDirectory_;
