@@ -1,0 +1,282 @@
+#include "GraphRecords.h"
+
+#include <limits>
+
+#include <ormel/ColorProperty.h>
+#include <ormel/Coord.h>
+#include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
+#include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/Size.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
+
+#include "GraphMLValueText.h"
+
+namespace omx::viewer {
+namespace {
+
+const char* typeName(GraphRecords::Type type) {
+  switch (type) {
+  case GraphRecords::Type::Int: return "int";
+  case GraphRecords::Type::Long: return "long";
+  case GraphRecords::Type::Double: return "double";
+  case GraphRecords::Type::String: break;
+  }
+  return "string";
+}
+
+QString numberAsText(GraphRecords::Type type, double number) {
+  if (type == GraphRecords::Type::Int || type == GraphRecords::Type::Long)
+    return QString::number(static_cast<qlonglong>(number));
+  return graphml::doubleText(number);
+}
+
+// Whether every id is prefix + its place: such ids need not be kept.
+bool idsAreOrdinal(const std::vector<QString>& ids, const QString& prefix) {
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != prefix + QString::number(i))
+      return false;
+  return true;
+}
+
+} // namespace
+
+int GraphRecords::node(const QString& id, bool* added) {
+  auto found = nodeIndex_.find(id);
+  if (added)
+    *added = found == nodeIndex_.end();
+  if (found != nodeIndex_.end())
+    return found.value();
+  const int index = nodeCount();
+  nodeIds_.push_back(id);
+  nodeIndex_.insert(id, index);
+  return index;
+}
+
+int GraphRecords::addEdge(int source, int target) {
+  edges_.push_back({source, target});
+  return edgeCount() - 1;
+}
+
+bool GraphRecords::numberType(const QString& text, Type* type, double* number) {
+  bool ok = false;
+  const qlonglong integer = text.toLongLong(&ok);
+  if (ok) {
+    *number = static_cast<double>(integer);
+    *type = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max() ? Type::Int
+                                                                                                     : Type::Long;
+    return true;
+  }
+  *number = text.toDouble(&ok);
+  *type = Type::Double;
+  return ok;
+}
+
+GraphRecords::Column& GraphRecords::column(bool forNodes, const QString& name) {
+  QHash<QString, int>& index = columnIndex_[forNodes ? 0 : 1];
+  auto found = index.find(name);
+  if (found == index.end()) {
+    Column c;
+    c.name = name;
+    c.forNodes = forNodes;
+    c.drawing = graphml::isReservedName(name);
+    found = index.insert(name, static_cast<int>(columns_.size()));
+    columns_.push_back(std::move(c));
+  }
+  return columns_[static_cast<std::size_t>(found.value())];
+}
+
+std::uint16_t GraphRecords::variant(Column* c, Type type) {
+  for (std::size_t v = 0; v < c->types.size(); ++v)
+    if (c->types[v] == type)
+      return static_cast<std::uint16_t>(v);
+  c->types.push_back(type);
+  return static_cast<std::uint16_t>(c->types.size() - 1);
+}
+
+template <typename T>
+void GraphRecords::put(std::vector<T>* values, int element, const T& value, const T& fill) {
+  const auto at = static_cast<std::size_t>(element);
+  if (values->size() <= at)
+    values->resize(at + 1, fill);
+  (*values)[at] = value;
+}
+
+void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+  if (type == Type::String) {
+    setText(forNodes, element, name, numberAsText(Type::Double, number));
+    return;
+  }
+  Column& c = column(forNodes, name);
+  put(&c.variantOf, element, variant(&c, type), GraphMLSchema::Absent);
+  put(&c.numbers, element, number, 0.0);
+  if (c.hasText)
+    put(&c.texts, element, numberAsText(type, number), QString());
+}
+
+void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
+  Column& c = column(forNodes, name);
+  if (!c.hasText) {
+    // The numbers met so far become texts as they read back.
+    c.hasText = true;
+    c.texts.resize(c.variantOf.size());
+    for (std::size_t i = 0; i < c.variantOf.size(); ++i)
+      if (c.variantOf[i] != GraphMLSchema::Absent)
+        c.texts[i] = numberAsText(c.types[c.variantOf[i]], c.numbers[i]);
+  }
+  put(&c.variantOf, element, variant(&c, Type::String), GraphMLSchema::Absent);
+  put(&c.texts, element, text, QString());
+}
+
+void GraphRecords::setPosition(int node, double x, double y, double z) {
+  Drawing& d = drawing_[0];
+  put(&d.hasPosition, node, char(1), char(0));
+  const auto at = static_cast<std::size_t>(node) * 3;
+  if (d.position.size() < at + 3)
+    d.position.resize(at + 3, 0.0f);
+  d.position[at] = static_cast<float>(x);
+  d.position[at + 1] = static_cast<float>(y);
+  d.position[at + 2] = static_cast<float>(z);
+}
+
+void GraphRecords::setSize(bool forNodes, int element, double width, double height, double depth) {
+  Drawing& d = drawing_[forNodes ? 0 : 1];
+  put(&d.hasSize, element, char(1), char(0));
+  const auto at = static_cast<std::size_t>(element) * 3;
+  if (d.size.size() < at + 3)
+    d.size.resize(at + 3, 1.0f);
+  d.size[at] = static_cast<float>(width);
+  d.size[at + 1] = static_cast<float>(height);
+  d.size[at + 2] = static_cast<float>(depth);
+}
+
+void GraphRecords::setColor(bool forNodes, int element, const Color& color) {
+  Drawing& d = drawing_[forNodes ? 0 : 1];
+  put(&d.hasColor, element, char(1), char(0));
+  put(&d.color, element, color, Color());
+}
+
+void GraphRecords::setLabel(bool forNodes, int element, const QString& label) {
+  Drawing& d = drawing_[forNodes ? 0 : 1];
+  put(&d.hasLabel, element, char(1), char(0));
+  put(&d.label, element, label, QString());
+}
+
+void GraphRecords::build(GraphFileContent* content) {
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<omx::node> nodes;
+  nodes.reserve(nodeIds_.size());
+  for (std::size_t i = 0; i < nodeIds_.size(); ++i)
+    nodes.push_back(g->addNode());
+  std::vector<omx::edge> edges;
+  edges.reserve(edges_.size());
+  for (const EdgeEnds& ends : edges_)
+    edges.push_back(g->addEdge(nodes[static_cast<std::size_t>(ends.source)],
+                               nodes[static_cast<std::size_t>(ends.target)]));
+
+  GraphMLSchema& schema = content->schema;
+  schema = GraphMLSchema();
+  schema.nodes = static_cast<unsigned>(nodes.size());
+  schema.edges = static_cast<unsigned>(edges.size());
+  if (idsAreOrdinal(nodeIds_, QString()))
+    schema.nodePrefix = QString();
+  else if (!idsAreOrdinal(nodeIds_, "n"))
+    schema.nodeIds = std::move(nodeIds_);
+  schema.edgeIdsGiven = edges.empty();
+
+  for (Column& c : columns_) {
+    const std::size_t count = c.forNodes ? nodes.size() : edges.size();
+    GraphMLSchema::Column column;
+    column.name = c.name;
+    column.forNodes = c.forNodes;
+    for (Type type : c.types)
+      column.variants.push_back({typeName(type), false, QString()});
+    c.variantOf.resize(count, GraphMLSchema::Absent);
+    bool allFirst = true;
+    for (std::uint16_t v : c.variantOf)
+      allFirst = allFirst && v == 0;
+    if (c.drawing && !c.hasText) {
+      column.drawing = true;
+      c.numbers.resize(count, 0.0);
+      column.values = std::move(c.numbers);
+    } else if (c.hasText) {
+      auto* p = g->getLocalProperty<StringProperty>(c.name.toStdString());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (c.variantOf[i] == GraphMLSchema::Absent)
+          continue;
+        const std::string text = c.texts[i].toStdString();
+        if (c.forNodes)
+          p->setNodeValue(nodes[i], text);
+        else
+          p->setEdgeValue(edges[i], text);
+      }
+    } else {
+      auto* p = g->getLocalProperty<DoubleProperty>(c.name.toStdString());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (c.variantOf[i] == GraphMLSchema::Absent)
+          continue;
+        if (c.forNodes)
+          p->setNodeValue(nodes[i], c.numbers[i]);
+        else
+          p->setEdgeValue(edges[i], c.numbers[i]);
+      }
+    }
+    if (!allFirst)
+      column.variantOf = std::move(c.variantOf);
+    schema.columns.push_back(std::move(column));
+  }
+
+  auto* layout = g->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
+  const Drawing& nd = drawing_[0];
+  for (std::size_t i = 0; i < nd.hasPosition.size(); ++i)
+    if (nd.hasPosition[i])
+      layout->setNodeValue(nodes[i], Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]});
+  content->positionsRead = !nd.hasPosition.empty();
+  content->sizesRead = !nd.hasSize.empty();
+  for (int domain = 0; domain < 2; ++domain) {
+    const Drawing& d = drawing_[domain];
+    const bool forNodes = domain == 0;
+    if (!d.hasSize.empty()) {
+      auto* size = g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
+      for (std::size_t i = 0; i < d.hasSize.size(); ++i) {
+        if (!d.hasSize[i])
+          continue;
+        const Size s{d.size[3 * i], d.size[3 * i + 1], d.size[3 * i + 2]};
+        if (forNodes)
+          size->setNodeValue(nodes[i], s);
+        else
+          size->setEdgeValue(edges[i], s);
+      }
+    }
+    if (!d.hasColor.empty()) {
+      auto* color = g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY);
+      for (std::size_t i = 0; i < d.hasColor.size(); ++i) {
+        if (!d.hasColor[i])
+          continue;
+        if (forNodes)
+          color->setNodeValue(nodes[i], d.color[i]);
+        else
+          color->setEdgeValue(edges[i], d.color[i]);
+      }
+    }
+    if (!d.hasLabel.empty()) {
+      auto* label = g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY);
+      for (std::size_t i = 0; i < d.hasLabel.size(); ++i) {
+        if (!d.hasLabel[i])
+          continue;
+        if (forNodes)
+          label->setNodeValue(nodes[i], d.label[i].toStdString());
+        else
+          label->setEdgeValue(edges[i], d.label[i].toStdString());
+      }
+    }
+  }
+  g->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(directed_ ? 1 : 0);
+  content->graph = std::move(g);
+  *this = GraphRecords();
+}
+
+} // namespace omx::viewer
