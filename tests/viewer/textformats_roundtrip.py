@@ -16,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import warnings
 
 import igraph
 import networkx as nx
@@ -30,12 +31,15 @@ FIXTURES = [
     ("dot/laidout.gv", "networkx-dot"),
     ("dot/networkx.dot", "networkx-dot"),
     ("dot/strict.gv", "networkx-dot"),
+    ("pajek/networkx.net", "networkx-pajek"),
+    ("pajek/igraph.net", "igraph-pajek"),
 ]
 
 # (file name, text, what the message must say)
 BROKEN = [
     ("broken.gml", "graph [\n  node [ id 0 ]\n  edge [ source 0 target 9 ]\n]\n", ":3: GML: edge 0 -> 9"),
     ("broken.gv", "digraph {\n  a -> b\n  c -> -> d\n}\n", ":3: DOT: syntax error"),
+    ("broken.net", "*Vertices 2\n*Arcs\n1 3\n", ":3: Pajek: vertex 3 is not one of the 2"),
 ]
 
 DRAWN = {"node": {"graphics.x", "graphics.y", "graphics.z", "graphics.w", "graphics.h", "graphics.d",
@@ -100,15 +104,32 @@ def original_view(path, tool):
         return networkx_view(nx.read_gml(path, label="id"), True)
     if tool == "networkx-dot":
         return networkx_view(nx.nx_agraph.read_dot(path), False)
+    if tool == "networkx-pajek":
+        g = nx.read_pajek(path)
+        # read_pajek makes every graph a multigraph; one without parallel
+        # edges reads back from GraphML as a plain one.
+        if len(set(g.edges())) == g.number_of_edges():
+            g = nx.DiGraph(g) if g.is_directed() else nx.Graph(g)
+        return networkx_view(g, False)
     if tool == "igraph-gml":
         return igraph_view(igraph.Graph.Read_GML(path))
+    if tool == "igraph-pajek":
+        # igraph gives a Pajek label twice, as "id" and as "name": the save
+        # keeps it once, as the node's id.
+        g = igraph.Graph.Read_Pajek(path)
+        del g.vs["name"]
+        return igraph_view(g)
     raise ValueError(tool)
 
 
 def saved_view(path, tool):
     if tool.startswith("networkx"):
         return networkx_view(nx.read_graphml(path), False)
-    return igraph_view(igraph.Graph.Read_GraphML(path))
+    with warnings.catch_warnings():
+        # The save's "id" column (a Pajek vertex's number) beside igraph's
+        # own vertex ids: igraph says so, and keeps the column.
+        warnings.simplefilter("ignore")
+        return igraph_view(igraph.Graph.Read_GraphML(path))
 
 
 def difference(original, saved):

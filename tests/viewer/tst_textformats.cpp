@@ -30,7 +30,7 @@ namespace {
 using omx::test::fixture;
 using omx::test::items;
 
-QString number(double v) { return QString::number(v, 'g', 9); }
+QString number(float v) { return QString::number(double(v), 'g', 7); }
 
 // The value of property name on the index-th node ("n3") or edge ("e0") as
 // text: numbers shortest, colours #RRGGBBAA, positions and sizes "a,b,c";
@@ -189,6 +189,25 @@ void tst_TextFormats::keepsWhatEachToolWrote_data() {
   QTest::newRow("dot undirected") << "dot/strict.gv" << "e1" << "viewArrow" << "0";
   QTest::newRow("dot text") << "dot/networkx.dot" << "n0" << "score:type" << "type:string";
   QTest::newRow("dot networkx key") << "dot/networkx.dot" << "e1" << "key" << "1";
+  // Pajek: labels, coordinates with z, shapes, colours, the lists.
+  QTest::newRow("pajek label") << "pajek/handwritten.net" << "n0" << "viewLabel" << "Ann Lee";
+  QTest::newRow("pajek number") << "pajek/handwritten.net" << "n0" << "id" << "1";
+  QTest::newRow("pajek position") << "pajek/handwritten.net" << "n0" << "viewLayout" << "0.1,0.2,0.5";
+  QTest::newRow("pajek shape") << "pajek/handwritten.net" << "n1" << "shape" << "box";
+  QTest::newRow("pajek vertex colour") << "pajek/handwritten.net" << "n1" << "viewColor" << "#0000FFFF";
+  QTest::newRow("pajek vertex pair") << "pajek/handwritten.net" << "n0" << "ic" << "Red";
+  QTest::newRow("pajek without coordinates") << "pajek/handwritten.net" << "n3" << "viewLayout" << "0,0,0";
+  QTest::newRow("pajek weight") << "pajek/handwritten.net" << "e0" << "weight" << "3";
+  QTest::newRow("pajek arc colour") << "pajek/handwritten.net" << "e0" << "viewColor" << "#008000FF";
+  QTest::newRow("pajek arc label") << "pajek/handwritten.net" << "e0" << "viewLabel" << "likes a lot";
+  QTest::newRow("pajek arc width") << "pajek/handwritten.net" << "e0" << "viewSize" << "2,2,2";
+  QTest::newRow("pajek arc") << "pajek/handwritten.net" << "e1" << "viewArrow" << "1";
+  QTest::newRow("pajek edge among arcs") << "pajek/handwritten.net" << "e2" << "viewArrow" << "0";
+  QTest::newRow("pajek arcs list") << "pajek/handwritten.net" << "e5" << "viewArrow" << "1";
+  QTest::newRow("pajek edges list") << "pajek/handwritten.net" << "e7" << "viewArrow" << "0";
+  QTest::newRow("networkx pajek shape") << "pajek/networkx.net" << "n2" << "shape" << "ellipse";
+  QTest::newRow("networkx pajek weight") << "pajek/networkx.net" << "e2" << "weight" << "0.25";
+  QTest::newRow("networkx pajek position") << "pajek/networkx.net" << "n1" << "viewLayout" << "0.5,0.9,0";
 }
 
 void tst_TextFormats::keepsWhatEachToolWrote() {
@@ -241,6 +260,8 @@ void tst_TextFormats::keepsTheIdsAndTheDirection_data() {
   QTest::newRow("yed") << "gml/yed.gml" << 2 << 2 << "prefix ''" << true;
   QTest::newRow("dot laid out") << "dot/laidout.gv" << 4 << 5 << "a b c d" << true;
   QTest::newRow("dot strict") << "dot/strict.gv" << 3 << 2 << "x y z" << false;
+  QTest::newRow("pajek") << "pajek/handwritten.net" << 5 << 8 << "1 2 3 4 5" << true;
+  QTest::newRow("pajek labels") << "pajek/networkx.net" << 3 << 3 << "alpha beta gamma delta" << true;
   QTest::newRow("dot networkx") << "dot/networkx.dot" << 3 << 3 << "alpha beta gamma 42" << false;
 }
 
@@ -299,6 +320,23 @@ void tst_TextFormats::refusesABrokenFile_data() {
   QTest::newRow("dot not closed") << "gv" << QByteArray("graph {\n a -- b\n") << ": DOT: syntax error";
   QTest::newRow("dot after two graphs") << "gv" << QByteArray("digraph {\n a -> b\n c -> -> d\n}\n")
                                        << ":3: DOT: syntax error near '->'";
+  QTest::newRow("pajek beyond") << "net" << QByteArray("*Vertices 2\n*Arcs\n1 3\n")
+                                << ":3: Pajek: vertex 3 is not one of the 2 that *Vertices declares";
+  QTest::newRow("pajek no vertices") << "net" << QByteArray("*Arcs\n1 2\n") << ":1: Pajek: *Arcs before the *Vertices line";
+  QTest::newRow("pajek nothing") << "net" << QByteArray("% only a comment\n") << ":1: Pajek: the file has no *Vertices line";
+  QTest::newRow("pajek line first") << "net" << QByteArray("1 2\n*Vertices 2\n")
+                                    << ":1: Pajek: a line before any *Vertices, *Arcs or *Edges section";
+  QTest::newRow("pajek matrix") << "net" << QByteArray("*Vertices 2\n*Matrix\n0 1\n1 0\n")
+                                << ":2: Pajek: the section *matrix is not read";
+  QTest::newRow("pajek quote") << "net" << QByteArray("*Vertices 2\n1 \"Ann\n")
+                               << ":2: Pajek: a quoted label that does not end on its line";
+  QTest::newRow("pajek twice") << "net" << QByteArray("*Vertices 2\n1 a\n1 b\n")
+                               << ":3: Pajek: vertex 1 is listed twice (first on line 2)";
+  QTest::newRow("pajek count") << "net" << QByteArray("*Vertices many\n") << ":1: Pajek: *Vertices wants a count";
+  QTest::newRow("pajek huge count") << "net" << QByteArray("*Vertices 99999999999\n")
+                                    << ":1: Pajek: *Vertices declares 99999999999 vertices, more than a file of 22 bytes";
+  QTest::newRow("pajek arc of one") << "net" << QByteArray("*Vertices 2\n*Arcs\n1\n")
+                                    << ":3: Pajek: a line of arcs wants two vertex numbers at least";
   QTest::newRow("dot empty") << "gv" << QByteArray("") << ": DOT: the file is not a graph that Graphviz reads";
 }
 
@@ -341,6 +379,9 @@ void tst_TextFormats::recognisesTheFormat_data() {
   QTest::newRow("dot unnamed") << "graph" << QByteArray("graph{a--b}") << "DOT";
   QTest::newRow("dot upper case") << "graph" << QByteArray("DiGraph G { }") << "DOT";
   QTest::newRow("dot by name") << "graph.dot" << QByteArray("a -> b") << "DOT";
+  QTest::newRow("pajek by content") << "graph.txt" << QByteArray("% c\n\n*Vertices 3\n") << "Pajek";
+  QTest::newRow("pajek network") << "graph" << QByteArray("*network x\n*vertices 0\n") << "Pajek";
+  QTest::newRow("pajek by name") << "graph.net" << QByteArray("1 2\n") << "Pajek";
   QTest::newRow("gv by name") << "graph.gv" << QByteArray("a -> b") << "DOT";
 }
 

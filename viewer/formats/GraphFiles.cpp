@@ -6,6 +6,7 @@
 #include "DotFormat.h"
 #include "GmlFormat.h"
 #include "GraphMLFormat.h"
+#include "PajekFormat.h"
 
 namespace omx::viewer {
 
@@ -13,7 +14,8 @@ const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GraphMLFormat graphml;
   static const GmlFormat gml;
   static const DotFormat dot;
-  static const std::vector<const GraphFileFormat*> all = {&graphml, &gml, &dot};
+  static const PajekFormat pajek;
+  static const std::vector<const GraphFileFormat*> all = {&graphml, &gml, &dot, &pajek};
   return all;
 }
 

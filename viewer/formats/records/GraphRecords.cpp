@@ -1,6 +1,7 @@
 #include "GraphRecords.h"
 
 #include <limits>
+#include <set>
 
 #include <ormel/ColorProperty.h>
 #include <ormel/Coord.h>
@@ -187,6 +188,26 @@ void GraphRecords::build(GraphFileContent* content) {
     schema.nodeIds = std::move(nodeIds_);
   schema.edgeIdsGiven = edges.empty();
 
+  // As GraphMLReader does: an element that the file gave no label gets the
+  // text of its "label" value, else of its "name" value.
+  for (const char* name : {"name", "label"}) {
+    for (int domain = 0; domain < 2; ++domain) {
+      const int at = columnIndex_[domain].value(name, -1);
+      if (at < 0)
+        continue;
+      const Column& c = columns_[static_cast<std::size_t>(at)];
+      Drawing& d = drawing_[domain];
+      const std::vector<char> given = d.hasLabel;
+      for (std::size_t i = 0; i < c.variantOf.size(); ++i) {
+        const bool explicitLabel = i < given.size() && given[i] && !derived_[domain].count(i);
+        if (explicitLabel || c.variantOf[i] == GraphMLSchema::Absent || c.types[c.variantOf[i]] != Type::String)
+          continue;
+        setLabel(domain == 0, static_cast<int>(i), c.texts[i]);
+        derived_[domain].insert(i);
+      }
+    }
+  }
+
   for (Column& c : columns_) {
     const std::size_t count = c.forNodes ? nodes.size() : edges.size();
     GraphMLSchema::Column column;
@@ -234,6 +255,8 @@ void GraphRecords::build(GraphFileContent* content) {
   for (std::size_t i = 0; i < nd.hasPosition.size(); ++i)
     if (nd.hasPosition[i])
       layout->setNodeValue(nodes[i], Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]});
+  // Every graph has sizes, as one that GraphMLReader builds has.
+  g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
   content->positionsRead = !nd.hasPosition.empty();
   content->sizesRead = !nd.hasSize.empty();
   for (int domain = 0; domain < 2; ++domain) {
@@ -274,7 +297,10 @@ void GraphRecords::build(GraphFileContent* content) {
       }
     }
   }
-  g->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(directed_ ? 1 : 0);
+  auto* arrow = g->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY);
+  arrow->setAllEdgeValue(directed_ ? 1 : 0);
+  for (int e : undirected_)
+    arrow->setEdgeValue(edges[static_cast<std::size_t>(e)], 0);
   content->graph = std::move(g);
   *this = GraphRecords();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <QHash>
@@ -38,6 +39,8 @@ public:
   int addEdge(int source, int target);
   // Sets an edge's ends, for a reader that knows them only later.
   void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
+  // An edge of a directed graph that draws no arrowhead.
+  void setUndirected(int edge) { undirected_.push_back(edge); }
   int nodeCount() const { return static_cast<int>(nodeIds_.size()); }
   int edgeCount() const { return static_cast<int>(edges_.size()); }
   const QString& nodeId(int node) const { return nodeIds_[static_cast<std::size_t>(node)]; }
@@ -82,6 +85,7 @@ private:
   static void put(std::vector<T>* values, int element, const T& value, const T& fill);
 
   bool directed_ = false;
+  std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
   QHash<QString, int> nodeIndex_;
   std::vector<EdgeEnds> edges_;
@@ -99,6 +103,7 @@ private:
     std::vector<QString> label;
   };
   Drawing drawing_[2];
+  std::set<std::size_t> derived_[2]; // labels taken from a name value, which a label value overrides
 };
 
 } // namespace omx::viewer
