@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,7 +19,10 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphDifference.h"
 #include "GraphFiles.h"
+#include "GraphMLReader.h"
+#include "GraphMLWriter.h"
 #include "IteratorItems.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
@@ -120,6 +125,9 @@ private slots:
   void keepsTheIdsAndTheDirection();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
+  void leavesOutTheViewersOwnNames();
+  void savesAndReadsBackTheSame_data();
+  void savesAndReadsBackTheSame();
   void recognisesTheFormat_data();
   void recognisesTheFormat();
 };
@@ -170,6 +178,7 @@ void tst_TextFormats::keepsWhatEachToolWrote_data() {
   QTest::newRow("dot position") << "dot/laidout.gv" << "n0" << "viewLayout" << "48,-215,0";
   QTest::newRow("dot position kept") << "dot/laidout.gv" << "n0" << "pos" << "48,215";
   QTest::newRow("dot size") << "dot/laidout.gv" << "n0" << "viewSize" << "54,36,1";
+  QTest::newRow("dot width kept") << "dot/laidout.gv" << "n3" << "width" << "1.5556";
   QTest::newRow("dot name as label") << "dot/laidout.gv" << "n0" << "viewLabel" << "a";
   QTest::newRow("dot label") << "dot/laidout.gv" << "n3" << "viewLabel" << "Dee \"quoted\"";
   QTest::newRow("dot fill colour") << "dot/laidout.gv" << "n2" << "viewColor" << "#FF000080";
@@ -365,6 +374,65 @@ void tst_TextFormats::refusesABrokenFile() {
   QVERIFY2(error.startsWith(path + ':'), qPrintable(error));
   QVERIFY2(error.contains(message), qPrintable(error));
   QVERIFY(!content.graph);
+}
+
+// Values under view... names would clash with the viewer's drawing
+// properties, or could not be saved; numbers under drawing names (x, ...)
+// are kept for the save alone, text under them left out.
+void tst_TextFormats::leavesOutTheViewersOwnNames() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath("names.gml");
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("graph [ node [ id 0 viewColor \"red\" viewFoo 3 x 5 both 1 ] node [ id 1 y \"up\" ]\n"
+             "edge [ source 0 target 1 both \"b\" ] ]");
+  file.close();
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(readFile(path, &content, &error), qPrintable(error));
+  QCOMPARE(valueOf(*content.graph, "viewColor:type", "n0"), QString("absent"));
+  QCOMPARE(valueOf(*content.graph, "viewFoo", "n0"), QString("absent"));
+  QCOMPARE(valueOf(*content.graph, "x", "n0"), QString("absent"));
+  QCOMPARE(columnTypes(content, "x", true), QString("int"));
+  QCOMPARE(valueOf(*content.graph, "viewLayout", "n0"), QString("5,0,0"));
+  // A name of numbers on nodes and of text on edges is one string property.
+  QCOMPARE(valueOf(*content.graph, "both", "n0"), QString("1"));
+  QCOMPARE(valueOf(*content.graph, "both", "e0"), QString("b"));
+  QCOMPARE(valueOf(*content.graph, "y", "n1"), QString("absent"));
+  QVERIFY2(content.notes.join('\n').contains(path + ": values left out, since the viewer draws from properties "
+                                              "of their names, they are text under a drawing name or a key needs a name: viewColor, viewFoo, y"),
+           qPrintable(content.notes.join('\n')));
+}
+
+// Every fixture, and every input the fuzz targets found (fixtures/found),
+// saved as GraphML with what the reader kept, reads back as the same graph.
+void tst_TextFormats::savesAndReadsBackTheSame_data() {
+  QTest::addColumn<QString>("file");
+  for (const char* folder : {"gml", "dot", "pajek", "found"})
+    for (const QString& name : QDir(fixture(folder)).entryList(QDir::Files, QDir::Name))
+      QTest::newRow(qPrintable(QString("%1/%2").arg(folder, name))) << QString("%1/%2").arg(folder, name);
+}
+
+void tst_TextFormats::savesAndReadsBackTheSame() {
+  QFETCH(QString, file);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(readFile(fixture(file), &content, &error), qPrintable(error));
+  QByteArray saved;
+  QBuffer out(&saved);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  omx::viewer::GraphMLWriter writer(content.graph.get(), &content.schema);
+  QVERIFY2(writer.write(&out, fixture(file) + ".graphml"), qPrintable(writer.error()));
+  out.close();
+  omx::viewer::GraphMLReader reader(fixture(file) + ".graphml");
+  reader.setTextureCheck(false);
+  QBuffer in(&saved);
+  QVERIFY(in.open(QIODevice::ReadOnly));
+  const std::unique_ptr<omx::Graph> again = reader.read(&in);
+  QVERIFY2(again, qPrintable(reader.error()));
+  const std::string difference = omx::test::graphDifference(*content.graph, *again);
+  QVERIFY2(difference.empty(), difference.c_str());
 }
 
 void tst_TextFormats::recognisesTheFormat_data() {

@@ -139,7 +139,7 @@ void Builder::build(GraphFileContent* content) {
     if (text(agxget(g_, s)) != text(s->defval) || !text(s->defval).isEmpty())
       graphAttributes << text(s->name);
   GraphFileContent built;
-  records_.build(&built);
+  records_.build(&built, path_);
   if (!graphAttributes.isEmpty())
     built.notes << QString("%1: DOT: the graph's own attributes are left out: %2")
                        .arg(path_, graphAttributes.join(", "));

@@ -1,5 +1,6 @@
 #include "GmlReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,7 +86,8 @@ private:
   GraphRecords records_;
   std::vector<PendingEdge> pending_;
   QStringList graphKeys_;
-  QHash<int, int> nodeLines_;
+  std::vector<int> nodeLines_; // the line of each node's list
+  std::vector<Item> items_;     // the values of the element being read
   bool numbersAreReal_ = false;
 };
 
@@ -126,7 +128,7 @@ bool Parser::parse(GraphFileContent* content) {
     records_.setEnds(e.edge, source, target);
   }
   GraphFileContent built;
-  records_.build(&built);
+  records_.build(&built, path_);
   if (!graphKeys_.isEmpty()) {
     graphKeys_.removeDuplicates();
     built.notes << QString("%1: GML: the graph's own keys are left out: %2").arg(path_, graphKeys_.join(", "));
@@ -205,7 +207,8 @@ bool Parser::graph(int openLine) {
 bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items) {
   if (depth > limits_.depth)
     return fail(openLine, QString("lists nested deeper than %1").arg(limits_.depth));
-  QHash<QString, int> seen;
+  // The keys of this list and how often each came: lists are short.
+  std::vector<std::pair<QString, int>> seen;
   for (;;) {
     if (!next())
       return false;
@@ -215,7 +218,12 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
       return fail(openLine, QString("the list of '%1' that starts here does not end (a ']' is missing)").arg(prefix));
     if (token_.kind != Kind::Key)
       return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(prefix));
-    const int count = ++seen[token_.text];
+    int count = 1;
+    auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& k) { return k.first == token_.text; });
+    if (known == seen.end())
+      seen.emplace_back(token_.text, 1);
+    else
+      count = ++known->second;
     QString name = prefix.isEmpty() ? token_.text : prefix + '.' + token_.text;
     if (count > 1)
       name += '.' + QString::number(count);
@@ -244,7 +252,8 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
 }
 
 bool Parser::element(bool isNode, int openLine) {
-  std::vector<Item> items;
+  std::vector<Item>& items = items_;
+  items.clear();
   if (!collect(QString(), openLine, 2, &items))
     return false;
   const auto find = [&](const char* name) -> const Item* {
@@ -262,8 +271,8 @@ bool Parser::element(bool isNode, int openLine) {
     if (!added)
       return fail(openLine, QString("node id %1 is declared twice (first on line %2)")
                                 .arg(id->text.left(80))
-                                .arg(nodeLines_.value(index)));
-    nodeLines_.insert(index, openLine);
+                                .arg(nodeLines_[static_cast<std::size_t>(index)]));
+    nodeLines_.push_back(openLine);
     apply(true, index, items);
     return true;
   }

@@ -57,6 +57,20 @@ QString Tokenizer::decode(const char* begin, const char* end) {
   return decodeReferences(QString::fromUtf8(begin, static_cast<int>(end - begin)));
 }
 
+const QString& Tokenizer::key(const char* begin, int size) {
+  for (const auto& known : keys_)
+    if (known.first.size() == size && std::memcmp(known.first.constData(), begin, static_cast<std::size_t>(size)) == 0)
+      return known.second;
+  // Past a few dozen names a file is not one of repeated keys: those are
+  // looked up no further.
+  if (keys_.size() >= 64) {
+    scratch_ = QString::fromLatin1(begin, size);
+    return scratch_;
+  }
+  keys_.emplace_back(QByteArray(begin, size), QString::fromLatin1(begin, size));
+  return keys_.back().second;
+}
+
 Tokenizer::Token Tokenizer::next() {
   for (;;) {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) {
@@ -88,7 +102,7 @@ Tokenizer::Token Tokenizer::next() {
     while (p_ < end_ && isKeyChar(*p_))
       ++p_;
     t.kind = Kind::Key;
-    t.text = QString::fromLatin1(begin, static_cast<int>(p_ - begin));
+    t.text = key(begin, static_cast<int>(p_ - begin));
     return t;
   }
   if (isDigit(c) || c == '-' || c == '+' || c == '.') {

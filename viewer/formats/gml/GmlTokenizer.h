@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace omx::viewer::gml {
 
 // The tokens of a GML text: keys, integers, reals, quoted strings (with
@@ -31,6 +34,12 @@ public:
 private:
   Token string(int line);
   static QString decode(const char* begin, const char* end);
+
+  // Keys met so far (a file repeats a few dozen), so that a key's text is
+  // shared rather than allocated for every token.
+  const QString& key(const char* begin, int size);
+  std::vector<std::pair<QByteArray, QString>> keys_;
+  QString scratch_;
 
   const char* p_;
   const char* end_;

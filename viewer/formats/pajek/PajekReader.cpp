@@ -329,7 +329,7 @@ void Parser::build(GraphFileContent* content) {
     pairs(false, index, link.pairs);
   }
   GraphFileContent built;
-  records.build(&built);
+  records.build(&built, path_);
   if (anyArcs_ && std::any_of(links_.begin(), links_.end(), [](const Link& l) { return !l.directed; }))
     notes << QString("%1: Pajek: the file has arcs and edges: it is read as directed, its edges without "
                      "arrowheads").arg(path_);

@@ -1,7 +1,10 @@
 #include "GraphRecords.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
+
+#include <QSet>
 
 #include <ormel/ColorProperty.h>
 #include <ormel/Coord.h>
@@ -14,6 +17,7 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphMLKeys.h"
 #include "GraphMLValueText.h"
 
 namespace omx::viewer {
@@ -77,6 +81,11 @@ bool GraphRecords::numberType(const QString& text, Type* type, double* number) {
 }
 
 GraphRecords::Column& GraphRecords::column(bool forNodes, const QString& name) {
+  // Elements repeat the same few names: those are found without hashing.
+  std::vector<std::pair<QString, int>>& recent = recent_[forNodes ? 0 : 1];
+  for (const auto& known : recent)
+    if (known.first == name)
+      return columns_[static_cast<std::size_t>(known.second)];
   QHash<QString, int>& index = columnIndex_[forNodes ? 0 : 1];
   auto found = index.find(name);
   if (found == index.end()) {
@@ -87,6 +96,8 @@ GraphRecords::Column& GraphRecords::column(bool forNodes, const QString& name) {
     found = index.insert(name, static_cast<int>(columns_.size()));
     columns_.push_back(std::move(c));
   }
+  if (recent.size() < 16)
+    recent.emplace_back(name, found.value());
   return columns_[static_cast<std::size_t>(found.value())];
 }
 
@@ -106,7 +117,19 @@ void GraphRecords::put(std::vector<T>* values, int element, const T& value, cons
   (*values)[at] = value;
 }
 
+bool GraphRecords::leftOut(const QString& name) {
+  // The viewer's own drawing properties are built from the drawing data; a
+  // save keeps view... names for them, and a key needs a name.
+  if (!name.isEmpty() && !name.startsWith(QLatin1String("view")))
+    return false;
+  if (!leftOut_.contains(name))
+    leftOut_ << name;
+  return true;
+}
+
 void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+  if (leftOut(name))
+    return;
   if (type == Type::String) {
     setText(forNodes, element, name, numberAsText(Type::Double, number));
     return;
@@ -119,6 +142,8 @@ void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Ty
 }
 
 void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
+  if (leftOut(name))
+    return;
   Column& c = column(forNodes, name);
   if (!c.hasText) {
     // The numbers met so far become texts as they read back.
@@ -166,7 +191,69 @@ void GraphRecords::setLabel(bool forNodes, int element, const QString& label) {
   put(&d.label, element, label, QString());
 }
 
-void GraphRecords::build(GraphFileContent* content) {
+// Numbers under drawing names are drawing data, as GraphMLReader takes them
+// (x, y, z a node's position; size, width, height, depth its size; r, g, b
+// its colour), where the file's own drawing (graphics, pos, ...) gave none.
+void GraphRecords::applyDrawingNames(Graph* g) {
+  std::vector<char> given[2][3]; // per domain: positions, sizes, colours the reader set
+  for (int d = 0; d < 2; ++d) {
+    given[d][0] = drawing_[d].hasPosition;
+    given[d][1] = drawing_[d].hasSize;
+    given[d][2] = drawing_[d].hasColor;
+  }
+  const auto isGiven = [&](int d, int what, std::size_t i) {
+    return i < given[d][what].size() && given[d][what][i];
+  };
+  const auto* sizes = g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
+  const Size defaultSize[2] = {sizes->getNodeDefaultValue(), sizes->getEdgeDefaultValue()};
+  Color defaultColor[2];
+  for (const Column& c : columns_)
+    if (c.drawing && !c.hasText && (c.name == QLatin1String("r") || c.name == QLatin1String("g") || c.name == QLatin1String("b"))) {
+      const auto* colors = g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY);
+      defaultColor[0] = colors->getNodeDefaultValue();
+      defaultColor[1] = colors->getEdgeDefaultValue();
+      break;
+    }
+  for (const Column& c : columns_) {
+    if (!c.drawing || c.hasText)
+      continue;
+    const int d = c.forNodes ? 0 : 1;
+    Drawing& drawing = drawing_[d];
+    const QString& n = c.name;
+    const int axis = n == QLatin1String("x") ? 0 : n == QLatin1String("y") ? 1 : n == QLatin1String("z") ? 2 : -1;
+    const int side = n == QLatin1String("width") ? 0 : n == QLatin1String("height") ? 1 : n == QLatin1String("depth") ? 2
+                     : n == QLatin1String("size") ? 3 : -1;
+    const int channel = n == QLatin1String("r") ? 0 : n == QLatin1String("g") ? 1 : n == QLatin1String("b") ? 2 : -1;
+    for (std::size_t i = 0; i < c.variantOf.size(); ++i) {
+      if (c.variantOf[i] == GraphMLSchema::Absent)
+        continue;
+      const double v = c.numbers[i];
+      const int e = static_cast<int>(i);
+      if (axis >= 0 && c.forNodes && !isGiven(d, 0, i)) {
+        const bool had = i < drawing.hasPosition.size() && drawing.hasPosition[i];
+        Coord p = had ? Coord{drawing.position[3 * i], drawing.position[3 * i + 1], drawing.position[3 * i + 2]} : Coord();
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = static_cast<float>(v);
+        setPosition(e, p.x, p.y, p.z);
+      } else if (side >= 0 && !isGiven(d, 1, i)) {
+        const bool had = i < drawing.hasSize.size() && drawing.hasSize[i];
+        Size z = had ? Size{drawing.size[3 * i], drawing.size[3 * i + 1], drawing.size[3 * i + 2]} : defaultSize[d];
+        if (side == 3)
+          z = Size{static_cast<float>(v), static_cast<float>(v), static_cast<float>(v)};
+        else
+          (side == 0 ? z.width : side == 1 ? z.height : z.depth) = static_cast<float>(v);
+        setSize(c.forNodes, e, z.width, z.height, z.depth);
+      } else if (channel >= 0 && !isGiven(d, 2, i)) {
+        const bool had = i < drawing.hasColor.size() && drawing.hasColor[i];
+        Color k = had ? drawing.color[i] : defaultColor[d];
+        const std::uint8_t byte = graphml::colorComponent(v);
+        (channel == 0 ? k.r : channel == 1 ? k.g : k.b) = byte;
+        setColor(c.forNodes, e, k);
+      }
+    }
+  }
+}
+
+void GraphRecords::build(GraphFileContent* content, const QString& path) {
   std::unique_ptr<Graph> g(newGraph());
   std::vector<omx::node> nodes;
   nodes.reserve(nodeIds_.size());
@@ -208,8 +295,36 @@ void GraphRecords::build(GraphFileContent* content) {
     }
   }
 
+  // One property per name: a string one when either domain holds text.
+  QSet<QString> textNames;
+  for (const Column& c : columns_)
+    if (c.hasText)
+      textNames.insert(c.name);
   for (Column& c : columns_) {
     const std::size_t count = c.forNodes ? nodes.size() : edges.size();
+    if (c.drawing && c.hasText) {
+      // Text under x, y or size cannot be saved (a key of that name is drawing
+      // data); under the other drawing names (DOT's width, ...) it is a string
+      // property, its numbers written as text, so that a save keeps no number
+      // that would read back as drawing data.
+      if (c.name == QLatin1String("x") || c.name == QLatin1String("y") || c.name == QLatin1String("size")) {
+        if (!leftOut_.contains(c.name))
+          leftOut_ << c.name;
+        continue;
+      }
+      c.drawing = false;
+      c.types.assign(1, Type::String);
+      for (std::uint16_t& v : c.variantOf)
+        if (v != GraphMLSchema::Absent)
+          v = 0;
+    }
+    if (!c.drawing && !c.hasText && textNames.contains(c.name)) {
+      c.hasText = true;
+      c.texts.resize(c.variantOf.size());
+      for (std::size_t i = 0; i < c.variantOf.size(); ++i)
+        if (c.variantOf[i] != GraphMLSchema::Absent)
+          c.texts[i] = numberAsText(c.types[c.variantOf[i]], c.numbers[i]);
+    }
     GraphMLSchema::Column column;
     column.name = c.name;
     column.forNodes = c.forNodes;
@@ -222,7 +337,7 @@ void GraphRecords::build(GraphFileContent* content) {
     if (c.drawing && !c.hasText) {
       column.drawing = true;
       c.numbers.resize(count, 0.0);
-      column.values = std::move(c.numbers);
+      column.values = c.numbers;
     } else if (c.hasText) {
       auto* p = g->getLocalProperty<StringProperty>(c.name.toStdString());
       for (std::size_t i = 0; i < count; ++i) {
@@ -246,17 +361,16 @@ void GraphRecords::build(GraphFileContent* content) {
       }
     }
     if (!allFirst)
-      column.variantOf = std::move(c.variantOf);
+      column.variantOf = c.variantOf; // still read by applyDrawingNames()
     schema.columns.push_back(std::move(column));
   }
 
+  applyDrawingNames(g.get());
   auto* layout = g->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
   const Drawing& nd = drawing_[0];
   for (std::size_t i = 0; i < nd.hasPosition.size(); ++i)
     if (nd.hasPosition[i])
       layout->setNodeValue(nodes[i], Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]});
-  // Every graph has sizes, as one that GraphMLReader builds has.
-  g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
   content->positionsRead = !nd.hasPosition.empty();
   content->sizesRead = !nd.hasSize.empty();
   for (int domain = 0; domain < 2; ++domain) {
@@ -302,6 +416,14 @@ void GraphRecords::build(GraphFileContent* content) {
   for (int e : undirected_)
     arrow->setEdgeValue(edges[static_cast<std::size_t>(e)], 0);
   content->graph = std::move(g);
+  if (!leftOut_.isEmpty()) {
+    QStringList names;
+    for (const QString& name : leftOut_)
+      names << (name.isEmpty() ? QString("(no name)") : name);
+    content->notes << QString("%1: values left out, since the viewer draws from properties of their names, "
+                              "they are text under a drawing name or a key needs a name: %2")
+                          .arg(path, names.join(", "));
+  }
   *this = GraphRecords();
 }
 

@@ -3,14 +3,20 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <ormel/Color.h>
 
 #include "GraphFileFormat.h"
+
+namespace omx {
+class Graph;
+}
 
 namespace omx::viewer {
 
@@ -20,9 +26,11 @@ namespace omx::viewer {
 // Values are typed as the file wrote them: a name that holds only numbers
 // makes a DoubleProperty (int, long or double in the schema, per element),
 // one that holds any text a StringProperty (its numbers keep their type in
-// the schema). Names that the viewer takes for drawing data (x, y, size, r,
-// view..., see GraphMLValueText's isReservedName) are kept in the schema
-// alone when numeric, so that a save writes them back as they were.
+// the schema). Numeric values under names that the viewer takes for drawing
+// data (x, y, size, r, ...) are kept in the schema alone, so that a save
+// writes them back as they were; values under view... names (the viewer's
+// drawing properties' and those a save keeps for them), text under drawing
+// names and values without a name are left out with a note.
 class GraphRecords {
 public:
   enum class Type { Int, Long, Double, String };
@@ -60,8 +68,8 @@ public:
   void setLabel(bool forNodes, int element, const QString& label);
 
   // Builds the graph into content (graph, schema, positionsRead, sizesRead);
-  // the records are left empty.
-  void build(GraphFileContent* content);
+  // the records are left empty. path names the file in notes.
+  void build(GraphFileContent* content, const QString& path);
 
 private:
   struct Column {
@@ -78,6 +86,10 @@ private:
     int source;
     int target;
   };
+  // Every graph has sizes, as one that GraphMLReader builds has: g gets them.
+  void applyDrawingNames(Graph* g);
+  // Whether values of name are left out (noted at build()).
+  bool leftOut(const QString& name);
   Column& column(bool forNodes, const QString& name);
   std::uint16_t variant(Column* c, Type type);
   void grow(Column* c, int element);
@@ -85,12 +97,14 @@ private:
   static void put(std::vector<T>* values, int element, const T& value, const T& fill);
 
   bool directed_ = false;
+  QStringList leftOut_;
   std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
   QHash<QString, int> nodeIndex_;
   std::vector<EdgeEnds> edges_;
   std::vector<Column> columns_;
   QHash<QString, int> columnIndex_[2]; // by name, on nodes and on edges
+  std::vector<std::pair<QString, int>> recent_[2]; // the first names met, and their columns
   // Drawing, per element; empty vectors where the file gave none.
   struct Drawing {
     std::vector<char> hasPosition;
