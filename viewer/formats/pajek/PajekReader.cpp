@@ -46,8 +46,10 @@ bool splitLine(const QString& line, QStringList* tokens, QString* problem) {
         return false;
       }
     } else {
+      const int begin = i;
       while (i < n && !line.at(i).isSpace())
-        token += line.at(i++);
+        ++i;
+      token = line.mid(begin, i - begin);
     }
     *tokens << token;
   }
