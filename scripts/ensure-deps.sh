@@ -38,6 +38,8 @@ packages=(
   # the tools that wrote them.
   python3-networkx
   python3-igraph
+  # NetworkX reads DOT files through pygraphviz in the text formats' round trip.
+  python3-pygraphviz
 )
 
 for group in "$@"; do

@@ -3,13 +3,19 @@
 #include <QFileInfo>
 
 #include "FileHead.h"
+#include "DotFormat.h"
+#include "GmlFormat.h"
 #include "GraphMLFormat.h"
+#include "PajekFormat.h"
 
 namespace omx::viewer {
 
 const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GraphMLFormat graphml;
-  static const std::vector<const GraphFileFormat*> all = {&graphml};
+  static const GmlFormat gml;
+  static const DotFormat dot;
+  static const PajekFormat pajek;
+  static const std::vector<const GraphFileFormat*> all = {&graphml, &gml, &dot, &pajek};
   return all;
 }
 

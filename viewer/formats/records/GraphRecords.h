@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <ormel/Color.h>
+
+#include "GraphFileFormat.h"
+
+namespace omx {
+class Graph;
+}
+
+namespace omx::viewer {
+
+// The nodes, edges and values that a reader of a text graph format (GML,
+// DOT, Pajek) took from its file, kept until the whole file is read, then
+// built into a graph and the schema that a save needs to keep ids and types.
+// Values are typed as the file wrote them: a name that holds only numbers
+// makes a DoubleProperty (int, long or double in the schema, per element),
+// one that holds any text a StringProperty (its numbers keep their type in
+// the schema). Numeric values under names that the viewer takes for drawing
+// data (x, y, size, r, ...) are kept in the schema alone, so that a save
+// writes them back as they were; values under view... names (the viewer's
+// drawing properties' and those a save keeps for them), text under drawing
+// names and values without a name are left out with a note.
+class GraphRecords {
+public:
+  enum class Type { Int, Long, Double, String };
+
+  // Whether edges are directed: an arrowhead at each edge's target.
+  void setDirected(bool directed) { directed_ = directed; }
+  bool directed() const { return directed_; }
+
+  // The index of the node of that id, added at the end when it is new
+  // (*added says which, when not null).
+  int node(const QString& id, bool* added = nullptr);
+  // -1 when no node has that id.
+  int findNode(const QString& id) const { return nodeIndex_.value(id, -1); }
+  int addEdge(int source, int target);
+  // Sets an edge's ends, for a reader that knows them only later.
+  void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
+  // An edge of a directed graph that draws no arrowhead.
+  void setUndirected(int edge) { undirected_.push_back(edge); }
+  int nodeCount() const { return static_cast<int>(nodeIds_.size()); }
+  int edgeCount() const { return static_cast<int>(edges_.size()); }
+  const QString& nodeId(int node) const { return nodeIds_[static_cast<std::size_t>(node)]; }
+
+  // The value of name on a node or an edge; a later value of the same name
+  // replaces it. text is kept for a String value only.
+  void setNumber(bool forNodes, int element, const QString& name, Type type, double number);
+  void setText(bool forNodes, int element, const QString& name, const QString& text);
+  // The type a number's text has: Int or Long for an integer that fits,
+  // Double for any other number; false when text is no number.
+  static bool numberType(const QString& text, Type* type, double* number);
+
+  // Drawing data; each is optional, per element.
+  void setPosition(int node, double x, double y, double z = 0.0);
+  void setSize(bool forNodes, int element, double width, double height, double depth);
+  void setColor(bool forNodes, int element, const Color& color);
+  void setLabel(bool forNodes, int element, const QString& label);
+
+  // Builds the graph into content (graph, schema, positionsRead, sizesRead);
+  // the records are left empty. path names the file in notes.
+  void build(GraphFileContent* content, const QString& path);
+
+private:
+  struct Column {
+    QString name;
+    bool forNodes = true;
+    bool drawing = false; // a reserved name: kept in the schema only
+    std::vector<Type> types; // the variants, in the order first met
+    std::vector<std::uint16_t> variantOf; // per element, Absent where none
+    std::vector<double> numbers;
+    std::vector<QString> texts; // filled once a text is met
+    bool hasText = false;
+  };
+  struct EdgeEnds {
+    int source;
+    int target;
+  };
+  // Every graph has sizes, as one that GraphMLReader builds has: g gets them.
+  void applyDrawingNames(Graph* g);
+  // Whether values of name are left out (noted at build()).
+  bool leftOut(const QString& name);
+  Column& column(bool forNodes, const QString& name);
+  std::uint16_t variant(Column* c, Type type);
+  void grow(Column* c, int element);
+  template <typename T>
+  static void put(std::vector<T>* values, int element, const T& value, const T& fill);
+
+  bool directed_ = false;
+  QStringList leftOut_;
+  std::vector<int> undirected_;
+  std::vector<QString> nodeIds_;
+  QHash<QString, int> nodeIndex_;
+  std::vector<EdgeEnds> edges_;
+  std::vector<Column> columns_;
+  QHash<QString, int> columnIndex_[2]; // by name, on nodes and on edges
+  std::vector<std::pair<QString, int>> recent_[2]; // the first names met, and their columns
+  // Drawing, per element; empty vectors where the file gave none.
+  struct Drawing {
+    std::vector<char> hasPosition;
+    std::vector<float> position; // x, y, z per node
+    std::vector<char> hasSize;
+    std::vector<float> size; // w, h, d per element
+    std::vector<char> hasColor;
+    std::vector<Color> color;
+    std::vector<char> hasLabel;
+    std::vector<QString> label;
+  };
+  Drawing drawing_[2];
+  std::set<std::size_t> derived_[2]; // labels taken from a name value, which a label value overrides
+};
+
+} // namespace omx::viewer
