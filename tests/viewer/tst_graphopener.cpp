@@ -66,17 +66,24 @@ private slots:
 void tst_GraphOpener::laysOutAndSizesWhatTheFileLacks_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<int>("nodes");
-  QTest::newRow("two rings and a lone node") << "no-positions.graphml" << 13;
-  QTest::newRow("NetworkX, no drawing") << "networkx.graphml" << 3;
+  QTest::addColumn<QString>("note");
+  QTest::newRow("two rings and a lone node") << "no-positions.graphml" << 13 << "";
+  QTest::newRow("NetworkX, no drawing") << "networkx.graphml" << 3 << "";
+  // x and y keys, every one 0: no drawing either.
+  QTest::newRow("NetworkX, every node at the origin")
+      << "networkx-one-spot.graphml" << 4 << "every node of the file is at the same position: laid out instead";
 }
 
 void tst_GraphOpener::laysOutAndSizesWhatTheFileLacks() {
   QFETCH(QString, file);
   QFETCH(int, nodes);
+  QFETCH(QString, note);
   RowLayout row;
   GraphOpener opener(row.layout());
   QCOMPARE(opener.open(fixture(file)), GraphOpener::Result::Opened);
   QCOMPARE(row.calls, 1);
+  const bool laidOutNote = opener.notes().contains(fixture(file) + ": " + note);
+  QCOMPARE(laidOutNote, !note.isEmpty());
   QCOMPARE(row.name, file);
   QCOMPARE(opener.name(), file);
   QCOMPARE(opener.savePath(), fixture(file));

@@ -4,12 +4,30 @@
 
 #include <QFileInfo>
 
+#include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
+#include <ormel/LayoutProperty.h>
 
 #include "DrawingSizes.h"
 #include "GraphFiles.h"
 
 namespace omx::viewer {
+namespace {
+
+// Whether a graph of several nodes has them all at one position.
+bool allOnOneSpot(const Graph& graph) {
+  const auto* layout = dynamic_cast<const LayoutProperty*>(graph.getProperty(GlGraphInputData::LAYOUT_PROPERTY));
+  if (!layout || graph.numberOfNodes() < 2)
+    return false;
+  std::unique_ptr<Iterator<node>> nodes(graph.getNodeIterator());
+  const Coord first = layout->getNodeValue(nodes->next());
+  while (nodes->hasNext())
+    if (!(layout->getNodeValue(nodes->next()) == first))
+      return false;
+  return true;
+}
+
+} // namespace
 
 GraphOpener::GraphOpener(Layout layout) : layout_(std::move(layout)) {}
 
@@ -31,7 +49,14 @@ GraphOpener::Result GraphOpener::open(const QString& path) {
   if (!GraphFiles::read(path, &content, &error_))
     return Result::Failed;
   std::unique_ptr<Graph>& graph = content.graph;
-  if (!content.positionsRead && !layout_(graph.get(), name_))
+  // Positions that put every node on one spot (a tool that writes 0 0 for
+  // each) are no drawing: such a graph is laid out as one without any.
+  bool positioned = content.positionsRead;
+  if (positioned && allOnOneSpot(*graph)) {
+    positioned = false;
+    content.notes << QString("%1: every node of the file is at the same position: laid out instead").arg(path);
+  }
+  if (!positioned && !layout_(graph.get(), name_))
     return Result::Cancelled;
   if (!content.sizesRead)
     DrawingSizes::apply(graph.get());
