@@ -70,7 +70,7 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   const QCommandLineOption framesOption(
       "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n");
   const QCommandLineOption saveOption(
-      "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file");
+      "save", "Write the graph, as loaded, to <file> as GraphML (GEXF for a .gexf name), then exit.", "file");
   for (const QCommandLineOption& option :
        {sizeOption, pluginsOption, pluginsAlsoOption, metricOption, playOption, screenshotOption,
         afterOption, recordOption, framesOption, saveOption})

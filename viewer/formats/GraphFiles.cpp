@@ -3,13 +3,15 @@
 #include <QFileInfo>
 
 #include "FileHead.h"
+#include "GexfFormat.h"
 #include "GraphMLFormat.h"
 
 namespace omx::viewer {
 
 const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GraphMLFormat graphml;
-  static const std::vector<const GraphFileFormat*> all = {&graphml};
+  static const GexfFormat gexf;
+  static const std::vector<const GraphFileFormat*> all = {&graphml, &gexf};
   return all;
 }
 
