@@ -244,26 +244,9 @@ void Document::makeColumns() {
       c.numbers = numbers;
       c.texts = texts;
       c.timed = timed;
-      if (!c.record && !record(base + GexfNames::TIMED_SUFFIX, forNodes)) {
-        // No file gave it: on the classes where it holds values.
-        bool any = false;
-        for (node nn : nodes_)
-          if (forNodes && ((numbers && numbers->getNodeValue(nn) != numbers->getNodeDefaultValue()) ||
-                           (texts && texts->getNodeValue(nn) != texts->getNodeDefaultValue()) ||
-                           (timed && !timed->getNodeValue(nn).empty()))) {
-            any = true;
-            break;
-          }
-        for (edge ee : edges_)
-          if (!forNodes && ((numbers && numbers->getEdgeValue(ee) != numbers->getEdgeDefaultValue()) ||
-                            (texts && texts->getEdgeValue(ee) != texts->getEdgeDefaultValue()) ||
-                            (timed && !timed->getEdgeValue(ee).empty()))) {
-            any = true;
-            break;
-          }
-        if (!any)
-          continue;
-      }
+      const bool ofNoFile = !c.record && !record(base + GexfNames::TIMED_SUFFIX, forNodes);
+      if (ofNoFile && (forNodes ? nodes_.empty() : edges_.empty()))
+        continue;
       // The type: the file's GEXF type, else the one of the schema's keys,
       // else the property's.
       QString type = formatValues_.value(GexfNames::typeValue(forNodes, base));
@@ -278,12 +261,22 @@ void Document::makeColumns() {
       if (texts && type != "string" && type != "boolean" && !c.record)
         type = "string";
       c.type = type;
-      if (c.record)
+      if (c.record) {
         for (const GraphMLSchema::Variant& v : c.record->variants)
           if (v.hasDefault) {
             c.hasDefault = true;
             c.defaultText = v.defaultText;
           }
+      } else if (ofNoFile && (numbers || texts)) {
+        // A property of no file: its default is declared, and only the
+        // values that differ from it are written.
+        c.hasDefault = true;
+        const double d = numbers ? (forNodes ? numbers->getNodeDefaultValue() : numbers->getEdgeDefaultValue()) : 0.0;
+        c.defaultText = numbers ? (isIntegerGexfType(type) ? QString::number(static_cast<qlonglong>(d)) : doubleText(d))
+                                : decodeKeepingMarks(forNodes ? texts->getNodeDefaultValue() : texts->getEdgeDefaultValue());
+        if (numbers && !std::isfinite(d))
+          c.hasDefault = false;
+      }
       c.id = formatValues_.value(GexfNames::idValue(forNodes, base));
       if (c.id.isEmpty() || usedIds[forNodes].contains(c.id)) {
         for (int k = static_cast<int>(usedIds[forNodes].size());; ++k)
@@ -417,7 +410,7 @@ bool Document::writeValues(bool forNodes, unsigned id, const QString& what) {
     if (c.numbers) {
       const double v = forNodes ? c.numbers->getNodeValue(node(id)) : c.numbers->getEdgeValue(edge(id));
       const double d = forNodes ? c.numbers->getNodeDefaultValue() : c.numbers->getEdgeDefaultValue();
-      have = given(c.record, id, v != d) || (!c.record && !c.timed);
+      have = given(c.record, id, v != d);
       if (have) {
         if (!std::isfinite(v)) {
           problem_ = QString("%1: attribute '%2' holds %3, which GEXF cannot hold").arg(what, c.name, doubleText(v));
@@ -435,7 +428,7 @@ bool Document::writeValues(bool forNodes, unsigned id, const QString& what) {
     } else if (c.texts) {
       const std::string& v = forNodes ? c.texts->getNodeValue(node(id)) : c.texts->getEdgeValue(edge(id));
       const std::string& d = forNodes ? c.texts->getNodeDefaultValue() : c.texts->getEdgeDefaultValue();
-      have = given(c.record, id, v != d) || (!c.record && !c.timed);
+      have = given(c.record, id, v != d);
       value = decodeKeepingMarks(v);
     }
     if (have) {
@@ -577,7 +570,7 @@ bool Document::writeEdge(edge e, const QString& defaultType) {
     attribute("id", id);
   attribute("source", nodeIds_[ends.first.id]);
   attribute("target", nodeIds_[ends.second.id]);
-  const QString type = edgeType(arrows_ ? arrows_->getEdgeValue(e) : 1);
+  const QString type = edgeType(arrows_ ? arrows_->getEdgeValue(e) : 0);
   if (arrows_ && type != defaultType)
     attribute("type", type);
   QString text;
@@ -634,19 +627,20 @@ bool Document::write(QIODevice* device, QString* problem) {
   // The graph's edge type: that of most edges; the others say theirs.
   std::map<QString, std::size_t> types;
   for (edge e : edges_)
-    ++types[edgeType(arrows_ ? arrows_->getEdgeValue(e) : 1)];
-  QString defaultType = arrows_ ? "undirected" : "directed";
+    ++types[edgeType(arrows_ ? arrows_->getEdgeValue(e) : 0)];
+  // Without arrowheads a graph is drawn undirected, and so it is saved.
+  QString defaultType = "undirected";
   std::size_t most = 0;
   for (const auto& [type, count] : types)
     if (count > most) {
       most = count;
       defaultType = type;
     }
-  const bool v13 = formatValues_.value(GexfNames::VERSION_VALUE) == "1.3";
+  // 1.2, whatever the version read: it holds all that the viewer keeps, and
+  // more readers know it than 1.3 (NetworkX up to 3.0 reads no 1.3 file).
   out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out_ += v13 ? "<gexf xmlns=\"http://gexf.net/1.3\" xmlns:viz=\"http://gexf.net/1.3/viz\" version=\"1.3\">\n"
-              : "<gexf xmlns=\"http://www.gexf.net/1.2draft\" xmlns:viz=\"http://www.gexf.net/1.2draft/viz\" "
-                "version=\"1.2\">\n";
+  out_ += "<gexf xmlns=\"http://www.gexf.net/1.2draft\" xmlns:viz=\"http://www.gexf.net/1.2draft/viz\" "
+          "version=\"1.2\">\n";
   out_ += "  <meta><creator>ormel-viewer</creator></meta>\n";
   out_ += "  <graph";
   attribute("defaultedgetype", defaultType);

@@ -12,8 +12,7 @@ class Graph;
 
 namespace omx::viewer {
 
-// Writes a graph (borrowed) as GEXF 1.2 (1.3 for a graph read from a 1.3
-// file) that GexfReader reads back to the same graph and NetworkX's
+// Writes a graph (borrowed) as GEXF 1.2 that GexfReader reads back to the same graph and NetworkX's
 // read_gexf reads as the file it came from. With the schema of the file it
 // came from (borrowed): the node and edge ids as read, each attribute on its
 // class with its GEXF type and default, a value for each element that had
