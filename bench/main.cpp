@@ -13,6 +13,7 @@ void registerRealGraphBenchmarks();
 void registerStackedEdgesBenchmarks();
 void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
+void registerGexfBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   registerStackedEdgesBenchmarks();
   registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();
+  registerGexfBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -304,6 +304,11 @@ void tst_GexfReader::refusesABadFile_data() {
                 "<nodes><node id=\"a\"><attvalues>\n<attvalue for=\"0\" value=\"2.5\"/></attvalues></node></nodes>"
                 "</graph></gexf>"
       << 4 << "attribute 'age' (long) holds '2.5', which is not a whole number";
+  QTest::newRow("integer beyond 64 bits")
+      << Head + "<graph><attributes class=\"node\"><attribute id=\"0\" title=\"n\" type=\"long\">\n"
+                "<default>122222222222222222222222</default></attribute></attributes></graph></gexf>"
+      << 4 << "the default of attribute 'n': attribute 'n' (long) holds '122222222222222222222222', which is not a "
+              "whole number of at most 64 bits";
   QTest::newRow("double not finite")
       << Head + "<graph><attributes class=\"edge\"><attribute id=\"0\" title=\"w\" type=\"double\"/></attributes>"
                 "<nodes><node id=\"a\"/></nodes><edges><edge id=\"e\" source=\"a\" target=\"a\"><attvalues>\n"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +64,8 @@ class tst_GexfWriter : public QObject {
 private slots:
   void readsBackAsItWasRead_data();
   void readsBackAsItWasRead();
+  void keepsTheTimeformat_data();
+  void keepsTheTimeformat();
   void keepsTheValuesOfAGraphOfNoFile();
   void savesAGraphMLFileAsGexf();
   void refusesWhatXmlCannotHold();
@@ -105,6 +108,54 @@ void tst_GexfWriter::readsBackAsItWasRead() {
       QVERIFY2(std::find(again.schema().formatValues.begin(), again.schema().formatValues.end(), value) !=
                    again.schema().formatValues.end(),
                qPrintable(value.first + "=" + value.second));
+}
+
+// Times are written in the file's timeformat, GEXF's default (double)
+// when it names none, or one that holds them all when no file gave one.
+void tst_GexfWriter::keepsTheTimeformat_data() {
+  QTest::addColumn<QByteArray>("graph");
+  QTest::addColumn<QString>("time");
+  QTest::addColumn<QString>("timeformat");
+  QTest::newRow("none named, a whole number beyond 64 bits")
+      << QByteArray("<graph><nodes><node id=\"a\" start=\"26666666666666666666666\"/></nodes></graph>")
+      << "[26666666666666666666666,]" << "double";
+  QTest::newRow("none named, whole numbers") << QByteArray("<graph><nodes><node id=\"a\" end=\"7\"/></nodes></graph>")
+                                            << "[,7]" << "double";
+  QTest::newRow("integer") << QByteArray("<graph timeformat=\"integer\"><nodes><node id=\"a\" end=\"7\"/></nodes></graph>")
+                           << "[,7]" << "integer";
+  QTest::newRow("dateTime")
+      << QByteArray("<graph timeformat=\"dateTime\"><nodes><node id=\"a\" start=\"2020-01-01T10:00:00\"/></nodes></graph>")
+      << "[2020-01-01T10:00:00,]" << "dateTime";
+}
+
+void tst_GexfWriter::keepsTheTimeformat() {
+  QFETCH(QByteArray, graph);
+  QFETCH(QString, time);
+  QFETCH(QString, timeformat);
+  QByteArray file = "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://www.gexf.net/1.2draft\" version=\"1.2\">" + graph +
+                    "</gexf>\n";
+  QBuffer in(&file);
+  QVERIFY(in.open(QIODevice::ReadOnly));
+  GexfReader reader("times.gexf");
+  std::unique_ptr<omx::Graph> read = reader.read(&in);
+  QVERIFY2(read, qPrintable(reader.error()));
+  for (const GraphMLSchema* schema : {&reader.schema(), static_cast<const GraphMLSchema*>(nullptr)}) {
+    QByteArray saved;
+    QBuffer out(&saved);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    GexfWriter writer(read.get(), schema);
+    QVERIFY2(writer.write(&out), qPrintable(writer.error()));
+    out.close();
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    GexfReader again("saved.gexf");
+    std::unique_ptr<omx::Graph> back = again.read(&out);
+    QVERIFY2(back, qPrintable(again.error() + "\n" + saved));
+    auto* interval = dynamic_cast<omx::StringProperty*>(back->getProperty("gexf:interval"));
+    QVERIFY(interval);
+    QCOMPARE(QString::fromStdString(interval->getNodeValue(omx::node(0))), time);
+    if (schema)
+      QVERIFY2(saved.contains(QString("timeformat=\"%1\"").arg(timeformat).toUtf8()), saved.constData());
+  }
 }
 
 // The sample has no file: its ids are made, its properties written with

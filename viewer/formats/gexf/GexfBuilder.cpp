@@ -53,6 +53,7 @@ std::unique_ptr<Graph> Parser::build(GraphMLSchema* schema) {
   // Every edge's ends, now that every node is known.
   std::vector<std::pair<int, int>> ends(edges_.size());
   QHash<QString, int> edgeIds;
+  edgeIds.reserve(static_cast<int>(edges_.size()));
   for (std::size_t i = 0; i < edges_.size(); ++i) {
     const Element& e = edges_[i];
     const int source = nodeIndex_.value(e.source, -1);
@@ -223,8 +224,8 @@ std::unique_ptr<Graph> Parser::build(GraphMLSchema* schema) {
     addTextColumn(graph.get(), nodes, edges, GexfNames::PARENTS, forNodes, parents, schema);
   }
   schema->formatValues.emplace_back(GexfNames::VERSION_VALUE, version_);
-  if (!timeformat_.isEmpty())
-    schema->formatValues.emplace_back(GexfNames::TIMEFORMAT_VALUE, timeformat_);
+  // A file that names no timeformat has GEXF's default.
+  schema->formatValues.emplace_back(GexfNames::TIMEFORMAT_VALUE, timeformat_.isEmpty() ? QString("double") : timeformat_);
 
   // The drawing.
   auto* layout = graph->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);

@@ -3,6 +3,7 @@
 #include "GexfParser.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QRegularExpression>
 
@@ -144,7 +145,7 @@ bool Parser::startElement() {
       return fail(line(), QString("not a GEXF file: the document is <%1>, not <gexf>")
                               .arg(xml_.qualifiedName().toString()));
     sawRoot_ = true;
-    version_ = a.value("version").toString();
+    version_ = a.value(QLatin1String("version")).toString();
     const QString ns = xml_.namespaceUri().toString();
     if (version_.isEmpty())
       version_ = ns.contains("1.3") ? "1.3" : ns.contains("1.1") ? "1.1" : "1.2";
@@ -234,7 +235,7 @@ bool Parser::startElement() {
     return push(Kind::Skip);
   case Kind::Parents:
     if (name == QLatin1String("parent")) {
-      const QString of = a.value("for").toString();
+      const QString of = a.value(QLatin1String("for")).toString();
       if (of.isEmpty())
         return fail(line(), QString("a <parent> of %1 without 'for'").arg(what(parent)));
       element(parent).parents << of;
@@ -255,15 +256,15 @@ bool Parser::endElement() {
 }
 
 bool Parser::startGraph(const QXmlStreamAttributes& a) {
-  const QString type = a.value("defaultedgetype").toString();
+  const QString type = a.value(QLatin1String("defaultedgetype")).toString();
   if (type == "directed")
     directed_ = true;
   else if (type == "mutual")
     directed_ = mutualDefault_ = true;
   else if (!type.isEmpty() && type != "undirected")
     return fail(line(), QString("defaultedgetype is '%1'; it is directed, undirected or mutual").arg(type));
-  timeformat_ = a.hasAttribute("timeformat") ? a.value("timeformat").toString()
-                                             : a.value("timetype").toString();
+  timeformat_ = a.hasAttribute(QLatin1String("timeformat")) ? a.value(QLatin1String("timeformat")).toString()
+                                             : a.value(QLatin1String("timetype")).toString();
   if (!timeformat_.isEmpty() && timeformat_ != "double" && timeformat_ != "integer" && timeformat_ != "date" &&
       timeformat_ != "dateTime" && timeformat_ != "float" && timeformat_ != "long")
     return fail(line(), QString("the timeformat is '%1'; it is double, integer, date or dateTime").arg(timeformat_));
@@ -271,11 +272,11 @@ bool Parser::startGraph(const QXmlStreamAttributes& a) {
 }
 
 bool Parser::startAttributes(const QXmlStreamAttributes& a) {
-  const QString of = a.value("class").toString();
+  const QString of = a.value(QLatin1String("class")).toString();
   if (of != "node" && of != "edge")
     return fail(line(), QString("<attributes class=\"%1\">: the class is node or edge").arg(of));
   attributesForNodes_ = of == "node";
-  const QString mode = a.value("mode").toString();
+  const QString mode = a.value(QLatin1String("mode")).toString();
   if (!mode.isEmpty() && mode != "static" && mode != "dynamic")
     return fail(line(), QString("<attributes mode=\"%1\">: the mode is static or dynamic").arg(mode));
   attributesDynamic_ = mode == "dynamic";
@@ -284,9 +285,9 @@ bool Parser::startAttributes(const QXmlStreamAttributes& a) {
 
 bool Parser::startAttribute(const QXmlStreamAttributes& a) {
   Attribute attribute;
-  attribute.id = a.value("id").toString();
-  attribute.title = a.hasAttribute("title") ? a.value("title").toString() : attribute.id;
-  attribute.type = a.hasAttribute("type") ? a.value("type").toString() : QString("string");
+  attribute.id = a.value(QLatin1String("id")).toString();
+  attribute.title = a.hasAttribute(QLatin1String("title")) ? a.value(QLatin1String("title")).toString() : attribute.id;
+  attribute.type = a.hasAttribute(QLatin1String("type")) ? a.value(QLatin1String("type")).toString() : QString("string");
   attribute.forNodes = attributesForNodes_;
   attribute.dynamic = attributesDynamic_;
   attribute.line = line();
@@ -326,31 +327,25 @@ bool Parser::finishDefault() {
 }
 
 bool Parser::checkValue(const Attribute& attribute, const QString& text, const QString& owner, double* number) {
-  const QString trimmed = text.trimmed();
   bool ok = true;
   switch (attribute.form) {
   case Form::Integer: {
-    const qlonglong whole = trimmed.toLongLong(&ok);
-    *number = static_cast<double>(whole);
-    if (!ok) {
-      // "3.0" is whole too.
-      const double value = trimmed.toDouble(&ok);
-      ok = ok && std::isfinite(value) && value == std::floor(value);
-      *number = value;
-    }
+    const QStringRef trimmed = QStringRef(&text).trimmed();
+    // Whole numbers of 64 bits, as GraphML's int and long keys hold them.
+    *number = static_cast<double>(trimmed.toLongLong(&ok));
     if (!ok)
-      return fail(line(), QString("%1: attribute '%2' (%3) holds '%4', which is not a whole number")
+      return fail(line(), QString("%1: attribute '%2' (%3) holds '%4', which is not a whole number of at most 64 bits")
                               .arg(owner, attribute.title, attribute.type, text.left(80)));
     return true;
   }
   case Form::Number:
-    *number = trimmed.toDouble(&ok);
+    *number = text.toDouble(&ok); // past whitespace at either end
     if (!ok || !std::isfinite(*number))
       return fail(line(), QString("%1: attribute '%2' (%3) holds '%4', which is not a finite number")
                               .arg(owner, attribute.title, attribute.type, text.left(80)));
     return true;
   case Form::Boolean: {
-    const QString t = trimmed.toLower();
+    const QString t = text.trimmed().toLower();
     if (t != "true" && t != "false" && t != "1" && t != "0")
       return fail(line(), QString("%1: attribute '%2' (boolean) holds '%3', which is not true, false, 1 or 0")
                               .arg(owner, attribute.title, text.left(80)));
@@ -361,11 +356,11 @@ bool Parser::checkValue(const Attribute& attribute, const QString& text, const Q
   return true;
 }
 
-int Parser::builtin(const QString& title, bool forNodes, Form form) {
-  const QString key = QString(forNodes ? "node:" : "edge:") + title;
-  auto found = builtins_.constFind(key);
-  if (found != builtins_.constEnd())
-    return found.value();
+int Parser::builtin(const char* title, bool forNodes, Form form) {
+  // Asked for on every element: the few there are, looked up by name.
+  for (const Builtin& known : builtins_)
+    if (known.forNodes == forNodes && std::strcmp(known.title, title) == 0)
+      return known.attribute;
   Attribute attribute;
   attribute.title = title;
   attribute.forNodes = forNodes;
@@ -375,20 +370,20 @@ int Parser::builtin(const QString& title, bool forNodes, Form form) {
   attribute.line = line();
   const int index = static_cast<int>(attributes_.size());
   attributes_.push_back(attribute);
-  builtins_.insert(key, index);
+  builtins_.push_back({title, forNodes, index});
   return index;
 }
 
-void Parser::addBuiltinValue(Element* element, const QString& title, bool forNodes, Form form,
+void Parser::addBuiltinValue(Element* element, const char* title, bool forNodes, Form form,
                              const QString& text, double number) {
   element->values.push_back({builtin(title, forNodes, form), text, number, false, QString()});
 }
 
 bool Parser::startNode(const QXmlStreamAttributes& a, const Frame& parent) {
   Element node;
-  node.id = a.value("id").toString();
+  node.id = a.value(QLatin1String("id")).toString();
   node.line = line();
-  if (!a.hasAttribute("id"))
+  if (!a.hasAttribute(QLatin1String("id")))
     return fail(line(), "a <node> without an id");
   const auto known = nodeIndex_.constFind(node.id);
   if (known != nodeIndex_.constEnd())
@@ -397,35 +392,35 @@ bool Parser::startNode(const QXmlStreamAttributes& a, const Frame& parent) {
                             .arg(nodes_[known.value()].line));
   const int index = static_cast<int>(nodes_.size());
   nodeIndex_.insert(node.id, index);
-  nodes_.push_back(node);
+  nodes_.push_back(std::move(node));
   stack_.push_back({Kind::Node, false, index});
   Element& n = nodes_.back();
-  if (a.hasAttribute("label"))
-    addBuiltinValue(&n, GexfNames::LABEL, true, Form::Text, a.value("label").toString());
+  if (a.hasAttribute(QLatin1String("label")))
+    addBuiltinValue(&n, GexfNames::LABEL, true, Form::Text, a.value(QLatin1String("label")).toString());
   // A node nested in another is its child, as a pid says.
-  const QString pid = a.hasAttribute("pid") ? a.value("pid").toString()
+  const QString pid = a.hasAttribute(QLatin1String("pid")) ? a.value(QLatin1String("pid")).toString()
                       : parent.owner >= 0   ? nodes_[parent.owner].id
                                             : QString();
-  if (a.hasAttribute("pid") || parent.owner >= 0)
+  if (a.hasAttribute(QLatin1String("pid")) || parent.owner >= 0)
     addBuiltinValue(&nodes_.back(), GexfNames::PID, true, Form::Text, pid);
   return readTime(a, stack_.back(), false, &nodes_.back().interval);
 }
 
 bool Parser::startEdge(const QXmlStreamAttributes& a) {
   Element edge;
-  edge.id = a.value("id").toString();
+  edge.id = a.value(QLatin1String("id")).toString();
   edge.line = line();
-  edge.source = a.value("source").toString();
-  edge.target = a.value("target").toString();
-  if (!a.hasAttribute("source") || !a.hasAttribute("target"))
+  edge.source = a.value(QLatin1String("source")).toString();
+  edge.target = a.value(QLatin1String("target")).toString();
+  if (!a.hasAttribute(QLatin1String("source")) || !a.hasAttribute(QLatin1String("target")))
     return fail(line(), QString("the edge %1 lacks its %2")
                             .arg(edge.id.isEmpty() ? QString() : QString("'%1'").arg(edge.id),
-                                 a.hasAttribute("source") ? "target" : "source"));
+                                 a.hasAttribute(QLatin1String("source")) ? "target" : "source"));
   const int index = static_cast<int>(edges_.size());
-  edges_.push_back(edge);
+  edges_.push_back(std::move(edge));
   stack_.push_back({Kind::Edge, true, index});
   Element& e = edges_.back();
-  const QString type = a.value("type").toString();
+  const QString type = a.value(QLatin1String("type")).toString();
   if (type == "directed")
     e.arrow = 1;
   else if (type == "undirected")
@@ -435,18 +430,18 @@ bool Parser::startEdge(const QXmlStreamAttributes& a) {
   else if (!type.isEmpty())
     return fail(line(), QString("edge '%1' has the type '%2'; it is directed, undirected or mutual")
                             .arg(e.id, type));
-  e.kind = a.value("kind").toString();
-  if (a.hasAttribute("weight")) {
+  e.kind = a.value(QLatin1String("kind")).toString();
+  if (a.hasAttribute(QLatin1String("weight"))) {
     bool ok = false;
-    const QString text = a.value("weight").toString();
-    const double weight = text.trimmed().toDouble(&ok);
+    const QString text = a.value(QLatin1String("weight")).toString();
+    const double weight = text.toDouble(&ok);
     if (!ok || !std::isfinite(weight))
       return fail(line(), QString("%1 has the weight '%2', which is not a finite number")
                               .arg(what(stack_.back()), text.left(80)));
     addBuiltinValue(&e, GexfNames::WEIGHT, false, Form::Number, text, weight);
   }
-  if (a.hasAttribute("label"))
-    addBuiltinValue(&edges_.back(), GexfNames::LABEL, false, Form::Text, a.value("label").toString());
+  if (a.hasAttribute(QLatin1String("label")))
+    addBuiltinValue(&edges_.back(), GexfNames::LABEL, false, Form::Text, a.value(QLatin1String("label")).toString());
   return readTime(a, stack_.back(), false, &edges_.back().interval);
 }
 
@@ -454,14 +449,14 @@ bool Parser::startAttValue(const QXmlStreamAttributes& a, const Frame& parent) {
   if (parent.owner < 0)
     return true;
   const bool forNodes = !parent.edge;
-  const QString id = a.hasAttribute("for") ? a.value("for").toString() : a.value("id").toString();
+  const QString id = a.hasAttribute(QLatin1String("for")) ? a.value(QLatin1String("for")).toString() : a.value(QLatin1String("id")).toString();
   const QHash<QString, int>& byId = forNodes ? nodeAttributes_ : edgeAttributes_;
   const auto found = byId.constFind(id);
   if (found == byId.constEnd())
     return fail(line(), QString("%1 has a value for the %2 attribute '%3', which the file does not declare")
                             .arg(what(parent), forNodes ? "node" : "edge", id));
   const Attribute& attribute = attributes_[found.value()];
-  const QString text = a.value("value").toString();
+  const QString text = a.value(QLatin1String("value")).toString();
   double number = 0.0;
   if (!checkValue(attribute, text, what(parent), &number))
     return false;
@@ -505,9 +500,15 @@ bool Parser::checkBound(const QString& bound, const Frame& owner) {
 bool Parser::readTime(const QXmlStreamAttributes& a, const Frame& owner, bool required, QString* time) {
   Q_UNUSED(required);
   GexfTime t;
-  const bool start = a.hasAttribute("start"), startOpen = a.hasAttribute("startopen");
-  const bool end = a.hasAttribute("end"), endOpen = a.hasAttribute("endopen");
-  const bool stamp = a.hasAttribute("timestamp");
+  bool start = false, startOpen = false, end = false, endOpen = false, stamp = false;
+  for (const QXmlStreamAttribute& attribute : a) {
+    const QStringRef name = attribute.name();
+    start |= name == QLatin1String("start");
+    startOpen |= name == QLatin1String("startopen");
+    end |= name == QLatin1String("end");
+    endOpen |= name == QLatin1String("endopen");
+    stamp |= name == QLatin1String("timestamp");
+  }
   if ((start && startOpen) || (end && endOpen))
     return fail(line(), QString("%1 gives both start and startopen (or end and endopen)").arg(what(owner)));
   if (stamp && (start || startOpen || end || endOpen))
@@ -518,19 +519,19 @@ bool Parser::readTime(const QXmlStreamAttributes& a, const Frame& owner, bool re
   }
   if (stamp) {
     t.timestamp = true;
-    t.start = a.value("timestamp").toString().trimmed();
+    t.start = a.value(QLatin1String("timestamp")).toString().trimmed();
     if (!checkBound(t.start, owner))
       return false;
   } else {
     t.startOpen = startOpen;
     t.endOpen = endOpen;
     if (start || startOpen) {
-      t.start = a.value(startOpen ? "startopen" : "start").toString().trimmed();
+      t.start = a.value(QLatin1String(startOpen ? "startopen" : "start")).toString().trimmed();
       if (!checkBound(t.start, owner))
         return false;
     }
     if (end || endOpen) {
-      t.end = a.value(endOpen ? "endopen" : "end").toString().trimmed();
+      t.end = a.value(QLatin1String(endOpen ? "endopen" : "end")).toString().trimmed();
       if (!checkBound(t.end, owner))
         return false;
     }
@@ -543,17 +544,17 @@ bool Parser::vizElement(const QXmlStreamAttributes& a, const Frame& parent) {
   Element& e = element(parent);
   const QStringRef name = xml_.name();
   auto number = [&](const char* attribute, double fallback, double* value) {
-    if (!a.hasAttribute(attribute)) {
+    if (!a.hasAttribute(QLatin1String(attribute))) {
       *value = fallback;
       return true;
     }
     bool ok = false;
-    const QString text = a.value(attribute).toString();
-    *value = text.trimmed().toDouble(&ok);
+    const QStringRef text = a.value(QLatin1String(attribute));
+    *value = text.toDouble(&ok);
     if (!ok || !std::isfinite(*value) || std::fabs(*value) > 3.4e38)
       return fail(line(), QString("%1: viz:%2 has %3=\"%4\", which is not a finite number within single "
                                   "precision")
-                              .arg(what(parent), name.toString(), attribute, text.left(80)));
+                              .arg(what(parent), name.toString(), attribute, text.left(80).toString()));
     return true;
   };
   if (name == QLatin1String("position") && !parent.edge) {
@@ -566,8 +567,8 @@ bool Parser::vizElement(const QXmlStreamAttributes& a, const Frame& parent) {
     e.position[2] = static_cast<float>(z);
   } else if (name == QLatin1String("color")) {
     Color c;
-    if (a.hasAttribute("hex")) {
-      const QString hex = a.value("hex").toString().trimmed();
+    if (a.hasAttribute(QLatin1String("hex"))) {
+      const QString hex = a.value(QLatin1String("hex")).toString().trimmed();
       static const QRegularExpression form("^#?([0-9A-Fa-f]{6})$");
       const QRegularExpressionMatch m = form.match(hex);
       if (!m.hasMatch())
@@ -580,14 +581,14 @@ bool Parser::vizElement(const QXmlStreamAttributes& a, const Frame& parent) {
     std::uint8_t* channels[] = {&c.r, &c.g, &c.b};
     const char* names[] = {"r", "g", "b"};
     for (int i = 0; i < 3; ++i) {
-      if (!a.hasAttribute(names[i]))
+      if (!a.hasAttribute(QLatin1String(names[i])))
         continue;
       bool ok = false;
-      const QString text = a.value(names[i]).toString();
+      const QStringRef text = a.value(QLatin1String(names[i]));
       const int v = text.trimmed().toInt(&ok);
       if (!ok || v < 0 || v > 255)
         return fail(line(), QString("%1: viz:color has %2=\"%3\", which is not a whole number from 0 to 255")
-                                .arg(what(parent), names[i], text.left(80)));
+                                .arg(what(parent), names[i], text.left(80).toString()));
       *channels[i] = static_cast<std::uint8_t>(v);
     }
     double alpha = 1.0;
@@ -595,7 +596,7 @@ bool Parser::vizElement(const QXmlStreamAttributes& a, const Frame& parent) {
       return false;
     if (alpha < 0.0 || alpha > 1.0)
       return fail(line(), QString("%1: viz:color has a=\"%2\", which is not from 0 to 1")
-                              .arg(what(parent), a.value("a").toString().left(80)));
+                              .arg(what(parent), a.value(QLatin1String("a")).toString().left(80)));
     c.a = static_cast<std::uint8_t>(std::lround(alpha * 255.0));
     e.hasColor = true;
     e.color = c;
@@ -608,8 +609,8 @@ bool Parser::vizElement(const QXmlStreamAttributes& a, const Frame& parent) {
     e.hasSize = true;
     e.size = static_cast<float>(value);
   } else if (name == QLatin1String("shape")) {
-    const QString value = a.value("value").toString();
-    e.shape = value == "image" && a.hasAttribute("uri") ? a.value("uri").toString() : value;
+    const QString value = a.value(QLatin1String("value")).toString();
+    e.shape = value == "image" && a.hasAttribute(QLatin1String("uri")) ? a.value(QLatin1String("uri")).toString() : value;
   }
   return true;
 }

@@ -117,8 +117,8 @@ private:
   bool readTime(const QXmlStreamAttributes& a, const Frame& owner, bool required, QString* time);
   bool checkBound(const QString& bound, const Frame& owner);
   bool checkValue(const Attribute& attribute, const QString& text, const QString& owner, double* number);
-  int builtin(const QString& title, bool forNodes, Form form);
-  void addBuiltinValue(Element* element, const QString& title, bool forNodes, Form form, const QString& text,
+  int builtin(const char* title, bool forNodes, Form form);
+  void addBuiltinValue(Element* element, const char* title, bool forNodes, Form form, const QString& text,
                        double number = 0.0);
   Element& element(const Frame& frame) { return frame.edge ? edges_[frame.owner] : nodes_[frame.owner]; }
 
@@ -139,7 +139,13 @@ private:
   std::vector<Attribute> attributes_;
   QHash<QString, int> nodeAttributes_; // by id
   QHash<QString, int> edgeAttributes_;
-  QHash<QString, int> builtins_;       // "node:label" ...
+  // The attributes of label, weight and pid, made when first used.
+  struct Builtin {
+    const char* title;
+    bool forNodes;
+    int attribute;
+  };
+  std::vector<Builtin> builtins_;
   bool attributesForNodes_ = true;
   bool attributesDynamic_ = false;
   int pendingAttribute_ = -1;

@@ -306,7 +306,7 @@ QString Document::timeformat() const {
   if (!given.isEmpty())
     return given;
   // Worked out from the times themselves: dates have dashes, times colons,
-  // doubles a point or an exponent.
+  // doubles what is no whole number of 64 bits.
   bool fraction = false, date = false, clock = false;
   auto look = [&](const QString& text) {
     std::vector<GexfTime> times;
@@ -314,14 +314,20 @@ QString Document::timeformat() const {
     if (GexfTime::parseList(text, &times)) {
       for (const GexfTime& t : times)
         for (const QString& bound : {t.start, t.end}) {
-          fraction |= bound.contains('.') || bound.contains('e') || bound.contains('E');
+          bool whole = bound.isEmpty();
+          if (!whole)
+            bound.toLongLong(&whole);
+          fraction |= !whole;
           date |= bound.indexOf('-', 1) > 0;
           clock |= bound.contains(':');
         }
     } else if (GexfTime::parseTimedList(text, &timed)) {
       for (const auto& [t, value] : timed)
         for (const QString& bound : {t.start, t.end}) {
-          fraction |= bound.contains('.') || bound.contains('e') || bound.contains('E');
+          bool whole = bound.isEmpty();
+          if (!whole)
+            bound.toLongLong(&whole);
+          fraction |= !whole;
           date |= bound.indexOf('-', 1) > 0;
           clock |= bound.contains(':');
         }
