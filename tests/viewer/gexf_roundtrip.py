@@ -31,6 +31,12 @@ FIXTURES = [
     "gephi-1.3.gexf",
 ]
 
+# Broken files: the viewer exits with 1 and says FILE:LINE: GEXF: what is wrong.
+BROKEN = [
+    ("bad-undeclared-attribute.gexf", 7, "node 'a' has a value for the node attribute 'age', which the file does not declare"),
+    ("bad-unknown-node.gexf", 8, "edge '0' goes to the node 'b', which the file does not declare"),
+]
+
 PYTHON_TYPES = {"integer": int, "long": int, "float": float, "double": float,
                 "boolean": bool, "string": str, "liststring": str, "anyURI": str,
                 "date": str, "dateTime": str}
@@ -257,6 +263,16 @@ def main():
                 problem = difference(original, back)
                 report(name, suffix, problem)
                 failures += bool(problem)
+        for name, line, says in BROKEN:
+            path = os.path.join(fixtures, name)
+            run = subprocess.run([viewer, "--save", os.path.join(folder, "never.graphml"), path],
+                                 capture_output=True, text=True)
+            expected = "%s:%d: GEXF: %s" % (path, line, says)
+            if run.returncode != 1 or expected not in run.stderr:
+                print("FAIL %s: exit %d, %s" % (name, run.returncode, run.stderr.strip()))
+                failures += 1
+            else:
+                print("PASS %s: refused" % name)
     return 1 if failures else 0
 
 

@@ -67,6 +67,7 @@ private slots:
   void keepsTheTimeformat_data();
   void keepsTheTimeformat();
   void keepsTheValuesOfAGraphOfNoFile();
+  void keepsAttributeIdsBesideNewProperties();
   void savesAGraphMLFileAsGexf();
   void refusesWhatXmlCannotHold();
   void refusesTargetsThatAreNoRegularFile_data();
@@ -203,6 +204,25 @@ void tst_GexfWriter::keepsTheValuesOfAGraphOfNoFile() {
   QVERIFY(arrows);
   for (std::size_t i = 0; i < edges.size(); ++i)
     QCOMPARE(arrows->getEdgeValue(backEdges[i]), sampleArrows->getEdgeValue(edges[i]));
+}
+
+// A property added since the file was read gets an id that none of the
+// file's attributes has, whatever their order.
+void tst_GexfWriter::keepsAttributeIdsBesideNewProperties() {
+  GexfReader reader(omx::test::fixture("gexf/networkx.gexf"));
+  std::unique_ptr<omx::Graph> graph = reader.read();
+  QVERIFY2(graph, qPrintable(reader.error()));
+  graph->getLocalProperty<omx::DoubleProperty>("added")->setAllNodeValue(2.0);
+  QTemporaryDir dir;
+  const QString saved = dir.filePath("saved.gexf");
+  GexfWriter writer(graph.get(), &reader.schema());
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  GexfReader again(saved);
+  QVERIFY2(again.read(), qPrintable(again.error()));
+  const auto& values = again.schema().formatValues;
+  for (const auto& value : reader.schema().formatValues)
+    if (value.first.startsWith("gexf:id:"))
+      QVERIFY2(std::find(values.begin(), values.end(), value) != values.end(), qPrintable(value.first));
 }
 
 // A GraphML file's keys become attributes of the same titles and types.

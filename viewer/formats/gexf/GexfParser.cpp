@@ -403,7 +403,7 @@ bool Parser::startNode(const QXmlStreamAttributes& a, const Frame& parent) {
                                             : QString();
   if (a.hasAttribute(QLatin1String("pid")) || parent.owner >= 0)
     addBuiltinValue(&nodes_.back(), GexfNames::PID, true, Form::Text, pid);
-  return readTime(a, stack_.back(), false, &nodes_.back().interval);
+  return readTime(a, stack_.back(), &nodes_.back().interval);
 }
 
 bool Parser::startEdge(const QXmlStreamAttributes& a) {
@@ -442,7 +442,7 @@ bool Parser::startEdge(const QXmlStreamAttributes& a) {
   }
   if (a.hasAttribute(QLatin1String("label")))
     addBuiltinValue(&edges_.back(), GexfNames::LABEL, false, Form::Text, a.value(QLatin1String("label")).toString());
-  return readTime(a, stack_.back(), false, &edges_.back().interval);
+  return readTime(a, stack_.back(), &edges_.back().interval);
 }
 
 bool Parser::startAttValue(const QXmlStreamAttributes& a, const Frame& parent) {
@@ -461,7 +461,7 @@ bool Parser::startAttValue(const QXmlStreamAttributes& a, const Frame& parent) {
   if (!checkValue(attribute, text, what(parent), &number))
     return false;
   QString time;
-  if (!readTime(a, parent, false, &time))
+  if (!readTime(a, parent, &time))
     return false;
   element(parent).values.push_back({found.value(), text, number, !time.isEmpty(), time});
   return true;
@@ -471,7 +471,7 @@ bool Parser::startSpell(const QXmlStreamAttributes& a, const Frame& parent, bool
   if (parent.owner < 0)
     return true;
   QString time;
-  if (!readTime(a, parent, true, &time))
+  if (!readTime(a, parent, &time))
     return false;
   if (time.isEmpty())
     return fail(line(), QString("a <%1> of %2 without start, end or timestamp")
@@ -497,8 +497,7 @@ bool Parser::checkBound(const QString& bound, const Frame& owner) {
   return true;
 }
 
-bool Parser::readTime(const QXmlStreamAttributes& a, const Frame& owner, bool required, QString* time) {
-  Q_UNUSED(required);
+bool Parser::readTime(const QXmlStreamAttributes& a, const Frame& owner, QString* time) {
   GexfTime t;
   bool start = false, startOpen = false, end = false, endOpen = false, stamp = false;
   for (const QXmlStreamAttribute& attribute : a) {

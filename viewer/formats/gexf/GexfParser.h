@@ -114,7 +114,9 @@ private:
   bool startAttValue(const QXmlStreamAttributes& a, const Frame& parent);
   bool startSpell(const QXmlStreamAttributes& a, const Frame& parent, bool slice);
   bool vizElement(const QXmlStreamAttributes& a, const Frame& parent);
-  bool readTime(const QXmlStreamAttributes& a, const Frame& owner, bool required, QString* time);
+  // The GexfTime text of a's start/end/startopen/endopen or timestamp, empty
+  // when it has none; false when they are malformed.
+  bool readTime(const QXmlStreamAttributes& a, const Frame& owner, QString* time);
   bool checkBound(const QString& bound, const Frame& owner);
   bool checkValue(const Attribute& attribute, const QString& text, const QString& owner, double* number);
   int builtin(const char* title, bool forNodes, Form form);

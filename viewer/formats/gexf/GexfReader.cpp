@@ -1,5 +1,9 @@
 #include "GexfReader.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QFile>
 
 #include <ormel/Graph.h>
@@ -25,19 +29,25 @@ std::unique_ptr<Graph> GexfReader::read(QIODevice* device) {
   notes_.clear();
   schema_ = GraphMLSchema();
   positionsRead_ = sizesRead_ = false;
-  GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
-  gexf::Parser parser(path_, limits_, &notes_);
   std::unique_ptr<Graph> graph;
-  if (parser.parse(&source))
-    graph = parser.build(&schema_);
+  {
+    GraphMLSource source(device, limits_.inflateFloor, limits_.inflateRatio);
+    gexf::Parser parser(path_, limits_, &notes_);
+    if (parser.parse(&source))
+      graph = parser.build(&schema_);
+    error_ = graph ? QString() : parser.error();
+    positionsRead_ = graph && parser.positionsRead();
+    sizesRead_ = graph && parser.sizesRead();
+  }
+#ifdef __GLIBC__
+  // As for GraphML: the parser's records lay below the graph in the heap,
+  // and glibc gives back only what is free at its top.
+  malloc_trim(0);
+#endif
   if (!graph) {
-    error_ = parser.error();
     notes_.clear();
     schema_ = GraphMLSchema();
-    return nullptr;
   }
-  positionsRead_ = parser.positionsRead();
-  sizesRead_ = parser.sizesRead();
   return graph;
 }
 

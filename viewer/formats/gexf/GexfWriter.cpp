@@ -210,7 +210,13 @@ void Document::makeIds() {
 
 void Document::makeColumns() {
   const std::vector<std::string> names = items(graph_->getPropertyNames());
+  // The ids the file gave its attributes, which fresh ones keep clear of.
   QSet<QString> usedIds[2];
+  QSet<QString> fileIds[2];
+  for (auto it = formatValues_.constBegin(); it != formatValues_.constEnd(); ++it)
+    for (bool forNodes : {true, false})
+      if (it.key().startsWith(GexfNames::idValue(forNodes, QString())))
+        fileIds[forNodes].insert(it.value());
   for (bool forNodes : {true, false}) {
     for (const std::string& n : names) {
       const QString name = QString::fromStdString(n);
@@ -279,16 +285,14 @@ void Document::makeColumns() {
       }
       c.id = formatValues_.value(GexfNames::idValue(forNodes, base));
       if (c.id.isEmpty() || usedIds[forNodes].contains(c.id)) {
-        for (int k = static_cast<int>(usedIds[forNodes].size());; ++k)
-          if (!usedIds[forNodes].contains(c.id = QString::number(k)))
+        for (int k = 0;; ++k)
+          if (!usedIds[forNodes].contains(c.id = QString::number(k)) && !fileIds[forNodes].contains(c.id))
             break;
       }
       usedIds[forNodes].insert(c.id);
       columns_.push_back(c);
     }
   }
-  // Ids a later column's file gave cannot clash with the fresh ones of
-  // earlier columns: fresh ones were taken from what was free when made.
 }
 
 bool Document::hasTime() const {
