@@ -11,7 +11,10 @@ original must be in the GEXF save as it was (a colour's alpha to the 1/255
 that the viewer holds); the viewer's own drawing keys (view...) and what
 NetworkX does not read (kind, shape) are left out.
 
-    gexf_roundtrip.py VIEWER FIXTURES_FOLDER
+    gexf_roundtrip.py VIEWER GEXF_FIXTURES_FOLDER
+
+NetworkX's GraphML fixtures of the folder above are saved as GEXF too, and
+read_gexf of the save must give what read_graphml gives of the original.
 """
 import math
 import os
@@ -29,6 +32,15 @@ FIXTURES = [
     "networkx-double-time.gexf",
     "gephi-viz.gexf",
     "gephi-1.3.gexf",
+]
+
+# GraphML files written by NetworkX, saved as GEXF: read_gexf of the save
+# must give what read_graphml gives of the original.
+GRAPHML = [
+    "networkx.graphml",
+    "networkx-florentine.graphml",
+    "networkx-lesmiserables.graphml",
+    "networkx-blockmodel.graphml",
 ]
 
 # Broken files: the viewer exits with 1 and says FILE:LINE: GEXF: what is wrong.
@@ -263,6 +275,22 @@ def main():
                 problem = difference(original, back)
                 report(name, suffix, problem)
                 failures += bool(problem)
+        for name in GRAPHML:
+            path = os.path.join(fixtures, os.pardir, name)
+            saved = os.path.join(folder, name + ".saved.gexf")
+            run = subprocess.run([viewer, "--save", saved, path], capture_output=True, text=True)
+            if run.returncode != 0:
+                print("FAIL %s as gexf: the save failed (%d): %s" % (name, run.returncode, run.stderr))
+                failures += 1
+                continue
+            original = view(nx.read_graphml(path))
+            back = view(nx.read_gexf(saved))
+            for d in back[1].values():
+                if d.get("label") is None:
+                    d.pop("label", None)
+            problem = difference(original, back)
+            report(name, "gexf", problem)
+            failures += bool(problem)
         for name, line, says in BROKEN:
             path = os.path.join(fixtures, name)
             run = subprocess.run([viewer, "--save", os.path.join(folder, "never.graphml"), path],

@@ -240,14 +240,23 @@ void tst_GexfWriter::savesAGraphMLFileAsGexf() {
   QCOMPARE(again.schema().nodeIds.size(), std::size_t(graph->numberOfNodes()));
   for (unsigned i = 0; i < reader.schema().nodes && i < reader.schema().nodeIds.size(); ++i)
     QCOMPARE(again.schema().nodeIds[i], reader.schema().nodeIds[i]);
+  // Each column with the types of all its keys (NetworkX's long and double
+  // keys of one name stay two).
+  const auto describe = [](const GraphMLSchema::Column& c) {
+    QStringList types;
+    for (const GraphMLSchema::Variant& v : c.variants)
+      types << v.type;
+    types.sort();
+    return QString("%1 %2 %3").arg(c.forNodes ? "node" : "edge", c.name, types.join(','));
+  };
   QStringList read;
   for (const GraphMLSchema::Column& c : reader.schema().columns)
     if (!c.drawing && !c.name.startsWith("view"))
-      read << QString("%1 %2 %3").arg(c.forNodes ? "node" : "edge", c.name, c.variants[0].type);
+      read << describe(c);
   QStringList written;
   for (const GraphMLSchema::Column& c : again.schema().columns)
     if (!c.name.startsWith("gexf:"))
-      written << QString("%1 %2 %3").arg(c.forNodes ? "node" : "edge", c.name, c.variants[0].type);
+      written << describe(c);
   read.sort();
   written.sort();
   QCOMPARE(written, read);

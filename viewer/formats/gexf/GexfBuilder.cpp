@@ -146,11 +146,7 @@ std::unique_ptr<Graph> Parser::build(GraphMLSchema* schema) {
             string->setAllEdgeValue(attribute.defaultText.toStdString());
         }
         if (!attribute.id.isEmpty()) {
-          const QString canonical = attribute.form == Form::Integer && attribute.graphmlType == "int" ? "integer"
-                                    : attribute.form == Form::Text                                   ? "string"
-                                                                      : attribute.graphmlType;
-          if (attribute.type != canonical)
-            schema->formatValues.emplace_back(GexfNames::typeValue(forNodes, title), attribute.type);
+          schema->formatValues.emplace_back(GexfNames::typeValue(forNodes, title), attribute.type);
           schema->formatValues.emplace_back(GexfNames::idValue(forNodes, title), attribute.id);
         }
       }

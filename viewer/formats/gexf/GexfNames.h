@@ -35,9 +35,10 @@ struct GexfNames {
   // Keys of GraphMLSchema::formatValues.
   static constexpr const char* VERSION_VALUE = "gexf:version";
   static constexpr const char* TIMEFORMAT_VALUE = "gexf:timeformat";
-  // "gexf:type:node:NAME" (or edge): the attribute's GEXF type where it is
-  // not the one its GraphML type maps back to (liststring, anyURI, date);
-  // "gexf:id:node:NAME": its id.
+  // "gexf:type:node:NAME" (or edge): the GEXF type of an attribute of that
+  // title (liststring, anyURI, date, ... where GraphML says string);
+  // "gexf:id:node:NAME": its id; one of each per attribute of the title, in
+  // the order of the column's keys.
   static QString typeValue(bool forNodes, const QString& name);
   static QString idValue(bool forNodes, const QString& name);
 };

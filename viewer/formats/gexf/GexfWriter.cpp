@@ -67,6 +67,10 @@ struct Column {
   const DoubleProperty* numbers = nullptr;
   const StringProperty* texts = nullptr;
   const StringProperty* timed = nullptr; // NAME@spells
+  // The key of the record whose values this attribute holds (-1: all);
+  // a double weight of edges goes into their weight attribute instead.
+  int variant = -1;
+  bool xmlWeight = false;
 };
 
 class Document {
@@ -74,7 +78,7 @@ public:
   Document(const Graph* graph, const GraphMLSchema* schema) : graph_(graph), schema_(schema) {
     if (schema_)
       for (const auto& [key, value] : schema_->formatValues)
-        formatValues_.insert(key, value);
+        formatValues_[key] << value;
   }
 
   bool write(QIODevice* device, QString* problem);
@@ -129,6 +133,18 @@ private:
       return true;
     return differs;
   }
+  // Whether element id has its value under the column's key: the one it was
+  // read under, or the first for a value the file did not give that differs
+  // from the default.
+  bool givenUnder(const Column& c, unsigned id, bool differs) const {
+    if (!c.record)
+      return differs;
+    const unsigned known = c.forNodes ? schema_->nodes : schema_->edges;
+    const std::uint16_t under = id < known ? c.record->variant(id) : GraphMLSchema::Absent;
+    if (under == GraphMLSchema::Absent)
+      return c.variant <= 0 && differs;
+    return under == c.variant;
+  }
   bool textGiven(const char* name, bool forNodes, unsigned id, QString* value) const {
     const auto* p = dynamic_cast<const StringProperty*>(graph_->getProperty(name));
     if (!p)
@@ -155,7 +171,7 @@ private:
 
   const Graph* graph_;
   const GraphMLSchema* schema_;
-  QHash<QString, QString> formatValues_;
+  QHash<QString, QStringList> formatValues_; // in the order the file gave them
   QIODevice* device_ = nullptr;
   QByteArray out_;
   QString problem_;
@@ -170,16 +186,25 @@ private:
   const IntegerProperty* arrows_ = nullptr;
 };
 
+// The ids as the schema keeps them: listed, or those of their place (node
+// i nodePrefix + i, edge i "e" + i, or none for any edge of a file that gave
+// none); elements the file did not have get fresh ones that clash with none.
 void Document::makeIds() {
   QSet<QString> used;
   unsigned maxNode = 0;
   for (node n : nodes_)
     maxNode = std::max(maxNode, n.id + 1);
   nodeIds_.assign(maxNode, QString());
-  const unsigned knownNodes = schema_ ? std::min<unsigned>(schema_->nodes, schema_->nodeIds.size()) : 0;
-  for (node n : nodes_)
-    if (n.id < knownNodes && !schema_->nodeIds[n.id].isNull())
-      used.insert(nodeIds_[n.id] = schema_->nodeIds[n.id]);
+  const unsigned knownNodes = schema_ ? schema_->nodes : 0;
+  for (node n : nodes_) {
+    if (n.id >= knownNodes)
+      continue;
+    const QString id = schema_->nodeIds.empty() ? schema_->nodePrefix + QString::number(n.id)
+                       : n.id < schema_->nodeIds.size() ? schema_->nodeIds[n.id]
+                                                         : QString();
+    if (!id.isNull())
+      used.insert(nodeIds_[n.id] = id);
+  }
   for (node n : nodes_) {
     if (!nodeIds_[n.id].isNull())
       continue;
@@ -193,13 +218,20 @@ void Document::makeIds() {
     maxEdge = std::max(maxEdge, e.id + 1);
   edgeIds_.assign(maxEdge, QString());
   used.clear();
-  const unsigned knownEdges = schema_ ? std::min<unsigned>(schema_->edges, schema_->edgeIds.size()) : 0;
-  for (edge e : edges_)
-    if (e.id < knownEdges)
-      used.insert(edgeIds_[e.id] = schema_->edgeIds[e.id]);
+  const unsigned knownEdges = schema_ ? schema_->edges : 0;
   for (edge e : edges_) {
-    if (e.id < knownEdges)
-      continue; // as read, an edge read without an id included
+    if (e.id >= knownEdges)
+      continue;
+    if (!schema_->edgeIdsGiven)
+      edgeIds_[e.id] = QString(""); // read without one: written without one
+    else if (schema_->edgeIds.empty())
+      used.insert(edgeIds_[e.id] = QString("e%1").arg(e.id));
+    else if (e.id < schema_->edgeIds.size())
+      used.insert(edgeIds_[e.id] = schema_->edgeIds[e.id].isNull() ? QString("") : schema_->edgeIds[e.id]);
+  }
+  for (edge e : edges_) {
+    if (!edgeIds_[e.id].isNull())
+      continue;
     QString id = QString("e%1").arg(e.id);
     for (int k = 1; used.contains(id); ++k)
       id = QString("e%1-%2").arg(e.id).arg(k);
@@ -215,7 +247,8 @@ void Document::makeColumns() {
   for (auto it = formatValues_.constBegin(); it != formatValues_.constEnd(); ++it)
     for (bool forNodes : {true, false})
       if (it.key().startsWith(GexfNames::idValue(forNodes, QString())))
-        fileIds[forNodes].insert(it.value());
+        for (const QString& id : it.value())
+          fileIds[forNodes].insert(id);
   for (bool forNodes : {true, false}) {
     for (const std::string& n : names) {
       const QString name = QString::fromStdString(n);
@@ -237,8 +270,6 @@ void Document::makeColumns() {
       // Those of their own XML attributes.
       if (texts && !timed && (base == GexfNames::LABEL || (forNodes && base == GexfNames::PID)))
         continue;
-      if (numbers && !timed && !forNodes && base == GexfNames::WEIGHT)
-        continue;
       if (recordOfOtherClass(base, forNodes) &&
           !(timed && record(base + GexfNames::TIMED_SUFFIX, forNodes)))
         continue;
@@ -252,44 +283,53 @@ void Document::makeColumns() {
       const bool ofNoFile = !c.record && !record(base + GexfNames::TIMED_SUFFIX, forNodes);
       if (ofNoFile && (forNodes ? nodes_.empty() : edges_.empty()))
         continue;
-      // The type: the file's GEXF type, else the one of the schema's keys,
-      // else the property's.
-      QString type = formatValues_.value(GexfNames::typeValue(forNodes, base));
-      if (type.isEmpty() && c.record) {
-        type = gexfType(c.record->variants.front().type);
-        for (const GraphMLSchema::Variant& v : c.record->variants)
-          if (gexfType(v.type) != type)
-            type = texts ? "string" : "double";
+      const QStringList types = formatValues_.value(GexfNames::typeValue(forNodes, base));
+      const QStringList ids = formatValues_.value(GexfNames::idValue(forNodes, base));
+      const bool edgeWeight = !forNodes && numbers && !timed && base == GexfNames::WEIGHT;
+      auto freshId = [&](QString id) {
+        if (id.isEmpty() || usedIds[forNodes].contains(id))
+          for (int k = 0;; ++k)
+            if (!usedIds[forNodes].contains(id = QString::number(k)) && !fileIds[forNodes].contains(id))
+              break;
+        usedIds[forNodes].insert(id);
+        return id;
+      };
+      if (!c.record) {
+        // No file gave it: its type is the property's, its default is
+        // declared, and only the values that differ from it are written.
+        c.type = numbers ? "double" : "string";
+        c.xmlWeight = edgeWeight;
+        if (ofNoFile) {
+          const double d =
+              numbers ? (forNodes ? numbers->getNodeDefaultValue() : numbers->getEdgeDefaultValue()) : 0.0;
+          c.hasDefault = !numbers || std::isfinite(d);
+          c.defaultText = numbers ? doubleText(d)
+                                  : decodeKeepingMarks(forNodes ? texts->getNodeDefaultValue()
+                                                                : texts->getEdgeDefaultValue());
+        }
+        if (!c.xmlWeight)
+          c.id = freshId(ids.value(0));
+        columns_.push_back(c);
+        continue;
       }
-      if (type.isEmpty())
-        type = numbers ? "double" : "string";
-      if (texts && type != "string" && type != "boolean" && !c.record)
-        type = "string";
-      c.type = type;
-      if (c.record) {
-        for (const GraphMLSchema::Variant& v : c.record->variants)
-          if (v.hasDefault) {
-            c.hasDefault = true;
-            c.defaultText = v.defaultText;
-          }
-      } else if (ofNoFile && (numbers || texts)) {
-        // A property of no file: its default is declared, and only the
-        // values that differ from it are written.
-        c.hasDefault = true;
-        const double d = numbers ? (forNodes ? numbers->getNodeDefaultValue() : numbers->getEdgeDefaultValue()) : 0.0;
-        c.defaultText = numbers ? (isIntegerGexfType(type) ? QString::number(static_cast<qlonglong>(d)) : doubleText(d))
-                                : decodeKeepingMarks(forNodes ? texts->getNodeDefaultValue() : texts->getEdgeDefaultValue());
-        if (numbers && !std::isfinite(d))
-          c.hasDefault = false;
+      // One attribute per key of the record, each element's value under the
+      // key it came under: NetworkX's long and double keys of one name stay
+      // two attributes of that title. The file's GEXF type and id where it
+      // gave them; a weight of edges in doubles is their weight attribute.
+      for (std::size_t v = 0; v < c.record->variants.size(); ++v) {
+        const GraphMLSchema::Variant& variant = c.record->variants[v];
+        Column one = c;
+        one.variant = static_cast<int>(v);
+        one.timed = v == 0 ? c.timed : nullptr;
+        const bool fromFile = static_cast<int>(v) < ids.size();
+        one.type = fromFile && static_cast<int>(v) < types.size() ? types[static_cast<int>(v)] : gexfType(variant.type);
+        one.hasDefault = variant.hasDefault;
+        one.defaultText = variant.defaultText;
+        one.xmlWeight = edgeWeight && !fromFile && (one.type == "double" || one.type == "float");
+        if (!one.xmlWeight)
+          one.id = freshId(fromFile ? ids[static_cast<int>(v)] : QString());
+        columns_.push_back(one);
       }
-      c.id = formatValues_.value(GexfNames::idValue(forNodes, base));
-      if (c.id.isEmpty() || usedIds[forNodes].contains(c.id)) {
-        for (int k = 0;; ++k)
-          if (!usedIds[forNodes].contains(c.id = QString::number(k)) && !fileIds[forNodes].contains(c.id))
-            break;
-      }
-      usedIds[forNodes].insert(c.id);
-      columns_.push_back(c);
     }
   }
 }
@@ -305,7 +345,7 @@ bool Document::hasTime() const {
 }
 
 QString Document::timeformat() const {
-  const QString given = formatValues_.value(GexfNames::TIMEFORMAT_VALUE);
+  const QString given = formatValues_.value(GexfNames::TIMEFORMAT_VALUE).value(0);
   if (!given.isEmpty())
     return given;
   // Worked out from the times themselves: dates have dashes, times colons,
@@ -356,7 +396,7 @@ bool Document::writeAttributes() {
     for (bool dynamic : {false, true}) {
       bool open = false;
       for (const Column& c : columns_) {
-        if (c.forNodes != forNodes || (c.timed != nullptr) != dynamic)
+        if (c.forNodes != forNodes || c.xmlWeight || (c.timed != nullptr) != dynamic)
           continue;
         if (!open) {
           out_ += QString("    <attributes class=\"%1\" mode=\"%2\">\n")
@@ -412,14 +452,14 @@ bool Document::writeValues(bool forNodes, unsigned id, const QString& what) {
     open = true;
   };
   for (const Column& c : columns_) {
-    if (c.forNodes != forNodes)
+    if (c.forNodes != forNodes || c.xmlWeight)
       continue;
     QString value;
     bool have = false;
     if (c.numbers) {
       const double v = forNodes ? c.numbers->getNodeValue(node(id)) : c.numbers->getEdgeValue(edge(id));
       const double d = forNodes ? c.numbers->getNodeDefaultValue() : c.numbers->getEdgeDefaultValue();
-      have = given(c.record, id, v != d);
+      have = givenUnder(c, id, v != d);
       if (have) {
         if (!std::isfinite(v)) {
           problem_ = QString("%1: attribute '%2' holds %3, which GEXF cannot hold").arg(what, c.name, doubleText(v));
@@ -437,7 +477,7 @@ bool Document::writeValues(bool forNodes, unsigned id, const QString& what) {
     } else if (c.texts) {
       const std::string& v = forNodes ? c.texts->getNodeValue(node(id)) : c.texts->getEdgeValue(edge(id));
       const std::string& d = forNodes ? c.texts->getNodeDefaultValue() : c.texts->getEdgeDefaultValue();
-      have = given(c.record, id, v != d);
+      have = givenUnder(c, id, v != d);
       value = decodeKeepingMarks(v);
     }
     if (have) {
@@ -588,9 +628,11 @@ bool Document::writeEdge(edge e, const QString& defaultType) {
       return false;
     attribute("label", text);
   }
-  if (const auto* weights = dynamic_cast<const DoubleProperty*>(graph_->getProperty(GexfNames::WEIGHT))) {
-    const double w = weights->getEdgeValue(e);
-    if (given(record(GexfNames::WEIGHT, false), e.id, w != weights->getEdgeDefaultValue())) {
+  for (const Column& weights : columns_) {
+    if (!weights.xmlWeight)
+      continue;
+    const double w = weights.numbers->getEdgeValue(e);
+    if (givenUnder(weights, e.id, w != weights.numbers->getEdgeDefaultValue())) {
       if (!std::isfinite(w)) {
         problem_ = QString("%1: its weight is %2, which GEXF cannot hold").arg(what, doubleText(w));
         return false;
