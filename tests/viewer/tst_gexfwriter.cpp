@@ -68,6 +68,7 @@ private slots:
   void keepsTheTimeformat();
   void keepsTheValuesOfAGraphOfNoFile();
   void keepsAttributeIdsBesideNewProperties();
+  void keepsATitleStartingWithAByteOrderMark();
   void savesAGraphMLFileAsGexf();
   void refusesWhatXmlCannotHold();
   void refusesTargetsThatAreNoRegularFile_data();
@@ -223,6 +224,33 @@ void tst_GexfWriter::keepsAttributeIdsBesideNewProperties() {
   for (const auto& value : reader.schema().formatValues)
     if (value.first.startsWith("gexf:id:"))
       QVERIFY2(std::find(values.begin(), values.end(), value) != values.end(), qPrintable(value.first));
+}
+
+// U+FEFF at a title's start is a character of the name, not a mark.
+void tst_GexfWriter::keepsATitleStartingWithAByteOrderMark() {
+  QByteArray file = "<?xml version=\"1.0\"?>\n<gexf xmlns=\"http://www.gexf.net/1.2draft\" version=\"1.2\"><graph>"
+                    "<attributes class=\"node\" mode=\"dynamic\"><attribute id=\"w\" title=\"\xEF\xBB\xBFwealth\" "
+                    "type=\"long\"><default>5</default></attribute></attributes><nodes><node id=\"p\"><attvalues>"
+                    "<attvalue for=\"w\" value=\"7\" start=\"1\"/></attvalues></node><node id=\"q\"/></nodes>"
+                    "</graph></gexf>\n";
+  QBuffer in(&file);
+  QVERIFY(in.open(QIODevice::ReadOnly));
+  GexfReader reader("mark.gexf");
+  std::unique_ptr<omx::Graph> graph = reader.read(&in);
+  QVERIFY2(graph, qPrintable(reader.error()));
+  QVERIFY(graph->getProperty("\xEF\xBB\xBFwealth"));
+  QByteArray saved;
+  QBuffer out(&saved);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  GexfWriter writer(graph.get(), &reader.schema());
+  QVERIFY2(writer.write(&out), qPrintable(writer.error()));
+  out.close();
+  QVERIFY(out.open(QIODevice::ReadOnly));
+  GexfReader again("saved.gexf");
+  std::unique_ptr<omx::Graph> back = again.read(&out);
+  QVERIFY2(back, qPrintable(again.error()));
+  const std::string difference = omx::test::graphDifference(*graph, *back);
+  QVERIFY2(difference.empty(), (difference + "\n" + saved.toStdString()).c_str());
 }
 
 // A GraphML file's keys become attributes of the same titles and types.

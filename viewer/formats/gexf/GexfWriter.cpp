@@ -251,7 +251,7 @@ void Document::makeColumns() {
           fileIds[forNodes].insert(id);
   for (bool forNodes : {true, false}) {
     for (const std::string& n : names) {
-      const QString name = QString::fromStdString(n);
+      const QString name = decodeKeepingMarks(n); // a name may start with U+FEFF
       if (graphml::isViewName(name) || name.startsWith("gexf:"))
         continue;
       QString base = name;
@@ -299,7 +299,7 @@ void Document::makeColumns() {
         // declared, and only the values that differ from it are written.
         c.type = numbers ? "double" : "string";
         c.xmlWeight = edgeWeight;
-        if (ofNoFile) {
+        if (ofNoFile && (numbers || texts)) {
           const double d =
               numbers ? (forNodes ? numbers->getNodeDefaultValue() : numbers->getEdgeDefaultValue()) : 0.0;
           c.hasDefault = !numbers || std::isfinite(d);
