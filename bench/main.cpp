@@ -14,6 +14,7 @@ void registerStackedEdgesBenchmarks();
 void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
 void registerTextFormatBenchmarks();
+void registerGexfBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();
   registerTextFormatBenchmarks();
+  registerGexfBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -2,9 +2,9 @@
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs them for
 # a bounded time in all, an even share each: fuzz_graphmlreader, seeded with
 # tests/viewer/fixtures/ and its XML dictionary; fuzz_graphmlsave, which
-# builds graphs through the API, saves and reads them back; and one per text
-# format (fuzz_gml, fuzz_dot, fuzz_pajek), seeded with its fixtures, which saves what it
-# reads and reads that back. Exits non-zero on
+# builds graphs through the API, saves and reads them back; and one per other
+# format (fuzz_gexf, fuzz_gml, fuzz_dot, fuzz_pajek), seeded with its
+# fixtures, which saves what it reads and reads that back. Exits non-zero on
 # a crash, a sanitizer report, a leak, a refusal without a message, a saved
 # graph that reads back otherwise, or an input that takes longer than 5 s.
 # Findings go to build-fuzz/fuzz-findings/.
@@ -31,8 +31,8 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORMEL_FUZZ=ON -DORMEL_BUILD_TESTS=OFF -DORMEL_BUILD_BENCHMARKS=OFF
 fi
-text_targets=(fuzz_gml fuzz_dot fuzz_pajek)
-cmake --build "$build" --parallel "$jobs" --target fuzz_graphmlreader fuzz_graphmlsave "${text_targets[@]}"
+format_targets=(fuzz_gexf fuzz_gml fuzz_dot fuzz_pajek)
+cmake --build "$build" --parallel "$jobs" --target fuzz_graphmlreader fuzz_graphmlsave "${format_targets[@]}"
 
 # The corpora grow from run to run; the fixtures are read, never written.
 findings="$build/fuzz-findings"
@@ -41,10 +41,10 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-# The time is shared evenly: the GraphML reader, the save, each text format.
-share=$((seconds / (2 + ${#text_targets[@]})))
+# The time is shared evenly: the GraphML reader, the save, each other format.
+share=$((seconds / (2 + ${#format_targets[@]})))
 reader_seconds=$share
-save_seconds=$((seconds - share * (1 + ${#text_targets[@]})))
+save_seconds=$((seconds - share * (1 + ${#format_targets[@]})))
 status=0
 "$build/bin/fuzz_graphmlreader" -max_total_time="$reader_seconds" -timeout=5 -rss_limit_mb=2048 \
   -max_len=8192 -dict="$root/tests/fuzz/graphml.dict" -artifact_prefix="$findings/reader-" \
@@ -52,9 +52,9 @@ status=0
 "$build/bin/fuzz_graphmlsave" -max_total_time="$save_seconds" -timeout=5 -rss_limit_mb=2048 \
   -max_len=4096 -artifact_prefix="$findings/save-" -print_final_stats=1 "$@" \
   "$build/fuzz-corpus-save" || status=1
-# Each text format's reader, seeded with its own fixtures (a sub-folder
+# Each other format's reader, seeded with its own fixtures (a sub-folder
 # named after the format) and dictionary; the round trip is inside.
-for target in "${text_targets[@]}"; do
+for target in "${format_targets[@]}"; do
   format="${target#fuzz_}"
   mkdir -p "$build/fuzz-corpus-$format"
   "$build/bin/$target" -max_total_time="$share" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \

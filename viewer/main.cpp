@@ -14,8 +14,8 @@
 #include "Console.h"
 #include "ConsoleLayout.h"
 #include "ExportCommand.h"
-#include "GraphMLWriter.h"
 #include "GraphOpener.h"
+#include "GraphSaver.h"
 #include "HeadlessPlatform.h"
 #include "MainWindow.h"
 #include "PartFiles.h"
@@ -129,9 +129,9 @@ bool applyTextureOptions(const ViewerOptions& options, omx::Graph* graph) {
 int saveStartGraph(const ViewerOptions& options, const StartGraph& start) {
   for (const QString& message : start.messages)
     Console::printError(message);
-  omx::viewer::GraphMLWriter writer(start.graph.get(), &start.schema);
-  if (!writer.write(options.saveFile())) {
-    Console::printError(writer.error());
+  QString error;
+  if (!omx::viewer::GraphSaver::save(start.graph.get(), &start.schema, options.saveFile(), &error)) {
+    Console::printError(error);
     return 1;
   }
   std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));

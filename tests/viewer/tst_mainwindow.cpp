@@ -185,6 +185,7 @@ private slots:
   void cancellingTheLayoutKeepsTheCurrentGraph();
   void savingKeepsTheFileToSaveTo();
   void labelsFromIdsShowButAreNotSaved();
+  void savingAFileOfAnotherFormatAsksWhere();
   void closingDeletesInteractorsThenWidgetsThenTheView();
   void wheelZoomsOnceWithOrWithoutInteractor();
   void keysPlayPauseAndFit();
@@ -501,6 +502,57 @@ void tst_MainWindow::labelsFromIdsShowButAreNotSaved() {
 
   window.setGraph(omx::viewer::SampleGraph::create(), "sample");
   QVERIFY(!inputData(window)->getElementLabel());
+}
+
+// Save writes the format of the name it saves to; a file of another format
+// than GraphML is never saved over: Save asks where, and the chosen file
+// type gives a typed name its suffix and the save its format.
+void tst_MainWindow::savingAFileOfAnotherFormatAsksWhere() {
+  MainWindow window;
+  const QString gexf = QDir(ORMEL_VIEWER_FIXTURES).filePath("gexf/gephi-viz.gexf");
+  QCOMPARE(window.openFile(gexf), MainWindow::OpenResult::Opened);
+  QVERIFY(window.windowTitle().contains("gephi-viz.gexf"));
+  QCOMPARE(window.filePath(), QString());
+  QAction* save = nullptr;
+  for (QAction* action : window.findChildren<QAction*>())
+    if (action->shortcut() == QKeySequence(QKeySequence::Save))
+      save = action;
+  QVERIFY(save);
+
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  bool asked = false;
+  omx::test::expectMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+  QTimer::singleShot(0, &window, [&] {
+    auto* dialog = window.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QVERIFY2(dialog->nameFilters().contains("GEXF files (*.gexf)"), qPrintable(dialog->nameFilters().join(";;")));
+    QCOMPARE(dialog->nameFilters().first(), QString("GraphML files (*.graphml)"));
+    dialog->setDirectory(dir.path());
+    dialog->selectNameFilter("GEXF files (*.gexf)");
+    emit dialog->filterSelected("GEXF files (*.gexf)"); // as when the user picks it
+    dialog->selectFile("typed");
+    static_cast<QDialog*>(dialog)->accept();
+    asked = true;
+  });
+  save->trigger();
+  QVERIFY2(asked, "Save did not ask where");
+  const QString typed = dir.filePath("typed.gexf");
+  QCOMPARE(window.filePath(), typed);
+  QFile saved(typed);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QVERIFY(saved.readAll().contains("<gexf xmlns=\"http://www.gexf.net/1.2draft\""));
+  saved.close();
+  QCOMPARE(window.openFile(typed), MainWindow::OpenResult::Opened);
+  QCOMPARE(window.graph()->numberOfNodes(), 5u);
+  QCOMPARE(window.filePath(), QString()); // read as GEXF: Save asks again
+
+  // A name's own suffix says the format, whatever file type is chosen.
+  const QString graphml = dir.filePath("named.graphml");
+  QCOMPARE(window.saveFile(graphml), QString());
+  QFile named(graphml);
+  QVERIFY(named.open(QIODevice::ReadOnly));
+  QVERIFY(named.readAll().contains("<graphml "));
 }
 
 void tst_MainWindow::closingDeletesInteractorsThenWidgetsThenTheView() {

@@ -51,8 +51,8 @@
 #include "ElidedLabel.h"
 #include "ExportMenu.h"
 #include "GraphFiles.h"
-#include "GraphMLWriter.h"
 #include "IdLabels.h"
+#include "GraphSaver.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
 #include "TargetFile.h"
@@ -302,9 +302,11 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error)
 }
 
 QString MainWindow::saveFile(const QString& path) {
-  GraphMLWriter writer(graph_.get(), &schema_);
-  if (!graph_ || !writer.write(path))
-    return graph_ ? writer.error() : QString("Cannot save to '%1': there is no graph").arg(path);
+  if (!graph_)
+    return QString("Cannot save to '%1': there is no graph").arg(path);
+  QString error;
+  if (!GraphSaver::save(graph_.get(), &schema_, path, &error))
+    return error;
   filePath_ = path;
   recentFiles_.add(path);
   showGraphSummary(QFileInfo(path).fileName());
@@ -322,10 +324,14 @@ void MainWindow::save() {
 }
 
 void MainWindow::saveAs() {
-  QFileDialog dialog(this, "Save the graph", filePath_, "GraphML files (*.graphml)");
+  QFileDialog dialog(this, "Save the graph", filePath_, GraphSaver::saveDialogFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  // A name typed without a suffix gets one, so that File > Open lists the file.
+  // A name typed without a suffix gets that of the chosen file type, so
+  // that File > Open lists the file; a name's own suffix says the format.
   dialog.setDefaultSuffix("graphml");
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    dialog.setDefaultSuffix(GraphSaver::suffixOf(GraphSaver::formatOfFilter(filter)));
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString path = dialog.selectedFiles().constFirst();

@@ -85,7 +85,7 @@ struct ViewerOptions::Declared {
       framesOption(
           "frames", QString("Number of frames to record (default %1).").arg(DefaultFrames), "n"),
       saveOption(
-          "save", "Write the graph, as loaded, to <file> as GraphML, then exit.", "file"),
+          "save", "Write the graph, as loaded, to <file> as GraphML (GEXF for a .gexf name), then exit.", "file"),
       nodeTextureOption(
           "node-texture",
           "Give every node the texture <texture>: an image file, or the name of a sheet of the "

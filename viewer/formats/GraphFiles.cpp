@@ -2,8 +2,9 @@
 
 #include <QFileInfo>
 
-#include "FileHead.h"
 #include "DotFormat.h"
+#include "FileHead.h"
+#include "GexfFormat.h"
 #include "GmlFormat.h"
 #include "GraphMLFormat.h"
 #include "PajekFormat.h"
@@ -12,10 +13,11 @@ namespace omx::viewer {
 
 const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GraphMLFormat graphml;
+  static const GexfFormat gexf;
   static const GmlFormat gml;
   static const DotFormat dot;
   static const PajekFormat pajek;
-  static const std::vector<const GraphFileFormat*> all = {&graphml, &gml, &dot, &pajek};
+  static const std::vector<const GraphFileFormat*> all = {&graphml, &gexf, &gml, &dot, &pajek};
   return all;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -55,6 +56,10 @@ struct GraphMLSchema {
   QString nodePrefix = "n";
   bool edgeIdsGiven = true;
   std::vector<Column> columns;
+  // What a file of another format said that GraphML has no place for, as
+  // name and text (GEXF's "gexf:timeformat", the GEXF type of an
+  // attribute), for that format's writer; empty for a GraphML file.
+  std::vector<std::pair<QString, QString>> formatValues;
 };
 
 } // namespace omx::viewer
