@@ -99,6 +99,15 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
       "n");
   for (const QCommandLineOption& option : {exportOption, secondsOption, fpsOption})
     parser.addOption(option);
+  const QCommandLineOption nodesOption(
+      "nodes",
+      "With an edge table FILE: the node table <file> (an id column, x and y as positions, the other columns "
+      "node properties).",
+      "file");
+  const QCommandLineOption undirectedOption(
+      "undirected", "Read an edge table FILE's edges as undirected (they are directed, source to target, by default).");
+  parser.addOption(nodesOption);
+  parser.addOption(undirectedOption);
   parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
 
   if (!parser.parse(arguments)) {
@@ -122,6 +131,19 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     graphFile_ = positional.first();
     if (graphFile_.isEmpty()) {
       message_ = "The graph file name is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(nodesOption) || parser.isSet(undirectedOption)) {
+    nodeFile_ = parser.value(nodesOption);
+    undirected_ = parser.isSet(undirectedOption);
+    if (graphFile_.isEmpty()) {
+      message_ = QString("--%1 goes with an edge table FILE, and none is given.")
+                     .arg(parser.isSet(nodesOption) ? "nodes" : "undirected");
+      return Outcome::Invalid;
+    }
+    if (parser.isSet(nodesOption) && nodeFile_.isEmpty()) {
+      message_ = "The node table's file name is empty.";
       return Outcome::Invalid;
     }
   }

@@ -4,12 +4,19 @@
 
 #include "FileHead.h"
 #include "GraphMLFormat.h"
+#include "CytoscapeJsonFormat.h"
+#include "EdgeTableFormat.h"
+#include "NodeLinkJsonFormat.h"
 
 namespace omx::viewer {
 
 const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GraphMLFormat graphml;
-  static const std::vector<const GraphFileFormat*> all = {&graphml};
+  static const NodeLinkJsonFormat nodeLinkJson;
+  static const CytoscapeJsonFormat cytoscapeJson;
+  // Last: its content test is the loosest, and a format that knows a file better wins.
+  static const EdgeTableFormat edgeTable;
+  static const std::vector<const GraphFileFormat*> all = {&graphml, &nodeLinkJson, &cytoscapeJson, &edgeTable};
   return all;
 }
 

@@ -20,6 +20,10 @@ std::unique_ptr<Graph> GraphOpener::takeGraph() {
 }
 
 GraphOpener::Result GraphOpener::open(const QString& path) {
+  return open(path, [&path](GraphFileContent* content, QString* error) { return GraphFiles::read(path, content, error); });
+}
+
+GraphOpener::Result GraphOpener::open(const QString& path, const Read& read) {
   graph_.reset();
   schema_ = GraphMLSchema();
   notes_.clear();
@@ -28,7 +32,7 @@ GraphOpener::Result GraphOpener::open(const QString& path) {
   name_ = QFileInfo(path).fileName();
 
   GraphFileContent content;
-  if (!GraphFiles::read(path, &content, &error_))
+  if (!read(&content, &error_))
     return Result::Failed;
   std::unique_ptr<Graph>& graph = content.graph;
   if (!content.positionsRead && !layout_(graph.get(), name_))
