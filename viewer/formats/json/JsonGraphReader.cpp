@@ -189,13 +189,17 @@ bool Reading::nodeLink(element root, QString* error) {
   simdjson::dom::array nodes;
   if (root["nodes"].get(nodes) != simdjson::SUCCESS)
     return fail("the document", "has no \"nodes\" array", error);
-  simdjson::dom::array links;
-  const char* linksName = "links";
-  if (root["links"].get(links) != simdjson::SUCCESS) {
-    linksName = "edges";
-    if (root["edges"].get(links) != simdjson::SUCCESS && root.at_key("edges").error() != simdjson::NO_SUCH_FIELD)
-      return fail("the document", "has \"links\" that is not an array", error);
+  // NetworkX writes "links" (newer versions "edges"); a file of nodes alone has neither.
+  element linksValue;
+  const char* linksName = nullptr;
+  for (const char* name : {"links", "edges"}) {
+    if (root.at_key(name).get(linksValue) == simdjson::SUCCESS) {
+      linksName = name;
+      break;
+    }
   }
+  if (linksName && !linksValue.is_array())
+    return fail("the document", QString("has \"%1\" that is not an array").arg(linksName), error);
   bool anyId = false;
   for (element item : nodes)
     anyId = anyId || (item.is_object() && item.at_key("id").error() == simdjson::SUCCESS);
@@ -208,13 +212,16 @@ bool Reading::nodeLink(element root, QString* error) {
       return false;
     ++place;
   }
-  unsigned count = 0;
-  for (element item : links) {
-    const QString where = QString("%1[%2]").arg(linksName).arg(count++);
-    if (!item.is_object())
-      return fail(where, "is not an object", error);
-    if (!edge(item, where, "key", error))
-      return false;
+  if (linksName) {
+    unsigned count = 0;
+    const simdjson::dom::array links = linksValue;
+    for (element item : links) {
+      const QString where = QString("%1[%2]").arg(linksName).arg(count++);
+      if (!item.is_object())
+        return fail(where, "is not an object", error);
+      if (!edge(item, where, "key", error))
+        return false;
+    }
   }
   bool directed = false;
   element flag;

@@ -15,6 +15,9 @@ namespace omx::viewer {
 namespace {
 
 constexpr int SampleLines = 50;
+// How much of a file's start the detection looks at; a shorter head is the
+// whole file.
+constexpr int HeadBytes = 64 * 1024;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -30,7 +33,7 @@ std::vector<std::string_view> sampleLines(const QByteArray& head, int count, boo
   int hashLines = 0, oneTokenHash = 0, firstIsHash = -1;
   while (!text.empty() && static_cast<int>(lines.size()) < count) {
     const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos && head.size() >= 4096)
+    if (end == std::string_view::npos && head.size() >= HeadBytes)
       break;
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -63,18 +66,45 @@ std::vector<std::string_view> sampleLines(const QByteArray& head, int count, boo
   return lines;
 }
 
-// How many times c appears in line outside double quotes; -1 when a quote
-// is still open at the end (a field that goes on past the line).
-int countOutsideQuotes(std::string_view line, char c) {
+// How many times c separates fields in each record of text (records end at
+// line breaks outside double quotes), for up to count records; the last
+// record is left out when text does not end it. Blank lines and '#' lines
+// before the first record are passed over.
+std::vector<int> delimiterCounts(std::string_view text, char c, int count) {
+  std::vector<int> counts;
   bool quoted = false;
-  int count = 0;
-  for (char ch : line) {
-    if (ch == '"')
+  bool started = false;
+  bool lineStart = true;
+  int here = 0;
+  bool content = false;
+  for (std::size_t i = 0; i < text.size() && static_cast<int>(counts.size()) < count; ++i) {
+    const char ch = text[i];
+    if (!started && lineStart && ch == '#') {
+      const std::size_t end = text.find('\n', i);
+      if (end == std::string_view::npos)
+        break;
+      i = end;
+      continue;
+    }
+    lineStart = false;
+    if (ch == '"') {
       quoted = !quoted;
-    else if (ch == c && !quoted)
-      ++count;
+      content = true;
+    } else if (ch == c && !quoted) {
+      ++here;
+      content = true;
+    } else if (ch == '\n' && !quoted) {
+      if (content)
+        counts.push_back(here);
+      started = started || content;
+      here = 0;
+      content = false;
+      lineStart = true;
+    } else if (ch != '\r') {
+      content = true;
+    }
   }
-  return quoted ? -1 : count;
+  return counts;
 }
 
 std::vector<std::string_view> splitSample(std::string_view line, const TableDialect& dialect) {
@@ -110,7 +140,8 @@ std::vector<std::string_view> splitSample(std::string_view line, const TableDial
 
 bool isEndName(std::string_view field) {
   static const char* names[] = {"source", "target", "from", "to", "src", "dst", "dest", "destination",
-                                "node1", "node2", "source node", "target node", "id1", "id2", "u", "v"};
+                                "node1", "node2", "source node", "target node", "id1", "id2", "id", "label",
+                                "weight"};
   const QString name = QString::fromUtf8(field.data(), static_cast<int>(field.size())).trimmed().toLower();
   return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == QLatin1String(n); });
 }
@@ -124,9 +155,8 @@ bool looksNumeric(std::string_view field, char delimiter) {
   if (delimiter == ';' && text.find('.') == std::string::npos && std::count(text.begin(), text.end(), ',') == 1)
     std::replace(text.begin(), text.end(), ',', '.');
   char* end = nullptr;
-  errno = 0;
   const double value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value);
+  return end == text.c_str() + text.size() && std::isfinite(value) && text.find_first_of("xXpP") == std::string::npos;
 }
 
 } // namespace
@@ -149,19 +179,21 @@ TableDialect DelimitedTable::detect(const QByteArray& head) {
     dialect.kind = TableDialect::Kind::Lgl;
     return dialect;
   }
+  std::string_view text(head.constData(), static_cast<std::size_t>(head.size()));
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
   for (char delimiter : {'\t', ';', ','}) {
-    int count = 0;
-    bool consistent = !lines.empty();
-    for (std::string_view line : lines) {
-      const int here = countOutsideQuotes(line, delimiter);
-      // A record whose quoted field goes on over the next lines ends the sample.
-      if (here < 0)
-        break;
-      if (count == 0)
-        count = here;
-      consistent = consistent && here == count && here > 0;
+    std::string withEnd;
+    std::string_view sample = text;
+    // A whole file's last line is a record; a head's is cut short.
+    if (!sample.empty() && sample.back() != '\n' && head.size() < HeadBytes) {
+      withEnd = std::string(sample) + '\n';
+      sample = withEnd;
     }
-    if (consistent && count > 0) {
+    const std::vector<int> counts = delimiterCounts(sample, delimiter, SampleLines);
+    const bool consistent = !counts.empty() && counts.front() > 0 &&
+                            std::all_of(counts.begin(), counts.end(), [&](int n) { return n == counts.front(); });
+    if (consistent) {
       dialect.kind = TableDialect::Kind::Delimited;
       dialect.delimiter = delimiter;
       break;
@@ -181,11 +213,15 @@ TableDialect DelimitedTable::detect(const QByteArray& head) {
       if (looksNumeric(first[c], dialect.delimiter))
         continue;
       bool numbers = true;
+      int seen = 0;
       for (std::size_t l = 1; l < whole && numbers; ++l) {
         const std::vector<std::string_view> fields = splitSample(lines[l], dialect);
+        if (c < fields.size() && fields[c].empty())
+          continue;
         numbers = c < fields.size() && looksNumeric(fields[c], dialect.delimiter);
+        ++seen;
       }
-      header = numbers;
+      header = numbers && seen > 0;
     }
   }
   dialect.header = header;
@@ -196,7 +232,7 @@ bool DelimitedTable::load(const QString& path, QString* error, qint64 maxRows) {
   QByteArray head;
   QString reason;
   bool compressed = false;
-  if (!FileHead::read(path, 64 * 1024, &head, &compressed, &reason)) {
+  if (!FileHead::read(path, HeadBytes, &head, &compressed, &reason)) {
     *error = QString("%1: cannot open the file (%2)").arg(path, reason);
     return false;
   }
@@ -384,6 +420,7 @@ bool DelimitedTable::cutWhitespace(qint64 maxRows, QString* error) {
         }
         lglSource = {static_cast<std::uint64_t>(name - data_), 0, static_cast<std::uint32_t>(q - name)};
         haveSource = true;
+        declared_.emplace_back(rows, lglSource);
       }
       p = next;
       continue;
@@ -414,7 +451,10 @@ std::string_view DelimitedTable::cell(std::size_t row, int column) const {
   const std::size_t index = rowStart_[row] + static_cast<std::size_t>(column);
   if (column < 0 || index >= rowStart_[row + 1])
     return {};
-  const Cell& c = cells_[index];
+  return text(cells_[index]);
+}
+
+std::string_view DelimitedTable::text(const Cell& c) const {
   return c.own ? std::string_view(unescaped_.data() + c.offset, c.size) : std::string_view(data_ + c.offset, c.size);
 }
 
@@ -433,8 +473,9 @@ void DelimitedTable::nameColumns() {
     lines_.erase(lines_.begin());
   }
   for (std::size_t c = names_.size(); c < width; ++c)
-    names_.push_back(c == 2 && dialect_.kind != TableDialect::Kind::Delimited ? QString("weight")
-                                                                              : QString("column %1").arg(c + 1));
+    // A third column without a name is the weight, as NetworkX's weighted
+    // edge lists and NCOL and LGL have it.
+    names_.push_back(c == 2 && !dialect_.header ? QString("weight") : QString("column %1").arg(c + 1));
   for (std::size_t c = 0; c < names_.size(); ++c)
     if (names_[c].isEmpty())
       names_[c] = QString("column %1").arg(c + 1);
@@ -458,6 +499,12 @@ bool DelimitedTable::number(std::string_view text, Type type, double* value) con
   if (dialect_.kind == TableDialect::Kind::Delimited && dialect_.delimiter == ';' &&
       copy.find('.') == std::string::npos && std::count(copy.begin(), copy.end(), ',') == 1)
     std::replace(copy.begin(), copy.end(), ',', '.');
+  // An integer beyond what a double holds exactly would not read back as
+  // written: it is text.
+  const std::size_t digits = copy.front() == '-' || copy.front() == '+' ? 1 : 0;
+  if (copy.size() > digits + 15 && copy.find_first_not_of("0123456789", digits) == std::string::npos &&
+      !number(text, Type::Long, value))
+    return false;
   char* end = nullptr;
   const double v = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size() || !std::isfinite(v) || isBlank(copy.front()) ||

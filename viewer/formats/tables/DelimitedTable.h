@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -64,6 +65,12 @@ public:
   // A cell's text, empty when the row is shorter.
   std::string_view cell(std::size_t row, int column) const;
 
+  // LGL's "# a" lines: the nodes they name (those without edges too), each
+  // with the number of rows before it.
+  std::size_t declaredCount() const { return declared_.size(); }
+  std::size_t declaredBefore(std::size_t i) const { return declared_[i].first; }
+  std::string_view declared(std::size_t i) const { return text(declared_[i].second); }
+
   // A number's value when text is one of that type (a double: any finite
   // number, also written with a decimal comma in a semicolon table).
   bool number(std::string_view text, Type type, double* value) const;
@@ -74,6 +81,7 @@ private:
     std::uint64_t own : 1; // in unescaped_, not in the file
     std::uint32_t size;
   };
+  std::string_view text(const Cell& cell) const;
   bool cut(qint64 maxRows, QString* error);
   bool cutDelimited(qint64 maxRows, QString* error);
   bool cutWhitespace(qint64 maxRows, QString* error);
@@ -89,6 +97,7 @@ private:
   std::size_t size_ = 0;
   std::string unescaped_;
   std::vector<Cell> cells_;
+  std::vector<std::pair<std::size_t, Cell>> declared_;
   std::vector<std::uint32_t> rowStart_;
   std::vector<int> lines_;
   std::vector<QString> names_;

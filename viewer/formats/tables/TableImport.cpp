@@ -187,7 +187,13 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       target = static_cast<int>(c);
   }
   const std::vector<int> columns = propertyColumns(edges, uses, false, &builder);
-  for (std::size_t r = 0; r < edges.rowCount(); ++r) {
+  std::size_t declared = 0;
+  for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
+    // LGL's nodes, in the order the file names them, those without edges too.
+    for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
+      builder.node(text(edges.declared(declared)));
+    if (r == edges.rowCount())
+      break;
     const std::string_view from = edges.cell(r, source);
     const std::string_view to = edges.cell(r, target);
     if (from.empty() || to.empty()) {
