@@ -13,6 +13,7 @@ void registerRealGraphBenchmarks();
 void registerStackedEdgesBenchmarks();
 void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
+void registerTableLoadBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   registerStackedEdgesBenchmarks();
   registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();
+  registerTableLoadBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -130,7 +130,11 @@ void tst_JsonGraphReader::errors_data() {
   const int cytoscape = int(Dialect::Cytoscape);
   QTest::newRow("syntax: its line and byte")
       << nodeLink << QByteArray("{\"nodes\": [{\"id\": \"a\"},\n {\"id\": \"b\"}],\n \"links\": [{\"source\": \"a\",]}\n")
-      << ":3: not valid node-link JSON: unterminated object (byte 66)";
+      << ":3: not valid node-link JSON: The JSON document has an improper structure: missing or superfluous "
+         "commas, braces, missing keys, etc. (byte 66)";
+  QTest::newRow("syntax: a string never closed")
+      << nodeLink << QByteArray("{\"nodes\": [{\"id\": \"a}]}\n")
+      << ":1: not valid node-link JSON: A string is opened, but never closed. (byte 19)";
   QTest::newRow("not an object") << nodeLink << QByteArray("[1, 2]") << ": node-link JSON: the document is not an object";
   QTest::newRow("no nodes") << nodeLink << QByteArray("{\"links\": []}")
                             << ": node-link JSON: the document has no \"nodes\" array";

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -53,6 +52,79 @@ bool idText(element value, QString* id) {
   case element_type::DOUBLE: *id = numberText(value.get_double().value_unsafe()); return true;
   default: return false;
   }
+}
+
+// Walks every value of a streamed document, so that the first error is met.
+simdjson::error_code walk(simdjson::ondemand::value value, int depth) {
+  if (depth > 1024)
+    return simdjson::DEPTH_ERROR;
+  simdjson::ondemand::json_type type;
+  if (auto error = value.type().get(type))
+    return error;
+  switch (type) {
+  case simdjson::ondemand::json_type::object: {
+    simdjson::ondemand::object object;
+    if (auto error = value.get_object().get(object))
+      return error;
+    for (auto field : object) {
+      simdjson::ondemand::value inner;
+      if (auto error = field.value().get(inner))
+        return error;
+      if (auto error = walk(inner, depth + 1))
+        return error;
+    }
+    return simdjson::SUCCESS;
+  }
+  case simdjson::ondemand::json_type::array: {
+    simdjson::ondemand::array array;
+    if (auto error = value.get_array().get(array))
+      return error;
+    for (auto item : array) {
+      simdjson::ondemand::value inner;
+      if (auto error = item.get(inner))
+        return error;
+      if (auto error = walk(inner, depth + 1))
+        return error;
+    }
+    return simdjson::SUCCESS;
+  }
+  case simdjson::ondemand::json_type::number: return value.get_double().error() == simdjson::NUMBER_ERROR ? simdjson::NUMBER_ERROR : simdjson::SUCCESS;
+  case simdjson::ondemand::json_type::string: return value.get_string().error();
+  case simdjson::ondemand::json_type::boolean: return value.get_bool().error();
+  case simdjson::ondemand::json_type::null: return value.is_null().error();
+  }
+  return simdjson::SUCCESS;
+}
+
+// The byte at which a broken document goes wrong, or -1 when that cannot be told.
+qint64 errorOffset(const char* data, std::size_t size) {
+  const simdjson::padded_string padded(data, size);
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document document;
+  const simdjson::error_code first = parser.iterate(padded).get(document);
+  if (first == simdjson::UNCLOSED_STRING) {
+    // Where the string that is never closed opens.
+    qint64 opened = -1;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (data[i] == '\\' && opened >= 0)
+        ++i;
+      else if (data[i] == '"')
+        opened = opened >= 0 ? -1 : static_cast<qint64>(i);
+    }
+    return opened;
+  }
+  if (first != simdjson::SUCCESS)
+    return -1;
+  simdjson::ondemand::value root;
+  simdjson::error_code error = document.get_value().get(root);
+  if (!error)
+    error = walk(root, 0);
+  if (!error)
+    return -1;
+  const char* at = nullptr;
+  if (document.current_location().get(at) != simdjson::SUCCESS || !at)
+    return static_cast<qint64>(size);
+  return static_cast<qint64>(at - padded.data());
 }
 
 class Reading {
@@ -350,18 +422,16 @@ bool JsonGraphReader::parse(const char* data, std::size_t size, bool copy, Graph
   const simdjson::error_code code =
       parser.parse(data, size, copy).get(root);
   if (code != simdjson::SUCCESS) {
-    // simdjson does not say where; Qt's parser, run only on a broken
-    // document, does.
-    const QByteArray bytes = QByteArray::fromRawData(data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
-    QJsonParseError where;
-    QJsonDocument::fromJson(bytes, &where);
-    if (where.error != QJsonParseError::NoError && where.offset >= 0 && where.offset <= bytes.size()) {
-      const int line = static_cast<int>(std::count(data, data + where.offset, '\n')) + 1;
+    // simdjson's document parser does not say where; its streaming one,
+    // walked over the same bytes only when the document is broken, does.
+    const qint64 at = errorOffset(data, size);
+    if (at >= 0) {
+      const int line = static_cast<int>(std::count(data, data + at, '\n')) + 1;
       *error = QString("%1:%2: not valid %3: %4 (byte %5)")
                    .arg(path_)
                    .arg(line)
-                   .arg(format, where.errorString())
-                   .arg(where.offset);
+                   .arg(format, simdjson::error_message(code))
+                   .arg(at + 1); // counted from 1, as lines are
     } else {
       *error = QString("%1: not valid %2: %3").arg(path_, format, simdjson::error_message(code));
     }

@@ -200,8 +200,11 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
     edgeIds_.resize(ends_.size());
     schema.edgeIds = edgeIds_;
   }
+  // A column that no element gives a value (a table's header without rows)
+  // makes no property: there would be nothing to keep.
   for (const Column& column : columns_)
-    buildColumn(column, graph.get(), &schema);
+    if (std::any_of(column.typeOf.begin(), column.typeOf.end(), [](std::uint8_t t) { return t != NoValue; }))
+      buildColumn(column, graph.get(), &schema);
 
   // Positions: the file's own, else the x and y node columns.
   auto* layout = graph->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
