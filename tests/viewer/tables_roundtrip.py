@@ -87,6 +87,7 @@ FIXTURES = [
     ("json/networkx-multi.json", node_link),
     ("json/networkx-karate.json", node_link),
     ("json/nodes-only.json", node_link),
+    ("json/repeated-key.json", node_link),
     ("json/d3-by-index.json", None),  # NetworkX needs ids: checked by tst_jsongraphreader
     ("json/cytoscape.cyjs", cytoscape),
     ("json/cytoscape-array.cyjs", cytoscape),

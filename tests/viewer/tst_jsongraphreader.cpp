@@ -48,6 +48,10 @@ void tst_JsonGraphReader::keeps_data() {
                                       << "rank" << true << "double:3|7|1" << "long" << "1 1 1 1";
   QTest::newRow("nodes alone, newer NetworkX's edges") << "json/nodes-only.json" << "a b" << "" << "w" << true
                                                        << "double:1|0" << "long" << "";
+  QTest::newRow("a key given twice: its last value") << "json/repeated-key.json" << "a b" << "a>b" << "w" << true
+                                                    << "double:3|2" << "long" << "1";
+  QTest::newRow("a name of text on nodes and numbers on edges: one text property")
+      << "json/repeated-key.json" << "a b" << "a>b" << "kind" << false << "string:2" << "long" << "1";
   QTest::newRow("d3: nodes without ids, links by place")
       << "json/d3-by-index.json" << "0 1 2" << "1>0 2>0" << "name" << true
       << "string:Myriel|Napoleon|Mlle.Baptistine" << "string" << "0 0";
@@ -149,6 +153,8 @@ void tst_JsonGraphReader::errors_data() {
   QTest::newRow("an id that is an object") << nodeLink << QByteArray("{\"nodes\": [{\"id\": {\"a\": 1}}]}")
                                            << ": node-link JSON: nodes[0] has an \"id\" that is neither a string "
                                               "nor a number";
+  QTest::newRow("an empty id") << nodeLink << QByteArray("{\"nodes\": [{\"id\": \"\"}]}")
+                               << ": node-link JSON: nodes[0] has an empty \"id\"";
   QTest::newRow("a node that is no object") << nodeLink << QByteArray("{\"nodes\": [3]}")
                                             << ": node-link JSON: nodes[0] is not an object";
   QTest::newRow("an attribute named as the viewer's drawing")

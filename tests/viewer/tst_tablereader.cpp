@@ -289,6 +289,10 @@ void tst_TableReader::errors_data() {
                                        << "n.csv:3: node 'a' is listed twice";
   QTest::newRow("a node without an id") << QByteArray("a,b\n") << QByteArray("id,v\n,1\n")
                                         << "n.csv:2: the node has no id (column 'id' is empty)";
+  QTest::newRow("a position beyond single precision")
+      << QByteArray("a,b\n") << QByteArray("id,x,y\na,1,5e38\n")
+      << "e.csv and %1n.csv: node attribute 'y' holds 5e+38, beyond what a position or a size can be (3.4e+38 "
+         "at most)";
   QTest::newRow("text under x") << QByteArray("a,b\n") << QByteArray("id,x\na,left\n")
                                 << "e.csv and %1n.csv: node attribute 'x' holds text, and the viewer takes that "
                                    "name for its drawing data; rename it";

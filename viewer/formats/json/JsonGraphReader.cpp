@@ -1,6 +1,7 @@
 #include "JsonGraphReader.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -204,6 +205,8 @@ bool Reading::node(element item, const QString& where, bool byPlace, unsigned pl
       return fail(where, "has no \"id\"", error);
     if (!idText(idValue, &id))
       return fail(where, "has an \"id\" that is neither a string nor a number", error);
+    if (id.isEmpty())
+      return fail(where, "has an empty \"id\"", error);
   }
   bool added = false;
   const unsigned index = builder_.node(id, &added);
@@ -220,6 +223,9 @@ bool Reading::node(element item, const QString& where, bool byPlace, unsigned pl
     double x = 0, y = 0;
     if (position.at_key("x").get(x) != simdjson::SUCCESS || position.at_key("y").get(y) != simdjson::SUCCESS)
       return fail(where, "has a \"position\" without numbers \"x\" and \"y\"", error);
+    if (std::fabs(x) > FLT_MAX || std::fabs(y) > FLT_MAX)
+      return fail(where, QString("has a \"position\" beyond what a position can be (%1 at most)")
+                             .arg(double(FLT_MAX), 0, 'g', 3), error);
     builder_.setPosition(index, x, y);
   }
   return true;
@@ -235,6 +241,8 @@ bool Reading::edge(element data, const QString& where, const char* keyName, QStr
       return fail(where, QString("has no \"%1\"").arg(names[i]), error);
     if (!idText(value, &ends[i]))
       return fail(where, QString("has a \"%1\" that is neither a string nor a number").arg(names[i]), error);
+    if (ends[i].isEmpty())
+      return fail(where, QString("has an empty \"%1\"").arg(names[i]), error);
     bool added = false;
     nodes[i] = builder_.node(ends[i], &added);
     if (added && !notedAdded_) {

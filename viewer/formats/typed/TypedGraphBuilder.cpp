@@ -1,6 +1,7 @@
 #include "TypedGraphBuilder.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <QLocale>
@@ -32,6 +33,14 @@ QString numberText(double value, TypedGraphBuilder::Type type) {
   if (type == TypedGraphBuilder::Type::Long && std::fabs(value) < 9.2e18)
     return QString::number(static_cast<qlonglong>(value));
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// Whether values of that name are a position or a size, which the view
+// holds in single precision.
+bool sizeOrPlace(const QString& name) {
+  return name == GraphMLNames::X_KEY || name == GraphMLNames::Y_KEY || name == GraphMLNames::Z_KEY ||
+         name == GraphMLNames::SIZE_KEY || name == GraphMLNames::WIDTH_KEY || name == GraphMLNames::HEIGHT_KEY ||
+         name == GraphMLNames::DEPTH_KEY;
 }
 
 // Whether the ids are "0", "1", ... in order: such ids are not kept twice.
@@ -170,7 +179,24 @@ void TypedGraphBuilder::buildColumn(const Column& column, Graph* graph, GraphMLS
 }
 
 bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString* error) {
+  // A value given twice (a key repeated in a JSON object) is its last one:
+  // the column holds text only if a last value is text.
+  for (Column& column : columns_)
+    column.anyText = std::any_of(column.typeOf.begin(), column.typeOf.end(), [](std::uint8_t t) {
+      return t == std::uint8_t(Type::Boolean) || t == std::uint8_t(Type::String);
+    });
   for (const Column& column : columns_) {
+    if (!column.anyText && sizeOrPlace(column.name)) {
+      for (std::size_t i = 0; i < column.typeOf.size(); ++i) {
+        if (column.typeOf[i] != NoValue && std::fabs(column.numbers[i]) > FLT_MAX) {
+          *error = QString("%1 attribute '%2' holds %3, beyond what a position or a size can be (%4 at most)")
+                       .arg(column.forNodes ? "node" : "edge", column.name.left(80))
+                       .arg(column.numbers[i], 0, 'g', QLocale::FloatingPointShortest)
+                       .arg(double(FLT_MAX), 0, 'g', 3);
+          return false;
+        }
+      }
+    }
     const bool text = column.anyText && (column.name == GraphMLNames::X_KEY || column.name == GraphMLNames::Y_KEY ||
                                          column.name == GraphMLNames::SIZE_KEY);
     if (text || graphml::isViewName(column.name)) {
@@ -199,6 +225,13 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   if (edgeIds) {
     edgeIds_.resize(ends_.size());
     schema.edgeIds = edgeIds_;
+  }
+  // One property holds a name's node and edge values: a text one when
+  // either domain's column holds text.
+  for (Column& column : columns_) {
+    const auto other = columnOf_[column.forNodes ? 1 : 0].find(column.name.toStdString());
+    if (other != columnOf_[column.forNodes ? 1 : 0].end() && columns_[static_cast<std::size_t>(other->second)].anyText)
+      column.anyText = true;
   }
   // A column that no element gives a value (a table's header without rows)
   // makes no property: there would be nothing to keep.
