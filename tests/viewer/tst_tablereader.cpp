@@ -128,6 +128,7 @@ void tst_TableReader::cells_data() {
       << QByteArray("a;b;\"x\r\ny\"\r\nc;d;e\r\n") << "a|b|x\r\ny/c|d|e";
   QTest::newRow("byte-order mark, blank lines") << QByteArray("\xEF\xBB\xBF" "a,b\n\nc,d\n") << "a|b/c|d";
   QTest::newRow("empty fields and a quoted empty one") << QByteArray("a,,\"\"\nb,c,d\n") << "a||/b|c|d";
+  QTest::newRow("a byte-order mark inside is kept") << QByteArray("a,\xEF\xBB\xBF\n") << QString::fromUtf8("a|\xEF\xBB\xBF");
   QTest::newRow("LGL rows: the '#' node, then each neighbour")
       << QByteArray("# a\nb 1\nc\n# b\nc 2\n") << "a|b|1/a|c|/b|c|2";
 }
@@ -143,7 +144,7 @@ void tst_TableReader::cells() {
     QStringList row;
     for (int c = 0; c < table.columnCount(); ++c) {
       const std::string_view cell = table.cell(r, c);
-      row << QString::fromUtf8(cell.data(), static_cast<int>(cell.size()));
+      row << omx::viewer::TypedGraphBuilder::text(cell);
     }
     rows << row.join('|');
   }

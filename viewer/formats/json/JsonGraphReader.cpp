@@ -37,7 +37,7 @@ QString megabytes(qint64 bytes) {
 }
 
 QString text(std::string_view view) {
-  return QString::fromUtf8(view.data(), static_cast<int>(view.size()));
+  return TypedGraphBuilder::text(view);
 }
 
 QString numberText(double value) {

@@ -20,7 +20,7 @@ int namedColumn(const DelimitedTable& table, std::initializer_list<const char*> 
 }
 
 QString text(std::string_view view) {
-  return QString::fromUtf8(view.data(), static_cast<int>(view.size()));
+  return TypedGraphBuilder::text(view);
 }
 
 const char* typeWord(Type type) {

@@ -53,6 +53,12 @@ bool ordinal(const std::vector<QString>& ids) {
 
 } // namespace
 
+QString TypedGraphBuilder::text(std::string_view utf8) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
+    return QChar(0xFEFF) + text(utf8.substr(3));
+  return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
 unsigned TypedGraphBuilder::node(const QString& id, bool* added) {
   const auto [found, inserted] = nodeOf_.emplace(id.toStdString(), static_cast<unsigned>(nodeIds_.size()));
   if (inserted)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace omx::viewer {
 class TypedGraphBuilder {
 public:
   enum class Type : std::uint8_t { Long, Double, Boolean, String };
+
+  // Text of a file as it is: Qt's conversion from UTF-8 drops a leading
+  // byte-order mark, which a value keeps here.
+  static QString text(std::string_view utf8);
 
   // The node of that id, added when new (*added says so when not null).
   unsigned node(const QString& id, bool* added = nullptr);
