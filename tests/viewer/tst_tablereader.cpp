@@ -280,6 +280,8 @@ void tst_TableReader::errors_data() {
                               << "e.csv: a table of edges needs two columns, a source and a target; this one has 1 "
                                  "(read as separated by spaces)";
   QTest::newRow("a NUL byte") << QByteArray("a,b\nc,d\0\n", 9) << QByteArray() << "e.csv:2: a NUL byte: not a text table";
+  QTest::newRow("bytes that are not UTF-8") << QByteArray("a,b\nc,\xE9t\xE9\n") << QByteArray()
+                                           << "e.csv:2: bytes that are not UTF-8: a table is read as UTF-8 text";
   QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00rest", 8) << QByteArray()
                               << "e.csv: a compressed table, which the viewer does not read: inflate it first (gunzip)";
   QTest::newRow("a column named as the viewer's drawing")

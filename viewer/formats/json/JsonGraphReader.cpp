@@ -244,7 +244,9 @@ bool Reading::edge(element data, const QString& where, const char* keyName, QStr
     if (ends[i].isEmpty())
       return fail(where, QString("has an empty \"%1\"").arg(names[i]), error);
     bool added = false;
-    nodes[i] = builder_.node(ends[i], &added);
+    // A string id is looked up by its bytes, with no conversion.
+    nodes[i] = value.is_string() ? builder_.node(value.get_string().value_unsafe(), &added)
+                                 : builder_.node(ends[i], &added);
     if (added && !notedAdded_) {
       note(QString("%1 names node '%2', which the nodes do not list; such nodes are added")
                .arg(where, ends[i].left(80)));

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <simdjson.h>
+
 #include "FileHead.h"
 
 namespace omx::viewer {
@@ -270,6 +272,20 @@ bool DelimitedTable::load(const QString& path, const TableDialect& dialect, QStr
     *error = QString("%1:%2: a NUL byte: not a text table")
                  .arg(path)
                  .arg(std::count(data_, data_ + at, '\n') + 1);
+    return false;
+  }
+  if (!simdjson::validate_utf8(data_, size_)) {
+    // The line of the first bytes that are not UTF-8, found only then.
+    const char* line = data_;
+    int number = 1;
+    for (;;) {
+      const char* end = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(data_ + size_ - line)));
+      if (!end || !simdjson::validate_utf8(line, static_cast<std::size_t>(end - line)))
+        break;
+      line = end + 1;
+      ++number;
+    }
+    *error = QString("%1:%2: bytes that are not UTF-8: a table is read as UTF-8 text").arg(path_).arg(number);
     return false;
   }
   if (!cut(maxRows, error))

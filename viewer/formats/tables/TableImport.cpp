@@ -156,7 +156,7 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
         return false;
       }
       bool added = false;
-      const unsigned node = builder.node(text(cell), &added);
+      const unsigned node = builder.node(cell, &added);
       if (!added) {
         *error = QString("%1:%2: node '%3' is listed twice").arg(nodeFile).arg(nodes.line(r)).arg(text(cell).left(80));
         return false;
@@ -187,11 +187,12 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       target = static_cast<int>(c);
   }
   const std::vector<int> columns = propertyColumns(edges, uses, false, &builder);
+  builder.reserveNodes(builder.nodeCount() + edges.rowCount());
   std::size_t declared = 0;
   for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
     // LGL's nodes, in the order the file names them, those without edges too.
     for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
-      builder.node(text(edges.declared(declared)));
+      builder.node(edges.declared(declared));
     if (r == edges.rowCount())
       break;
     const std::string_view from = edges.cell(r, source);
@@ -204,8 +205,8 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       return false;
     }
     // Nodes are numbered in the order the file names them: source first.
-    const unsigned sourceNode = builder.node(text(from));
-    const unsigned edge = builder.addEdge(sourceNode, builder.node(text(to)));
+    const unsigned sourceNode = builder.node(from);
+    const unsigned edge = builder.addEdge(sourceNode, builder.node(to));
     if (!setValues(edges, r, edge, uses, columns, &builder, error))
       return false;
   }

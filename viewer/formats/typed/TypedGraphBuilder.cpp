@@ -59,13 +59,32 @@ QString TypedGraphBuilder::text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-unsigned TypedGraphBuilder::node(const QString& id, bool* added) {
-  const auto [found, inserted] = nodeOf_.emplace(id.toStdString(), static_cast<unsigned>(nodeIds_.size()));
-  if (inserted)
-    nodeIds_.push_back(id);
+std::string_view TypedGraphBuilder::keep(std::string_view bytes) {
+  if (blockUsed_ + bytes.size() > blockSize_) {
+    blockSize_ = std::max<std::size_t>(bytes.size(), 1 << 16);
+    idBlocks_.emplace_back(new char[blockSize_]);
+    blockUsed_ = 0;
+  }
+  char* at = idBlocks_.back().get() + blockUsed_;
+  std::copy(bytes.begin(), bytes.end(), at);
+  blockUsed_ += bytes.size();
+  return std::string_view(at, bytes.size());
+}
+
+unsigned TypedGraphBuilder::node(std::string_view id, bool* added) {
+  const auto found = nodeOf_.find(id);
   if (added)
-    *added = inserted;
-  return found->second;
+    *added = found == nodeOf_.end();
+  if (found != nodeOf_.end())
+    return found->second;
+  const auto index = static_cast<unsigned>(nodeIds_.size());
+  nodeOf_.emplace(keep(id), index);
+  nodeIds_.push_back(text(id));
+  return index;
+}
+
+unsigned TypedGraphBuilder::node(const QString& id, bool* added) {
+  return node(std::string_view(id.toStdString()), added);
 }
 
 unsigned TypedGraphBuilder::addEdge(unsigned source, unsigned target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +28,12 @@ public:
   // byte-order mark, which a value keeps here.
   static QString text(std::string_view utf8);
 
-  // The node of that id, added when new (*added says so when not null).
+  // The node of that id (UTF-8), added when new (*added says so when not
+  // null). Looked up by its bytes: a node named again costs no conversion.
+  unsigned node(std::string_view id, bool* added = nullptr);
   unsigned node(const QString& id, bool* added = nullptr);
+  // Room for that many nodes, so that the table of ids grows less.
+  void reserveNodes(std::size_t count) { nodeOf_.reserve(count); }
   unsigned nodeCount() const { return static_cast<unsigned>(nodeIds_.size()); }
   // A new edge between two nodes of node(); its id, when the file gives one.
   unsigned addEdge(unsigned source, unsigned target);
@@ -68,7 +73,12 @@ private:
   Column& prepare(int column, unsigned index, Type type);
   void buildColumn(const Column& column, Graph* graph, GraphMLSchema* schema) const;
 
-  std::unordered_map<std::string, unsigned> nodeOf_;
+  // The ids' bytes, in blocks that never move, which nodeOf_'s keys view.
+  std::string_view keep(std::string_view bytes);
+  std::vector<std::unique_ptr<char[]>> idBlocks_;
+  std::size_t blockUsed_ = 0;
+  std::size_t blockSize_ = 0;
+  std::unordered_map<std::string_view, unsigned> nodeOf_;
   std::vector<QString> nodeIds_;
   std::vector<std::pair<unsigned, unsigned>> ends_;
   std::vector<QString> edgeIds_;
