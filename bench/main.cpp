@@ -15,6 +15,7 @@ void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
 void registerTextFormatBenchmarks();
 void registerGexfBenchmarks();
+void registerTableLoadBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   registerViewerMemoryBenchmarks();
   registerTextFormatBenchmarks();
   registerGexfBenchmarks();
+  registerTableLoadBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

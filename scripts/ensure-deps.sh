@@ -31,6 +31,8 @@ packages=(
   libnanoflann-dev
   # The GraphML reader inflates gzip-compressed files.
   zlib1g-dev
+  # The JSON graph reader (node-link JSON, Cytoscape's .cyjs) parses with simdjson.
+  libsimdjson-dev
   # The off-screen platform draws text (the viewer's status bar) and warns
   # when it finds no font at all.
   fonts-dejavu-core

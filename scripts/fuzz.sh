@@ -3,8 +3,9 @@
 # a bounded time in all, an even share each: fuzz_graphmlreader, seeded with
 # tests/viewer/fixtures/ and its XML dictionary; fuzz_graphmlsave, which
 # builds graphs through the API, saves and reads them back; and one per other
-# format (fuzz_gexf, fuzz_gml, fuzz_dot, fuzz_pajek), seeded with its
-# fixtures, which saves what it reads and reads that back. Exits non-zero on
+# format (fuzz_gexf, fuzz_gml, fuzz_dot, fuzz_pajek, fuzz_csv for edge
+# tables, fuzz_json), seeded with its fixtures, which saves what it reads and
+# reads that back. Exits non-zero on
 # a crash, a sanitizer report, a leak, a refusal without a message, a saved
 # graph that reads back otherwise, or an input that takes longer than 5 s.
 # Findings go to build-fuzz/fuzz-findings/.
@@ -31,8 +32,9 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORMEL_FUZZ=ON -DORMEL_BUILD_TESTS=OFF -DORMEL_BUILD_BENCHMARKS=OFF
 fi
-format_targets=(fuzz_gexf fuzz_gml fuzz_dot fuzz_pajek)
-cmake --build "$build" --parallel "$jobs" --target fuzz_graphmlreader fuzz_graphmlsave "${format_targets[@]}"
+# Each other format's target and the fixtures folder that seeds it.
+format_targets=(fuzz_gexf:gexf fuzz_gml:gml fuzz_dot:dot fuzz_pajek:pajek fuzz_csv:tables fuzz_json:json)
+cmake --build "$build" --parallel "$jobs" --target fuzz_graphmlreader fuzz_graphmlsave "${format_targets[@]%%:*}"
 
 # The corpora grow from run to run; the fixtures are read, never written.
 findings="$build/fuzz-findings"
@@ -52,13 +54,19 @@ status=0
 "$build/bin/fuzz_graphmlsave" -max_total_time="$save_seconds" -timeout=5 -rss_limit_mb=2048 \
   -max_len=4096 -artifact_prefix="$findings/save-" -print_final_stats=1 "$@" \
   "$build/fuzz-corpus-save" || status=1
-# Each other format's reader, seeded with its own fixtures (a sub-folder
-# named after the format) and dictionary; the round trip is inside.
-for target in "${format_targets[@]}"; do
+# Each other format's reader, seeded with its own fixtures and, where it has
+# one, its dictionary; the round trip is inside.
+for entry in "${format_targets[@]}"; do
+  target="${entry%%:*}"
+  fixtures="${entry#*:}"
   format="${target#fuzz_}"
+  dict=()
+  if [[ -f "$root/tests/fuzz/$format.dict" ]]; then
+    dict=(-dict="$root/tests/fuzz/$format.dict")
+  fi
   mkdir -p "$build/fuzz-corpus-$format"
-  "$build/bin/$target" -max_total_time="$share" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
-    -dict="$root/tests/fuzz/$format.dict" -artifact_prefix="$findings/$format-" -print_final_stats=1 "$@" \
-    "$build/fuzz-corpus-$format" "$root/tests/viewer/fixtures/$format" || status=1
+  "$build/bin/$target" -max_total_time="$share" -timeout=5 -rss_limit_mb=2048 -max_len=8192 "${dict[@]}" \
+    -artifact_prefix="$findings/$format-" -print_final_stats=1 "$@" \
+    "$build/fuzz-corpus-$format" "$root/tests/viewer/fixtures/$fixtures" || status=1
 done
 exit "$status"

@@ -16,6 +16,7 @@
 #include "ExportCommand.h"
 #include "GraphOpener.h"
 #include "GraphSaver.h"
+#include "TableImport.h"
 #include "HeadlessPlatform.h"
 #include "MainWindow.h"
 #include "PartFiles.h"
@@ -91,7 +92,13 @@ bool openStartGraph(const ViewerOptions& options, StartGraph* start) {
     return true;
   }
   omx::viewer::GraphOpener opener(&omx::viewer::ConsoleLayout::run);
-  if (opener.open(options.graphFile()) != omx::viewer::GraphOpener::Result::Opened) {
+  const bool table = !options.nodeFile().isEmpty() || options.undirected();
+  const omx::viewer::GraphOpener::Result opened =
+      table ? opener.open(options.graphFile(),
+                          omx::viewer::TableImport::commandLine(options.graphFile(), options.nodeFile(),
+                                                                !options.undirected()))
+            : opener.open(options.graphFile());
+  if (opened != omx::viewer::GraphOpener::Result::Opened) {
     Console::printError(opener.error());
     return false;
   }

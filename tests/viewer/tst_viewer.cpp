@@ -358,6 +358,8 @@ void tst_Viewer::badCommandLine_data() {
       << QStringList{"--colour-by", "viewLayout"} << "'viewLayout': it is one of the drawing properties";
   QTest::newRow("record and screenshot")
       << QStringList{"--record", "out", "--screenshot", "x.png"} << "--record and --screenshot";
+  QTest::newRow("nodes without a table") << QStringList{"--nodes", "n.csv"} << "--nodes goes with an edge table";
+  QTest::newRow("undirected without a table") << QStringList{"--undirected"} << "--undirected goes with";
 }
 
 void tst_Viewer::badCommandLine() {
@@ -430,6 +432,12 @@ void tst_Viewer::badGraphFile_data() {
   QTest::newRow("missing texture") << "missing-texture.graphml" << ":6: texture 'textures/no-such-sheet.png' does not exist";
   QTest::newRow("texture not an image") << "texture-not-image.graphml" << ":7: texture 'textures/not-an-image.png' is not a readable image";
   QTest::newRow("no such file") << "no-such-file.graphml" << ": cannot open the file";
+  QTest::newRow("a table's quote never closed")
+      << "tables/unclosed-quote.csv" << ":2: a quoted field is not closed";
+  QTest::newRow("a table's edge without a target") << "tables/missing-target.csv" << ":3: the edge has no target";
+  QTest::newRow("broken node-link JSON") << "json/broken-syntax.json" << ":3: not valid node-link JSON";
+  QTest::newRow("a link without a target") << "json/link-without-target.json"
+                                           << ": node-link JSON: links[1] has no \"target\"";
 }
 
 // On the command line a bad file ends the viewer with its message.

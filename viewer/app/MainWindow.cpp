@@ -55,6 +55,7 @@
 #include "GraphSaver.h"
 #include "PngFile.h"
 #include "SampleGraph.h"
+#include "TableImportDialog.h"
 #include "TargetFile.h"
 #include "TextureDock.h"
 #include "TextureLibrary.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(QWidget* parent)
   QMenu* file = menuBar()->addMenu("&File");
   QAction* open = file->addAction("&Open...", this, &MainWindow::openFileFromDialog);
   open->setShortcut(QKeySequence::Open);
+  file->addAction("&Import table...", this, &MainWindow::importTableFromDialog);
   addRecentFilesMenu(file);
   file->addAction("Sa&mple graph", this, &MainWindow::showSample);
   file->addSeparator();
@@ -283,10 +285,19 @@ void MainWindow::showSummary() {
 }
 
 MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error) {
+  return openWith(path, GraphOpener::Read(), error);
+}
+
+MainWindow::OpenResult MainWindow::openTable(const TableImport& import, QString* error) {
+  return openWith(import.edgeFile, [import](GraphFileContent* content, QString* why) { return import.read(content, why); },
+                  error);
+}
+
+MainWindow::OpenResult MainWindow::openWith(const QString& path, const GraphOpener::Read& read, QString* error) {
   GraphOpener opener([this](Graph* graph, const QString& name) {
     return BackgroundLayout::run(graph, this, name);
   });
-  const OpenResult result = opener.open(path);
+  const OpenResult result = read ? opener.open(path, read) : opener.open(path);
   if (result == OpenResult::Failed && error)
     *error = opener.error();
   if (result == OpenResult::Opened)
@@ -350,6 +361,15 @@ void MainWindow::openFileFromDialog() {
   QString error;
   if (openFile(path, &error) == OpenResult::Failed)
     QMessageBox::warning(this, "Cannot open the graph", error);
+}
+
+void MainWindow::importTableFromDialog() {
+  TableImportDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  QString error;
+  if (openTable(dialog.import(), &error) == OpenResult::Failed)
+    QMessageBox::warning(this, "Cannot import the table", error);
 }
 
 void MainWindow::addRecentFilesMenu(QMenu* file) {

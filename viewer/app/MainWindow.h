@@ -14,6 +14,7 @@
 #include "GraphMLSchema.h"
 #include "GraphOpener.h"
 #include "Legend.h"
+#include "TableImport.h"
 #include "RecentFiles.h"
 
 class QActionGroup;
@@ -74,6 +75,9 @@ public:
   // file has no positions. When Failed, *error (when not null) says why
   // ("FILE:LINE: what is wrong").
   OpenResult openFile(const QString& path, QString* error = nullptr);
+  // The same for an edge table (and node table) read with the column uses
+  // of File > Import table....
+  OpenResult openTable(const TableImport& import, QString* error = nullptr);
   // Writes the graph as GraphML to path, which becomes the file that Save
   // writes to. The error text when it cannot ("Cannot save to ..."), any
   // former file staying as it was; empty otherwise.
@@ -148,6 +152,7 @@ protected:
 
 private slots:
   void openFileFromDialog();
+  void importTableFromDialog();
   void save();
   void saveAs();
   void showSample();
@@ -181,6 +186,8 @@ private:
   // Before a redraw: the graph's own textures, once set, replace the defaults.
   void followOwnTextures();
   void openRecentFile(const QString& path);
+  // openFile's steps, with the reader of GraphOpener::open(path, read) when read is set.
+  OpenResult openWith(const QString& path, const GraphOpener::Read& read, QString* error);
 
   // Declared before the view, so the view (which borrows it) goes first.
   std::unique_ptr<Graph> graph_;

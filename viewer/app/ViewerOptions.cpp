@@ -142,11 +142,24 @@ struct ViewerOptions::Declared {
           "name"),
       colourEdgesByOption(
           "colour-edges-by", "Colour the edges by the edge property <name>, as --colour-by does the nodes.",
-          "name") {}
+          "name"),
+      nodesOption(
+          "nodes",
+          "With an edge table FILE: the node table <file> (an id column, x and y as positions, the other "
+          "columns node properties).",
+          "file"),
+      undirectedOption(
+          "undirected",
+          "Read an edge table FILE's edges as undirected (they are directed, source to target, by default).") {}
 
   // Adds every option to parser.
   void addTo(QCommandLineParser& parser) const {
-    for (const QCommandLineOption* option : {&sizeOption, &pluginsOption, &pluginsAlsoOption, &metricOption, &playOption, &screenshotOption, &afterOption, &recordOption, &framesOption, &saveOption, &nodeTextureOption, &edgeTextureOption, &noDefaultTexturesOption, &exportOption, &secondsOption, &fpsOption, &nodeScaleOption, &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption, &colourByOption, &colourEdgesByOption})
+    for (const QCommandLineOption* option :
+         {&sizeOption, &pluginsOption, &pluginsAlsoOption, &metricOption, &playOption, &screenshotOption,
+          &afterOption, &recordOption, &framesOption, &saveOption, &nodeTextureOption, &edgeTextureOption,
+          &noDefaultTexturesOption, &exportOption, &secondsOption, &fpsOption, &nodeScaleOption,
+          &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption,
+          &colourByOption, &colourEdgesByOption, &nodesOption, &undirectedOption})
       parser.addOption(*option);
   }
 
@@ -174,6 +187,8 @@ struct ViewerOptions::Declared {
   const QCommandLineOption labelSizeOption;
   const QCommandLineOption colourByOption;
   const QCommandLineOption colourEdgesByOption;
+  const QCommandLineOption nodesOption;
+  const QCommandLineOption undirectedOption;
 };
 
 ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
@@ -186,7 +201,10 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   const QCommandLineOption versionOption = parser.addVersionOption();
   const Declared options(*this);
   options.addTo(parser);
-  parser.addPositionalArgument("FILE", "A GraphML file to show instead of the sample.", "[FILE]");
+  parser.addPositionalArgument(
+      "FILE", "A graph file to show instead of the sample: GraphML, GEXF, GML, DOT, Pajek, an edge table "
+      "or node-link or Cytoscape JSON.",
+      "[FILE]");
 
   if (!parser.parse(arguments)) {
     message_ = parser.errorText();
@@ -209,6 +227,19 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
     graphFile_ = positional.first();
     if (graphFile_.isEmpty()) {
       message_ = "The graph file name is empty.";
+      return Outcome::Invalid;
+    }
+  }
+  if (parser.isSet(options.nodesOption) || parser.isSet(options.undirectedOption)) {
+    nodeFile_ = parser.value(options.nodesOption);
+    undirected_ = parser.isSet(options.undirectedOption);
+    if (graphFile_.isEmpty()) {
+      message_ = QString("--%1 goes with an edge table FILE, and none is given.")
+                     .arg(parser.isSet(options.nodesOption) ? "nodes" : "undirected");
+      return Outcome::Invalid;
+    }
+    if (parser.isSet(options.nodesOption) && nodeFile_.isEmpty()) {
+      message_ = "The node table's file name is empty.";
       return Outcome::Invalid;
     }
   }

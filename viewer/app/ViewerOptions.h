@@ -35,6 +35,10 @@ public:
 
   // Empty when the viewer shows its embedded sample.
   const QString& graphFile() const { return graphFile_; }
+  // The node table that goes with an edge table FILE (--nodes); empty when none.
+  const QString& nodeFile() const { return nodeFile_; }
+  // Whether an edge table's edges are undirected (--undirected).
+  bool undirected() const { return undirected_; }
   // Empty when the viewer looks for its plug-in folder itself.
   const QString& pluginDirectory() const { return pluginDirectory_; }
   // Folders loaded after the plug-in folder, in the order given.
@@ -84,6 +88,8 @@ private:
   bool readDrawingOptions(const QCommandLineParser& parser, const Declared& options);
 
   QString graphFile_;
+  QString nodeFile_;
+  bool undirected_ = false;
   QString pluginDirectory_;
   QStringList extraPluginDirectories_;
   QString metric_;

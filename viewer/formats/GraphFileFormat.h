@@ -51,6 +51,10 @@ public:
   // GraphFiles::HeadBytes of them, fewer when the file is shorter), is of
   // this format.
   virtual Match match(const QByteArray& head, const QString& path) const = 0;
+  // Whether a content match of this format is only a guess that any text of
+  // a few columns passes (an edge table): a format whose name the file
+  // bears is taken before it.
+  virtual bool guessesByContent() const { return false; }
   // Reads the file into *content. False, with "FILE:LINE: what is wrong"
   // (or "FILE: ..." when no line applies) in *error, when it cannot; a
   // failed read leaves nothing behind.

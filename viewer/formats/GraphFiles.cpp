@@ -2,11 +2,14 @@
 
 #include <QFileInfo>
 
+#include "CytoscapeJsonFormat.h"
 #include "DotFormat.h"
+#include "EdgeTableFormat.h"
 #include "FileHead.h"
 #include "GexfFormat.h"
 #include "GmlFormat.h"
 #include "GraphMLFormat.h"
+#include "NodeLinkJsonFormat.h"
 #include "PajekFormat.h"
 
 namespace omx::viewer {
@@ -17,7 +20,12 @@ const std::vector<const GraphFileFormat*>& GraphFiles::formats() {
   static const GmlFormat gml;
   static const DotFormat dot;
   static const PajekFormat pajek;
-  static const std::vector<const GraphFileFormat*> all = {&graphml, &gexf, &gml, &dot, &pajek};
+  static const NodeLinkJsonFormat nodeLinkJson;
+  static const CytoscapeJsonFormat cytoscapeJson;
+  // Last: its content test is the loosest, and a format that knows a file better wins.
+  static const EdgeTableFormat edgeTable;
+  static const std::vector<const GraphFileFormat*> all = {&graphml,      &gexf,          &gml,      &dot, &pajek,
+                                                          &nodeLinkJson, &cytoscapeJson, &edgeTable};
   return all;
 }
 
@@ -29,16 +37,23 @@ const GraphFileFormat* GraphFiles::detect(const QString& path, QString* error) {
     *error = QString("%1: cannot open the file (%2)").arg(path, reason);
     return nullptr;
   }
+  // A format sure of the content first, then one that the name says, then
+  // one that only guesses from the content.
   const GraphFileFormat* byName = nullptr;
+  const GraphFileFormat* guessed = nullptr;
   for (const GraphFileFormat* format : formats()) {
     const GraphFileFormat::Match match = format->match(head, path);
-    if (match == GraphFileFormat::Match::Content)
+    if (match == GraphFileFormat::Match::Content && !format->guessesByContent())
       return format;
+    if (match == GraphFileFormat::Match::Content && !guessed)
+      guessed = format;
     if (match == GraphFileFormat::Match::Extension && !byName)
       byName = format;
   }
   if (byName)
     return byName;
+  if (guessed)
+    return guessed;
   QStringList known;
   for (const GraphFileFormat* format : formats())
     known << QString("%1 (.%2)").arg(format->name(), format->extensions().join(", ."));

@@ -38,6 +38,10 @@ std::unique_ptr<Graph> GraphOpener::takeGraph() {
 }
 
 GraphOpener::Result GraphOpener::open(const QString& path) {
+  return open(path, [&path](GraphFileContent* content, QString* error) { return GraphFiles::read(path, content, error); });
+}
+
+GraphOpener::Result GraphOpener::open(const QString& path, const Read& read) {
   graph_.reset();
   schema_ = GraphMLSchema();
   notes_.clear();
@@ -46,7 +50,7 @@ GraphOpener::Result GraphOpener::open(const QString& path) {
   name_ = QFileInfo(path).fileName();
 
   GraphFileContent content;
-  if (!GraphFiles::read(path, &content, &error_))
+  if (!read(&content, &error_))
     return Result::Failed;
   std::unique_ptr<Graph>& graph = content.graph;
   // Positions that put every node on one spot (a tool that writes 0 0 for

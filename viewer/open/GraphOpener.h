@@ -15,6 +15,8 @@ class Graph;
 
 namespace omx::viewer {
 
+struct GraphFileContent;
+
 // Opens a graph file, in any format GraphFiles reads, as a graph ready to show: reads it, lays it out when
 // the file gives no positions and sizes the drawing when it gives no sizes.
 // The window, the command line and the benchmarks all open files through
@@ -39,6 +41,10 @@ public:
   GraphOpener& operator=(const GraphOpener&) = delete;
 
   Result open(const QString& path);
+  // The same with a reader of one's own (a table import's column uses);
+  // path names the graph.
+  using Read = std::function<bool(GraphFileContent* content, QString* error)>;
+  Result open(const QString& path, const Read& read);
 
   // After Opened: the graph (null once taken), the file's name, what the
   // reader kept of the file for saving, and its notes on what it got past.

@@ -1,0 +1,240 @@
+#include "TableImport.h"
+
+#include <algorithm>
+
+#include "EdgeTableFormat.h"
+#include "GraphFiles.h"
+
+namespace omx::viewer {
+namespace {
+
+using Role = TableColumnUse::Role;
+using Type = TypedGraphBuilder::Type;
+
+int namedColumn(const DelimitedTable& table, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    for (int c = 0; c < table.columnCount(); ++c)
+      if (table.columnName(c).trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        return c;
+  return -1;
+}
+
+QString text(std::string_view view) {
+  return TypedGraphBuilder::text(view);
+}
+
+const char* typeWord(Type type) {
+  switch (type) {
+  case Type::Long: return "an integer";
+  case Type::Double: return "a number";
+  case Type::Boolean: return "a boolean";
+  case Type::String: return "a text";
+  }
+  return "";
+}
+
+bool isBoolean(const QString& value) {
+  const QString v = value.trimmed().toLower();
+  return v == "true" || v == "false" || v == "1" || v == "0";
+}
+
+// The columns of a table that become properties, made in the builder;
+// -1 for the others.
+std::vector<int> propertyColumns(const DelimitedTable& table, const std::vector<TableColumnUse>& uses, bool nodes,
+                                 TypedGraphBuilder* builder) {
+  std::vector<int> columns(uses.size(), -1);
+  for (std::size_t c = 0; c < uses.size(); ++c)
+    if (uses[c].role == Role::Property || (nodes && (uses[c].role == Role::X || uses[c].role == Role::Y)))
+      columns[c] = builder->column(nodes, uses[c].role == Role::X   ? QString("x")
+                                          : uses[c].role == Role::Y ? QString("y")
+                                                                    : table.columnName(static_cast<int>(c)));
+  return columns;
+}
+
+// Sets the properties of one row's element.
+bool setValues(const DelimitedTable& table, std::size_t row, unsigned element, const std::vector<TableColumnUse>& uses,
+               const std::vector<int>& columns, TypedGraphBuilder* builder, QString* error) {
+  for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (columns[c] < 0)
+      continue;
+    const std::string_view cell = table.cell(row, static_cast<int>(c));
+    if (cell.empty())
+      continue;
+    const Type type = uses[c].role == Role::Property ? uses[c].type : Type::Double;
+    double value = 0;
+    if (type == Type::Long || type == Type::Double) {
+      if (!table.number(cell, type, &value)) {
+        *error = QString("%1:%2: column '%3' holds '%4', which is not %5")
+                     .arg(table.path())
+                     .arg(table.line(row))
+                     .arg(table.columnName(static_cast<int>(c)), text(cell).left(80), typeWord(type));
+        return false;
+      }
+      builder->setNumber(columns[c], element, value, type);
+    } else {
+      const QString written = text(cell);
+      if (type == Type::Boolean && !isBoolean(written)) {
+        *error = QString("%1:%2: column '%3' holds '%4', which is not a boolean (true, false, 1 or 0)")
+                     .arg(table.path())
+                     .arg(table.line(row))
+                     .arg(table.columnName(static_cast<int>(c)), written.left(80));
+        return false;
+      }
+      builder->setText(columns[c], element, written, type);
+    }
+  }
+  return true;
+}
+
+bool checkUses(const DelimitedTable& table, const std::vector<TableColumnUse>& uses, bool nodes, QString* error) {
+  if (static_cast<int>(uses.size()) != table.columnCount()) {
+    *error = QString("%1: %2 column uses given for %3 columns").arg(table.path()).arg(uses.size()).arg(table.columnCount());
+    return false;
+  }
+  const auto count = [&](Role role) { return std::count_if(uses.begin(), uses.end(), [&](const TableColumnUse& u) { return u.role == role; }); };
+  if (nodes ? count(Role::Id) != 1 : (count(Role::Source) != 1 || count(Role::Target) != 1)) {
+    *error = nodes ? QString("%1: a node table needs one id column").arg(table.path())
+                   : QString("%1: an edge table needs one source and one target column").arg(table.path());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<TableColumnUse> TableImport::defaultUses(const DelimitedTable& table, bool nodes) {
+  std::vector<TableColumnUse> uses(static_cast<std::size_t>(table.columnCount()));
+  for (int c = 0; c < table.columnCount(); ++c)
+    uses[static_cast<std::size_t>(c)] = {Role::Property, table.columnType(c)};
+  const auto set = [&](int column, Role role) {
+    if (column >= 0)
+      uses[static_cast<std::size_t>(column)].role = role;
+  };
+  if (nodes) {
+    int id = namedColumn(table, {"id", "node", "name", "label"});
+    set(id < 0 && table.columnCount() > 0 ? 0 : id, Role::Id);
+    for (const auto& [name, role] : {std::make_pair("x", Role::X), std::make_pair("y", Role::Y)}) {
+      const int c = namedColumn(table, {name});
+      if (c >= 0 && uses[static_cast<std::size_t>(c)].role == Role::Property && table.columnType(c) != Type::String)
+        set(c, role);
+    }
+    return uses;
+  }
+  int source = namedColumn(table, {"source", "from", "src", "source node", "node1", "id1", "u"});
+  int target = namedColumn(table, {"target", "to", "dst", "dest", "destination", "target node", "node2", "id2", "v"});
+  if (source < 0 || target < 0 || source == target) {
+    source = 0;
+    target = 1;
+  }
+  if (table.columnCount() > 1) {
+    set(source, Role::Source);
+    set(target, Role::Target);
+  }
+  return uses;
+}
+
+bool TableImport::read(GraphFileContent* content, QString* error) const {
+  TypedGraphBuilder builder;
+  if (!nodeFile.isEmpty()) {
+    DelimitedTable nodes;
+    if (!nodes.load(nodeFile, error))
+      return false;
+    const std::vector<TableColumnUse> uses = nodeColumns.empty() ? defaultUses(nodes, true) : nodeColumns;
+    if (!checkUses(nodes, uses, true, error))
+      return false;
+    const int id = static_cast<int>(std::find_if(uses.begin(), uses.end(), [](const TableColumnUse& u) {
+                                      return u.role == Role::Id;
+                                    }) - uses.begin());
+    const std::vector<int> columns = propertyColumns(nodes, uses, true, &builder);
+    for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
+      const std::string_view cell = nodes.cell(r, id);
+      if (cell.empty()) {
+        *error = QString("%1:%2: the node has no id (column '%3' is empty)")
+                     .arg(nodeFile)
+                     .arg(nodes.line(r))
+                     .arg(nodes.columnName(id));
+        return false;
+      }
+      bool added = false;
+      const unsigned node = builder.node(cell, &added);
+      if (!added) {
+        *error = QString("%1:%2: node '%3' is listed twice").arg(nodeFile).arg(nodes.line(r)).arg(text(cell).left(80));
+        return false;
+      }
+      if (!setValues(nodes, r, node, uses, columns, &builder, error))
+        return false;
+    }
+  }
+
+  DelimitedTable edges;
+  if (!edges.load(edgeFile, error))
+    return false;
+  if (edges.columnCount() < 2) {
+    *error = QString("%1: a table of edges needs two columns, a source and a target; this one has %2 (read as %3)")
+                 .arg(edgeFile)
+                 .arg(edges.columnCount())
+                 .arg(edges.dialect().describe());
+    return false;
+  }
+  const std::vector<TableColumnUse> uses = edgeColumns.empty() ? defaultUses(edges, false) : edgeColumns;
+  if (!checkUses(edges, uses, false, error))
+    return false;
+  int source = -1, target = -1;
+  for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (uses[c].role == Role::Source)
+      source = static_cast<int>(c);
+    else if (uses[c].role == Role::Target)
+      target = static_cast<int>(c);
+  }
+  const std::vector<int> columns = propertyColumns(edges, uses, false, &builder);
+  builder.reserveNodes(builder.nodeCount() + edges.rowCount());
+  std::size_t declared = 0;
+  for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
+    // LGL's nodes, in the order the file names them, those without edges too.
+    for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
+      builder.node(edges.declared(declared));
+    if (r == edges.rowCount())
+      break;
+    const std::string_view from = edges.cell(r, source);
+    const std::string_view to = edges.cell(r, target);
+    if (from.empty() || to.empty()) {
+      *error = QString("%1:%2: the edge has no %3 (column '%4' is empty or missing)")
+                   .arg(edgeFile)
+                   .arg(edges.line(r))
+                   .arg(from.empty() ? "source" : "target", edges.columnName(from.empty() ? source : target));
+      return false;
+    }
+    // Nodes are numbered in the order the file names them: source first.
+    const unsigned sourceNode = builder.node(from);
+    const unsigned edge = builder.addEdge(sourceNode, builder.node(to));
+    if (!setValues(edges, r, edge, uses, columns, &builder, error))
+      return false;
+  }
+  QString problem;
+  if (!builder.build(directed, content, &problem)) {
+    *error = QString("%1: %2").arg(nodeFile.isEmpty() ? edgeFile : edgeFile + " and " + nodeFile, problem);
+    return false;
+  }
+  return true;
+}
+
+std::function<bool(GraphFileContent*, QString*)> TableImport::commandLine(const QString& edgeFile,
+                                                                         const QString& nodeFile, bool directed) {
+  return [=](GraphFileContent* content, QString* error) {
+    const GraphFileFormat* format = GraphFiles::detect(edgeFile, error);
+    if (!format)
+      return false;
+    if (!dynamic_cast<const EdgeTableFormat*>(format)) {
+      *error = QString("%1: --nodes and --undirected go with an edge table, and this file is %2")
+                   .arg(edgeFile, format->name());
+      return false;
+    }
+    TableImport import;
+    import.edgeFile = edgeFile;
+    import.nodeFile = nodeFile;
+    import.directed = directed;
+    return import.read(content, error);
+  };
+}
+
+} // namespace omx::viewer
