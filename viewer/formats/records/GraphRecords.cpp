@@ -145,14 +145,8 @@ void GraphRecords::setText(bool forNodes, int element, const QString& name, cons
   if (leftOut(name))
     return;
   Column& c = column(forNodes, name);
-  if (!c.hasText) {
-    // The numbers met so far become texts as they read back.
-    c.hasText = true;
-    c.texts.resize(c.variantOf.size());
-    for (std::size_t i = 0; i < c.variantOf.size(); ++i)
-      if (c.variantOf[i] != GraphMLSchema::Absent)
-        c.texts[i] = numberAsText(c.types[c.variantOf[i]], c.numbers[i]);
-  }
+  if (!c.hasText)
+    numbersAsTexts(&c); // the numbers met so far become texts as they read back
   put(&c.variantOf, element, variant(&c, Type::String), GraphMLSchema::Absent);
   put(&c.texts, element, text, QString());
 }
@@ -253,30 +247,33 @@ void GraphRecords::applyDrawingNames(Graph* g) {
   }
 }
 
-void GraphRecords::build(GraphFileContent* content, const QString& path) {
-  std::unique_ptr<Graph> g(newGraph());
-  std::vector<omx::node> nodes;
-  nodes.reserve(nodeIds_.size());
+// Adds a node per id and an edge per pair of ends to g, in their order.
+void GraphRecords::addElements(Graph* g, std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const {
+  nodes->reserve(nodeIds_.size());
   for (std::size_t i = 0; i < nodeIds_.size(); ++i)
-    nodes.push_back(g->addNode());
-  std::vector<omx::edge> edges;
-  edges.reserve(edges_.size());
+    nodes->push_back(g->addNode());
+  edges->reserve(edges_.size());
   for (const EdgeEnds& ends : edges_)
-    edges.push_back(g->addEdge(nodes[static_cast<std::size_t>(ends.source)],
-                               nodes[static_cast<std::size_t>(ends.target)]));
+    edges->push_back(g->addEdge((*nodes)[static_cast<std::size_t>(ends.source)],
+                                (*nodes)[static_cast<std::size_t>(ends.target)]));
+}
 
-  GraphMLSchema& schema = content->schema;
-  schema = GraphMLSchema();
-  schema.nodes = static_cast<unsigned>(nodes.size());
-  schema.edges = static_cast<unsigned>(edges.size());
+// Starts the schema afresh with the element counts and the node ids, which
+// are kept only when they are not the ordinal ones (0, 1, ... or n0, n1, ...).
+void GraphRecords::describeIds(GraphMLSchema* schema, std::size_t nodes, std::size_t edges) {
+  *schema = GraphMLSchema();
+  schema->nodes = static_cast<unsigned>(nodes);
+  schema->edges = static_cast<unsigned>(edges);
   if (idsAreOrdinal(nodeIds_, QString()))
-    schema.nodePrefix = QString();
+    schema->nodePrefix = QString();
   else if (!idsAreOrdinal(nodeIds_, "n"))
-    schema.nodeIds = std::move(nodeIds_);
-  schema.edgeIdsGiven = edges.empty();
+    schema->nodeIds = std::move(nodeIds_);
+  schema->edgeIdsGiven = edges == 0;
+}
 
-  // As GraphMLReader does: an element that the file gave no label gets the
-  // text of its "label" value, else of its "name" value.
+// As GraphMLReader does: an element that the file gave no label gets the
+// text of its "label" value, else of its "name" value.
+void GraphRecords::labelsFromNames() {
   for (const char* name : {"name", "label"}) {
     for (int domain = 0; domain < 2; ++domain) {
       const int at = columnIndex_[domain].value(name, -1);
@@ -294,37 +291,80 @@ void GraphRecords::build(GraphFileContent* content, const QString& path) {
       }
     }
   }
+}
 
-  // One property per name: a string one when either domain holds text.
+// Gives each number a column holds the text it reads back as, and marks the
+// column as one of texts.
+void GraphRecords::numbersAsTexts(Column* c) {
+  c->hasText = true;
+  c->texts.resize(c->variantOf.size());
+  for (std::size_t i = 0; i < c->variantOf.size(); ++i)
+    if (c->variantOf[i] != GraphMLSchema::Absent)
+      c->texts[i] = numberAsText(c->types[c->variantOf[i]], c->numbers[i]);
+}
+
+// Text under x, y or size cannot be saved (a key of that name is drawing
+// data): false, and the name is noted as left out. Under the other drawing
+// names (DOT's width, ...) it is a string property, its numbers written as
+// text, so that a save keeps no number that would read back as drawing data.
+bool GraphRecords::settleDrawingText(Column* c) {
+  if (c->name == QLatin1String("x") || c->name == QLatin1String("y") || c->name == QLatin1String("size")) {
+    if (!leftOut_.contains(c->name))
+      leftOut_ << c->name;
+    return false;
+  }
+  c->drawing = false;
+  c->types.assign(1, Type::String);
+  for (std::uint16_t& v : c->variantOf)
+    if (v != GraphMLSchema::Absent)
+      v = 0;
+  return true;
+}
+
+// Sets the values of a column that is no drawing data on the first count
+// elements of its domain: a StringProperty when it holds text, else a
+// DoubleProperty.
+void GraphRecords::setProperty(const Column& c, std::size_t count, Graph* g, const std::vector<omx::node>& nodes,
+                               const std::vector<omx::edge>& edges) {
+  if (c.hasText) {
+    auto* p = g->getLocalProperty<StringProperty>(c.name.toStdString());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (c.variantOf[i] == GraphMLSchema::Absent)
+        continue;
+      const std::string text = c.texts[i].toStdString();
+      if (c.forNodes)
+        p->setNodeValue(nodes[i], text);
+      else
+        p->setEdgeValue(edges[i], text);
+    }
+  } else {
+    auto* p = g->getLocalProperty<DoubleProperty>(c.name.toStdString());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (c.variantOf[i] == GraphMLSchema::Absent)
+        continue;
+      if (c.forNodes)
+        p->setNodeValue(nodes[i], c.numbers[i]);
+      else
+        p->setEdgeValue(edges[i], c.numbers[i]);
+    }
+  }
+}
+
+// One property per name: a string one when either domain holds text. Each
+// column kept goes into the schema with its variants' types; drawing data
+// goes there alone, any other column into a property of g as well.
+void GraphRecords::buildColumns(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
+                                GraphMLSchema* schema) {
   QSet<QString> textNames;
   for (const Column& c : columns_)
     if (c.hasText)
       textNames.insert(c.name);
   for (Column& c : columns_) {
     const std::size_t count = c.forNodes ? nodes.size() : edges.size();
-    if (c.drawing && c.hasText) {
-      // Text under x, y or size cannot be saved (a key of that name is drawing
-      // data); under the other drawing names (DOT's width, ...) it is a string
-      // property, its numbers written as text, so that a save keeps no number
-      // that would read back as drawing data.
-      if (c.name == QLatin1String("x") || c.name == QLatin1String("y") || c.name == QLatin1String("size")) {
-        if (!leftOut_.contains(c.name))
-          leftOut_ << c.name;
-        continue;
-      }
-      c.drawing = false;
-      c.types.assign(1, Type::String);
-      for (std::uint16_t& v : c.variantOf)
-        if (v != GraphMLSchema::Absent)
-          v = 0;
-    }
-    if (!c.drawing && !c.hasText && textNames.contains(c.name)) {
-      c.hasText = true;
-      c.texts.resize(c.variantOf.size());
-      for (std::size_t i = 0; i < c.variantOf.size(); ++i)
-        if (c.variantOf[i] != GraphMLSchema::Absent)
-          c.texts[i] = numberAsText(c.types[c.variantOf[i]], c.numbers[i]);
-    }
+    if (c.drawing && c.hasText && !settleDrawingText(&c))
+      continue;
+    if (!c.drawing && !c.hasText && textNames.contains(c.name))
+      numbersAsTexts(&c);
     GraphMLSchema::Column column;
     column.name = c.name;
     column.forNodes = c.forNodes;
@@ -338,34 +378,60 @@ void GraphRecords::build(GraphFileContent* content, const QString& path) {
       column.drawing = true;
       c.numbers.resize(count, 0.0);
       column.values = c.numbers;
-    } else if (c.hasText) {
-      auto* p = g->getLocalProperty<StringProperty>(c.name.toStdString());
-      for (std::size_t i = 0; i < count; ++i) {
-        if (c.variantOf[i] == GraphMLSchema::Absent)
-          continue;
-        const std::string text = c.texts[i].toStdString();
-        if (c.forNodes)
-          p->setNodeValue(nodes[i], text);
-        else
-          p->setEdgeValue(edges[i], text);
-      }
     } else {
-      auto* p = g->getLocalProperty<DoubleProperty>(c.name.toStdString());
-      for (std::size_t i = 0; i < count; ++i) {
-        if (c.variantOf[i] == GraphMLSchema::Absent)
-          continue;
-        if (c.forNodes)
-          p->setNodeValue(nodes[i], c.numbers[i]);
-        else
-          p->setEdgeValue(edges[i], c.numbers[i]);
-      }
+      setProperty(c, count, g, nodes, edges);
     }
     if (!allFirst)
       column.variantOf = c.variantOf; // still read by applyDrawingNames()
-    schema.columns.push_back(std::move(column));
+    schema->columns.push_back(std::move(column));
   }
+}
 
-  applyDrawingNames(g.get());
+// Sets the sizes, colours and labels of one domain's elements that have them.
+void GraphRecords::applyDrawingOf(int domain, Graph* g, const std::vector<omx::node>& nodes,
+                                  const std::vector<omx::edge>& edges) const {
+  const Drawing& d = drawing_[domain];
+  const bool forNodes = domain == 0;
+  if (!d.hasSize.empty()) {
+    auto* size = g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
+    for (std::size_t i = 0; i < d.hasSize.size(); ++i) {
+      if (!d.hasSize[i])
+        continue;
+      const Size s{d.size[3 * i], d.size[3 * i + 1], d.size[3 * i + 2]};
+      if (forNodes)
+        size->setNodeValue(nodes[i], s);
+      else
+        size->setEdgeValue(edges[i], s);
+    }
+  }
+  if (!d.hasColor.empty()) {
+    auto* color = g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY);
+    for (std::size_t i = 0; i < d.hasColor.size(); ++i) {
+      if (!d.hasColor[i])
+        continue;
+      if (forNodes)
+        color->setNodeValue(nodes[i], d.color[i]);
+      else
+        color->setEdgeValue(edges[i], d.color[i]);
+    }
+  }
+  if (!d.hasLabel.empty()) {
+    auto* label = g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY);
+    for (std::size_t i = 0; i < d.hasLabel.size(); ++i) {
+      if (!d.hasLabel[i])
+        continue;
+      if (forNodes)
+        label->setNodeValue(nodes[i], d.label[i].toStdString());
+      else
+        label->setEdgeValue(edges[i], d.label[i].toStdString());
+    }
+  }
+}
+
+// Sets the drawing data on g: node positions, then each domain's sizes,
+// colours and labels; content says whether positions and sizes were read.
+void GraphRecords::applyDrawing(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
+                                GraphFileContent* content) const {
   auto* layout = g->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
   const Drawing& nd = drawing_[0];
   for (std::size_t i = 0; i < nd.hasPosition.size(); ++i)
@@ -373,57 +439,43 @@ void GraphRecords::build(GraphFileContent* content, const QString& path) {
       layout->setNodeValue(nodes[i], Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]});
   content->positionsRead = !nd.hasPosition.empty();
   content->sizesRead = !nd.hasSize.empty();
-  for (int domain = 0; domain < 2; ++domain) {
-    const Drawing& d = drawing_[domain];
-    const bool forNodes = domain == 0;
-    if (!d.hasSize.empty()) {
-      auto* size = g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
-      for (std::size_t i = 0; i < d.hasSize.size(); ++i) {
-        if (!d.hasSize[i])
-          continue;
-        const Size s{d.size[3 * i], d.size[3 * i + 1], d.size[3 * i + 2]};
-        if (forNodes)
-          size->setNodeValue(nodes[i], s);
-        else
-          size->setEdgeValue(edges[i], s);
-      }
-    }
-    if (!d.hasColor.empty()) {
-      auto* color = g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY);
-      for (std::size_t i = 0; i < d.hasColor.size(); ++i) {
-        if (!d.hasColor[i])
-          continue;
-        if (forNodes)
-          color->setNodeValue(nodes[i], d.color[i]);
-        else
-          color->setEdgeValue(edges[i], d.color[i]);
-      }
-    }
-    if (!d.hasLabel.empty()) {
-      auto* label = g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY);
-      for (std::size_t i = 0; i < d.hasLabel.size(); ++i) {
-        if (!d.hasLabel[i])
-          continue;
-        if (forNodes)
-          label->setNodeValue(nodes[i], d.label[i].toStdString());
-        else
-          label->setEdgeValue(edges[i], d.label[i].toStdString());
-      }
-    }
-  }
+  for (int domain = 0; domain < 2; ++domain)
+    applyDrawingOf(domain, g, nodes, edges);
+}
+
+// Arrowheads: on every edge of a directed graph but those set undirected.
+void GraphRecords::applyArrows(Graph* g, const std::vector<omx::edge>& edges) const {
   auto* arrow = g->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY);
   arrow->setAllEdgeValue(directed_ ? 1 : 0);
   for (int e : undirected_)
     arrow->setEdgeValue(edges[static_cast<std::size_t>(e)], 0);
+}
+
+// A note in content naming the values left out, if any were.
+void GraphRecords::noteLeftOut(GraphFileContent* content, const QString& path) const {
+  if (leftOut_.isEmpty())
+    return;
+  QStringList names;
+  for (const QString& name : leftOut_)
+    names << (name.isEmpty() ? QString("(no name)") : name);
+  content->notes << QString("%1: values left out, since the viewer draws from properties of their names, "
+                            "they are text under a drawing name or a key needs a name: %2")
+                        .arg(path, names.join(", "));
+}
+
+void GraphRecords::build(GraphFileContent* content, const QString& path) {
+  std::unique_ptr<Graph> g(newGraph());
+  std::vector<omx::node> nodes;
+  std::vector<omx::edge> edges;
+  addElements(g.get(), &nodes, &edges);
+  describeIds(&content->schema, nodes.size(), edges.size());
+  labelsFromNames();
+  buildColumns(g.get(), nodes, edges, &content->schema);
+  applyDrawingNames(g.get());
+  applyDrawing(g.get(), nodes, edges, content);
+  applyArrows(g.get(), edges);
   content->graph = std::move(g);
-  if (!leftOut_.isEmpty()) {
-    QStringList names;
-    for (const QString& name : leftOut_)
-      names << (name.isEmpty() ? QString("(no name)") : name);
-    content->notes << QString("%1: values left out, since the viewer draws from properties of their names, "
-                              "they are text under a drawing name or a key needs a name: %2")
-                          .arg(path, names.join(", "));
-  }
+  noteLeftOut(content, path);
   *this = GraphRecords();
 }
 

@@ -16,6 +16,8 @@
 
 namespace omx {
 class Graph;
+struct node;
+struct edge;
 }
 
 namespace omx::viewer {
@@ -88,6 +90,23 @@ private:
   };
   // Every graph has sizes, as one that GraphMLReader builds has: g gets them.
   void applyDrawingNames(Graph* g);
+  // The steps of build(), in their order.
+  void addElements(Graph* g, std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const;
+  void describeIds(GraphMLSchema* schema, std::size_t nodes, std::size_t edges);
+  void labelsFromNames();
+  void buildColumns(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
+                    GraphMLSchema* schema);
+  void applyDrawing(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
+                    GraphFileContent* content) const;
+  void applyArrows(Graph* g, const std::vector<omx::edge>& edges) const;
+  void noteLeftOut(GraphFileContent* content, const QString& path) const;
+  // Parts of those steps.
+  static void numbersAsTexts(Column* c);
+  bool settleDrawingText(Column* c);
+  static void setProperty(const Column& c, std::size_t count, Graph* g, const std::vector<omx::node>& nodes,
+                          const std::vector<omx::edge>& edges);
+  void applyDrawingOf(int domain, Graph* g, const std::vector<omx::node>& nodes,
+                      const std::vector<omx::edge>& edges) const;
   // Whether values of name are left out (noted at build()).
   bool leftOut(const QString& name);
   Column& column(bool forNodes, const QString& name);

@@ -203,13 +203,19 @@ void TypedGraphBuilder::buildColumn(const Column& column, Graph* graph, GraphMLS
   schema->columns.push_back(std::move(out));
 }
 
-bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString* error) {
-  // A value given twice (a key repeated in a JSON object) is its last one:
-  // the column holds text only if a last value is text.
+// A value given twice (a key repeated in a JSON object) is its last one:
+// the column holds text only if a last value is text.
+void TypedGraphBuilder::markTextColumns() {
   for (Column& column : columns_)
     column.anyText = std::any_of(column.typeOf.begin(), column.typeOf.end(), [](std::uint8_t t) {
       return t == std::uint8_t(Type::Boolean) || t == std::uint8_t(Type::String);
     });
+}
+
+// False, with *error saying why, when a column cannot be built: a position
+// or a size beyond single precision, text under x, y or size, or a name of
+// the viewer's own drawing.
+bool TypedGraphBuilder::checkColumns(QString* error) const {
   for (const Column& column : columns_) {
     if (!column.anyText && sizeOrPlace(column.name)) {
       for (std::size_t i = 0; i < column.typeOf.size(); ++i) {
@@ -231,40 +237,40 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
       return false;
     }
   }
-  std::unique_ptr<Graph> graph(newGraph());
-  for (unsigned i = 0; i < nodeCount(); ++i)
-    graph->addNode();
-  for (const auto& [source, target] : ends_)
-    graph->addEdge(omx::node(source), omx::node(target));
+  return true;
+}
 
-  GraphMLSchema& schema = content->schema;
-  schema = GraphMLSchema();
-  schema.nodes = nodeCount();
-  schema.edges = edgeCount();
+// Starts the schema afresh with the element counts and the ids: node ids
+// unless they are the ordinal ones, edge ids when any edge has one.
+void TypedGraphBuilder::describeIds(GraphMLSchema* schema) {
+  *schema = GraphMLSchema();
+  schema->nodes = nodeCount();
+  schema->edges = edgeCount();
   if (ordinal(nodeIds_))
-    schema.nodePrefix = QString();
+    schema->nodePrefix = QString();
   else
-    schema.nodeIds = nodeIds_;
+    schema->nodeIds = nodeIds_;
   const bool edgeIds = std::any_of(edgeIds_.begin(), edgeIds_.end(), [](const QString& id) { return !id.isEmpty(); });
-  schema.edgeIdsGiven = edgeIds || ends_.empty();
+  schema->edgeIdsGiven = edgeIds || ends_.empty();
   if (edgeIds) {
     edgeIds_.resize(ends_.size());
-    schema.edgeIds = edgeIds_;
+    schema->edgeIds = edgeIds_;
   }
-  // One property holds a name's node and edge values: a text one when
-  // either domain's column holds text.
+}
+
+// One property holds a name's node and edge values: a text one when
+// either domain's column holds text.
+void TypedGraphBuilder::shareTextAcrossDomains() {
   for (Column& column : columns_) {
     const auto other = columnOf_[column.forNodes ? 1 : 0].find(column.name.toStdString());
     if (other != columnOf_[column.forNodes ? 1 : 0].end() && columns_[static_cast<std::size_t>(other->second)].anyText)
       column.anyText = true;
   }
-  // A column that no element gives a value (a table's header without rows)
-  // makes no property: there would be nothing to keep.
-  for (const Column& column : columns_)
-    if (std::any_of(column.typeOf.begin(), column.typeOf.end(), [](std::uint8_t t) { return t != NoValue; }))
-      buildColumn(column, graph.get(), &schema);
+}
 
-  // Positions: the file's own, else the x and y node columns.
+// Positions: the file's own, else the x and y node columns; content says
+// whether there were any.
+void TypedGraphBuilder::applyPositions(Graph* graph, GraphFileContent* content) const {
   auto* layout = graph->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
   const auto numberColumn = [this](const char* name) -> const Column* {
     const auto found = columnOf_[0].find(name);
@@ -286,8 +292,10 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
       layout->setNodeValue(omx::node(i), Coord{static_cast<float>(x), static_cast<float>(y), 0.0f});
     }
   }
+}
 
-  // Labels, as the GraphML reader takes them: a label column, else a name one.
+// Labels, as the GraphML reader takes them: a label column, else a name one.
+void TypedGraphBuilder::applyLabels(Graph* graph) const {
   for (const char* labelName : {"label", "Label", "name", "Name"}) {
     const auto found = columnOf_[0].find(labelName);
     if (found == columnOf_[0].end())
@@ -304,7 +312,28 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
     }
     break;
   }
+}
 
+bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString* error) {
+  markTextColumns();
+  if (!checkColumns(error))
+    return false;
+  std::unique_ptr<Graph> graph(newGraph());
+  for (unsigned i = 0; i < nodeCount(); ++i)
+    graph->addNode();
+  for (const auto& [source, target] : ends_)
+    graph->addEdge(omx::node(source), omx::node(target));
+
+  describeIds(&content->schema);
+  shareTextAcrossDomains();
+  // A column that no element gives a value (a table's header without rows)
+  // makes no property: there would be nothing to keep.
+  for (const Column& column : columns_)
+    if (std::any_of(column.typeOf.begin(), column.typeOf.end(), [](std::uint8_t t) { return t != NoValue; }))
+      buildColumn(column, graph.get(), &content->schema);
+
+  applyPositions(graph.get(), content);
+  applyLabels(graph.get());
   graph->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(directed ? 1 : 0);
   content->graph = std::move(graph);
   content->sizesRead = false;

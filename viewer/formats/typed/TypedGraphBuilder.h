@@ -72,6 +72,13 @@ private:
   static constexpr std::uint8_t NoValue = 0xFF;
   Column& prepare(int column, unsigned index, Type type);
   void buildColumn(const Column& column, Graph* graph, GraphMLSchema* schema) const;
+  // The steps of build(), in their order.
+  void markTextColumns();
+  bool checkColumns(QString* error) const;
+  void describeIds(GraphMLSchema* schema);
+  void shareTextAcrossDomains();
+  void applyPositions(Graph* graph, GraphFileContent* content) const;
+  void applyLabels(Graph* graph) const;
 
   // The ids' bytes, in blocks that never move, which nodeOf_'s keys view.
   std::string_view keep(std::string_view bytes);
