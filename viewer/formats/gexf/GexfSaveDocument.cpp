@@ -18,6 +18,7 @@ using graphml::items;
 
 namespace {
 
+// Whether a GEXF type holds whole numbers only.
 bool isIntegerGexfType(const QString& type) {
   const QString t = type.toLower();
   return t == "integer" || t == "long" || t == "byte" || t == "short";
@@ -35,6 +36,8 @@ QString alphaText(std::uint8_t a) {
 
 } // namespace
 
+// The plan, then the document into device; false with *problem set when
+// something of the graph cannot be written.
 bool SaveDocument::write(QIODevice* device, QString* problem) {
   device_ = device;
   nodes_ = items(graph_->getNodeIterator());
@@ -82,6 +85,8 @@ void SaveDocument::writeHead(const QString& defaultType) {
   out_ += ">\n";
 }
 
+// The <attributes> blocks: per class, the static ones, then the dynamic
+// ones (those with values over time); each with its default, if any.
 bool SaveDocument::writeAttributes() {
   for (bool forNodes : {true, false}) {
     for (bool dynamic : {false, true}) {
@@ -118,6 +123,8 @@ bool SaveDocument::writeAttributes() {
   return true;
 }
 
+// The XML attributes of a GexfTime text: timestamp, or start/startopen and
+// end/endopen.
 bool SaveDocument::writeTimeAttributes(const QString& time, const QString& what) {
   GexfTime t;
   if (!GexfTime::parse(time, &t)) {
@@ -225,6 +232,7 @@ bool SaveDocument::writeTimedValues(const SaveColumn& c, unsigned id, const QStr
   return true;
 }
 
+// A <viz:color>, with its alpha as a fraction.
 void SaveDocument::writeColor(const Color& c) {
   out_ += QString("        <viz:color r=\"%1\" g=\"%2\" b=\"%3\" a=\"%4\"/>\n")
               .arg(c.r)
@@ -234,6 +242,7 @@ void SaveDocument::writeColor(const Color& c) {
               .toUtf8();
 }
 
+// The <spells> of element id from the interval list in property name.
 bool SaveDocument::writeSpells(const char* name, bool forNodes, unsigned id, const QString& what) {
   QString list;
   if (!textGiven(name, forNodes, id, &list))
@@ -255,6 +264,8 @@ bool SaveDocument::writeSpells(const char* name, bool forNodes, unsigned id, con
   return true;
 }
 
+// One <node>: its id, label, pid and time, its values, spells and parents,
+// then its drawing and shape.
 bool SaveDocument::writeNode(node n) {
   const QString& id = nodeIds_[n.id];
   const QString what = QString("node '%1'").arg(id);
@@ -318,6 +329,8 @@ bool SaveDocument::writeParents(const QString& list, const QString& what) {
   return true;
 }
 
+// One <edge>: its ends, its type where it differs from the graph's, label,
+// weight, kind and time, its values and spells, then its drawing and shape.
 bool SaveDocument::writeEdge(edge e, const QString& defaultType) {
   const QString& id = edgeIds_[e.id];
   const std::pair<node, node>& ends = graph_->getEnds(e);

@@ -190,6 +190,7 @@ void SaveDocument::addRecordColumns(const SaveColumn& c, const QStringList& type
   }
 }
 
+// Whether the graph has time data, which makes it dynamic.
 bool SaveDocument::hasTime() const {
   for (const char* name : {GexfNames::INTERVAL, GexfNames::SPELLS})
     if (graph_->getProperty(name))
@@ -200,6 +201,7 @@ bool SaveDocument::hasTime() const {
   return false;
 }
 
+// The timeformat the file gave, else one that holds every time written.
 QString SaveDocument::timeformat() const {
   const QString given = formatValues_.value(GexfNames::TIMEFORMAT_VALUE).value(0);
   if (!given.isEmpty())
