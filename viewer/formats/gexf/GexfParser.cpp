@@ -140,99 +140,91 @@ QString Parser::what(const Frame& frame) const {
 bool Parser::startElement() {
   const QStringRef name = xml_.name();
   const QXmlStreamAttributes a = xml_.attributes();
-  if (!sawRoot_) {
-    if (name != QLatin1String("gexf"))
-      return fail(line(), QString("not a GEXF file: the document is <%1>, not <gexf>")
-                              .arg(xml_.qualifiedName().toString()));
-    sawRoot_ = true;
-    version_ = a.value(QLatin1String("version")).toString();
-    const QString ns = xml_.namespaceUri().toString();
-    if (version_.isEmpty())
-      version_ = ns.contains("1.3") ? "1.3" : ns.contains("1.1") ? "1.1" : "1.2";
-    stack_.push_back({Kind::Root, false, -1});
-    return true;
-  }
+  if (!sawRoot_)
+    return startRoot(a);
   if (static_cast<int>(stack_.size()) >= limits_.depth)
     return fail(line(), QString("elements nest deeper than %1 levels, the reader's limit")
                             .arg(limits_.depth));
   const Frame parent = stack_.back();
-  auto push = [this, &parent](Kind kind) {
-    stack_.push_back({kind, parent.edge, parent.owner});
-    return true;
-  };
+  return startChild(parent, name, a);
+}
+
+// The document's element: <gexf>, with the version it names (or its
+// namespace does; 1.2 when neither).
+bool Parser::startRoot(const QXmlStreamAttributes& a) {
+  if (xml_.name() != QLatin1String("gexf"))
+    return fail(line(), QString("not a GEXF file: the document is <%1>, not <gexf>")
+                            .arg(xml_.qualifiedName().toString()));
+  sawRoot_ = true;
+  version_ = a.value(QLatin1String("version")).toString();
+  const QString ns = xml_.namespaceUri().toString();
+  if (version_.isEmpty())
+    version_ = ns.contains("1.3") ? "1.3" : ns.contains("1.1") ? "1.1" : "1.2";
+  stack_.push_back({Kind::Root, false, -1});
+  return true;
+}
+
+bool Parser::push(Kind kind, const Frame& parent) {
+  stack_.push_back({kind, parent.edge, parent.owner});
+  return true;
+}
+
+// An element inside parent, by what parent is; what has no meaning there is skipped.
+bool Parser::startChild(const Frame& parent, const QStringRef& name, const QXmlStreamAttributes& a) {
   switch (parent.kind) {
   case Kind::Root:
     if (name == QLatin1String("graph")) {
       if (sawGraph_)
         return fail(line(), "a second <graph>: a GEXF file holds one");
       sawGraph_ = true;
-      push(Kind::Graph);
+      push(Kind::Graph, parent);
       return startGraph(a);
     }
-    return push(Kind::Skip); // <meta> and what later versions add
+    return push(Kind::Skip, parent); // <meta> and what later versions add
   case Kind::Graph:
     if (name == QLatin1String("attributes")) {
-      push(Kind::Attributes);
+      push(Kind::Attributes, parent);
       return startAttributes(a);
     }
     if (name == QLatin1String("nodes"))
-      return push(Kind::Nodes);
+      return push(Kind::Nodes, parent);
     if (name == QLatin1String("edges"))
-      return push(Kind::Edges);
-    return push(Kind::Skip);
+      return push(Kind::Edges, parent);
+    return push(Kind::Skip, parent);
   case Kind::Attributes:
     if (name == QLatin1String("attribute")) {
-      push(Kind::Attribute);
+      push(Kind::Attribute, parent);
       return startAttribute(a);
     }
-    return push(Kind::Skip);
+    return push(Kind::Skip, parent);
   case Kind::Attribute:
     if (name == QLatin1String("default")) {
       defaultText_.clear();
-      return push(Kind::Default);
+      return push(Kind::Default, parent);
     }
-    return push(Kind::Skip); // <options>
+    return push(Kind::Skip, parent); // <options>
   case Kind::Nodes:
     if (name == QLatin1String("node"))
       return startNode(a, parent);
-    return push(Kind::Skip);
+    return push(Kind::Skip, parent);
   case Kind::Edges:
     if (name == QLatin1String("edge"))
       return startEdge(a);
-    return push(Kind::Skip);
+    return push(Kind::Skip, parent);
   case Kind::Node:
-  case Kind::Edge:
-    if (isVizElement(xml_)) {
-      push(Kind::Viz);
-      return vizElement(a, parent);
-    }
-    if (name == QLatin1String("attvalues"))
-      return push(Kind::AttValues);
-    if (name == QLatin1String("spells") || name == QLatin1String("slices"))
-      return push(Kind::Spells);
-    if (parent.kind == Kind::Node && name == QLatin1String("parents"))
-      return push(Kind::Parents);
-    if (parent.kind == Kind::Node && name == QLatin1String("nodes"))
-      return push(Kind::Nodes); // a hierarchy: the nodes inside this one
-    if (parent.kind == Kind::Node && name == QLatin1String("edges")) {
-      if (nestedEdgeLine_ == 0)
-        nestedEdgeLine_ = line();
-      stack_.push_back({Kind::Edges, false, -1});
-      return true;
-    }
-    return push(Kind::Skip);
+  case Kind::Edge: return startInElement(parent, name, a);
   case Kind::AttValues:
     if (name == QLatin1String("attvalue")) {
-      push(Kind::Other);
+      push(Kind::Other, parent);
       return startAttValue(a, parent);
     }
-    return push(Kind::Skip);
+    return push(Kind::Skip, parent);
   case Kind::Spells:
     if (name == QLatin1String("spell") || name == QLatin1String("slice")) {
-      push(Kind::Other);
+      push(Kind::Other, parent);
       return startSpell(a, parent, name == QLatin1String("slice"));
     }
-    return push(Kind::Skip);
+    return push(Kind::Skip, parent);
   case Kind::Parents:
     if (name == QLatin1String("parent")) {
       const QString of = a.value(QLatin1String("for")).toString();
@@ -240,9 +232,33 @@ bool Parser::startElement() {
         return fail(line(), QString("a <parent> of %1 without 'for'").arg(what(parent)));
       element(parent).parents << of;
     }
-    return push(Kind::Other);
-  default: return push(Kind::Skip);
+    return push(Kind::Other, parent);
+  default: return push(Kind::Skip, parent);
   }
+}
+
+// An element inside a node or an edge: its viz data, values, spells,
+// parents, or the nodes and edges of a hierarchy.
+bool Parser::startInElement(const Frame& parent, const QStringRef& name, const QXmlStreamAttributes& a) {
+  if (isVizElement(xml_)) {
+    push(Kind::Viz, parent);
+    return vizElement(a, parent);
+  }
+  if (name == QLatin1String("attvalues"))
+    return push(Kind::AttValues, parent);
+  if (name == QLatin1String("spells") || name == QLatin1String("slices"))
+    return push(Kind::Spells, parent);
+  if (parent.kind == Kind::Node && name == QLatin1String("parents"))
+    return push(Kind::Parents, parent);
+  if (parent.kind == Kind::Node && name == QLatin1String("nodes"))
+    return push(Kind::Nodes, parent); // a hierarchy: the nodes inside this one
+  if (parent.kind == Kind::Node && name == QLatin1String("edges")) {
+    if (nestedEdgeLine_ == 0)
+      nestedEdgeLine_ = line();
+    stack_.push_back({Kind::Edges, false, -1});
+    return true;
+  }
+  return push(Kind::Skip, parent);
 }
 
 bool Parser::endElement() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QHash>
@@ -104,6 +105,11 @@ private:
   QString what(const Frame& frame) const;
 
   bool startElement();
+  bool startRoot(const QXmlStreamAttributes& a);
+  // Opens a frame of that kind for an element inside parent; true.
+  bool push(Kind kind, const Frame& parent);
+  bool startChild(const Frame& parent, const QStringRef& name, const QXmlStreamAttributes& a);
+  bool startInElement(const Frame& parent, const QStringRef& name, const QXmlStreamAttributes& a);
   bool endElement();
   bool startGraph(const QXmlStreamAttributes& a);
   bool startAttributes(const QXmlStreamAttributes& a);
@@ -123,6 +129,18 @@ private:
   void addBuiltinValue(Element* element, const char* title, bool forNodes, Form form, const QString& text,
                        double number = 0.0);
   Element& element(const Frame& frame) { return frame.edge ? edges_[frame.owner] : nodes_[frame.owner]; }
+
+  // The steps of build (GexfBuilder.cpp), in the order it takes them.
+  struct Made;
+  struct AttributeTarget;
+  bool resolveEnds(std::vector<std::pair<int, int>>* ends);
+  void startSchema(GraphMLSchema* schema) const;
+  void addAttributeColumns(Made* made, GraphMLSchema* schema, std::vector<AttributeTarget>* targets) const;
+  static void setDefault(const Attribute& attribute, const AttributeTarget& target);
+  void setAttributeValues(Made* made, const std::vector<AttributeTarget>& targets, GraphMLSchema* schema) const;
+  void addElementTexts(Made* made, GraphMLSchema* schema) const;
+  void setDrawing(Made* made);
+  void showLabels(Made* made) const;
 
   QString path_;
   GraphMLReader::Limits limits_;
