@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include "TargetFile.h"
+
 namespace omx::viewer {
 namespace {
 
@@ -89,6 +91,26 @@ void FileOutput::close() {
   }
   buffer_.clear();
   QIODevice::close();
+}
+
+bool FileOutput::writeWhole(const QString& path, const std::function<bool(QIODevice*)>& write,
+                            QString* reason) {
+  reason->clear();
+  TargetFile target;
+  if (!target.prepare(path, reason))
+    return false;
+  FileOutput file(target.writePath());
+  if (!file.open(QIODevice::WriteOnly)) {
+    *reason = file.errorString();
+    return false;
+  }
+  if (!write(&file))
+    return false;
+  if (!file.finish()) {
+    *reason = file.errorString();
+    return false;
+  }
+  return target.commit(reason);
 }
 
 } // namespace omx::viewer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -24,6 +26,13 @@ public:
   void close() override;
   // True once a write has failed (the reason in errorString()).
   bool failed() const { return failed_; }
+
+  // Writes the file at path whole, the way every save does: write fills the
+  // part file of a TargetFile, which takes the name only once write and the
+  // flush succeeded. False when a step fails: *reason holds the system's
+  // reason for a step of the file's own, and stays empty when write itself
+  // returned false (its caller then knows why).
+  static bool writeWhole(const QString& path, const std::function<bool(QIODevice*)>& write, QString* reason);
 
 protected:
   qint64 readData(char*, qint64) override { return -1; }

@@ -4,31 +4,15 @@
 
 #include "FileOutput.h"
 #include "GexfSaveDocument.h"
-#include "TargetFile.h"
 
 namespace omx::viewer {
 
 bool GexfWriter::write(const QString& path) {
   error_.clear();
-  TargetFile target;
   QString reason;
-  if (!target.prepare(path, &reason)) {
-    error_ = QString("Cannot save to '%1': %2").arg(path, reason);
-    return false;
-  }
-  FileOutput file(target.writePath());
-  if (!file.open(QIODevice::WriteOnly)) {
-    error_ = QString("Cannot save to '%1': %2").arg(path, file.errorString());
-    return false;
-  }
-  if (!write(&file, path))
-    return false;
-  if (!file.finish()) {
-    error_ = QString("Cannot save to '%1': %2").arg(path, file.errorString());
-    return false;
-  }
-  if (!target.commit(&reason)) {
-    error_ = QString("Cannot save to '%1': %2").arg(path, reason);
+  if (!FileOutput::writeWhole(path, [&](QIODevice* device) { return write(device, path); }, &reason)) {
+    if (!reason.isEmpty())
+      error_ = QString("Cannot save to '%1': %2").arg(path, reason);
     return false;
   }
   return true;
