@@ -71,9 +71,14 @@ function(ormel_add_framework_library target)
   target_link_libraries(${objects} INTERFACE $<LINK_ONLY:${ARG_PRIVATE_LINK}>)
   ormel_set_warnings(${objects})
 
+  # The library goes with what runs (the viewer's component), its
+  # unversioned link libormel-<name>.so, which only linking needs, with the
+  # headers.
   install(TARGETS ${target} EXPORT OrmelTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${publicHeaders} ${exportHeader} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ormel)
+      COMPONENT ${ORMEL_RUNTIME_COMPONENT} NAMELINK_COMPONENT ${ORMEL_DEV_COMPONENT}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${ORMEL_DEV_COMPONENT}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ORMEL_RUNTIME_COMPONENT})
+  install(FILES ${publicHeaders} ${exportHeader} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ormel
+    COMPONENT ${ORMEL_DEV_COMPONENT})
 endfunction()

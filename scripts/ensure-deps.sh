@@ -5,6 +5,11 @@
 #   ensure-deps.sh        what building and testing need
 #   ensure-deps.sh plot   that, and what bench.sh's plot needs
 #   ensure-deps.sh fuzz   that, and what fuzz.sh needs (clang and its libFuzzer)
+#   ensure-deps.sh package  that, and what package.sh needs: CPack's DEB
+#                           generator's dpkg-shlibdeps and file, lintian, the
+#                           desktop entry's and AppStream data's validators,
+#                           shared-mime-info, help2man for the manual page,
+#                           rsvg-convert to redraw the icons
 set -euo pipefail
 
 packages=(
@@ -48,8 +53,12 @@ for group in "$@"; do
   case "$group" in
     plot) packages+=(python3-matplotlib) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    package)
+      packages+=(dpkg-dev file lintian desktop-file-utils appstream shared-mime-info help2man
+                 librsvg2-bin)
+      ;;
     *)
-      echo "error: unknown package group '$group' (known: plot, fuzz)" >&2
+      echo "error: unknown package group '$group' (known: plot, fuzz, package)" >&2
       exit 2
       ;;
   esac
