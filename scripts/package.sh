@@ -53,8 +53,9 @@ installed_packages() {
   done
 }
 already="$(installed_packages | tr '\n' ' ')"
+already="${already% }"
 if [[ -n "$already" ]]; then
-  fail "already installed on this machine: $already(from an earlier trial, or someone else's);" \
+  fail "already installed on this machine: $already (from an earlier trial, or someone else's);" \
        "remove them first (dpkg --purge $already) so that this trial does not replace them"
 fi
 
@@ -100,11 +101,11 @@ trap finish EXIT
 # apt run holds the lock on this shared machine.
 dpkg_locked() {
   local attempt
-  for attempt in $(seq 1 24); do
+  for ((attempt = 0; attempt < 24; attempt++)); do
     if dpkg "$@" 2>"$scratch/dpkg.err"; then
       return 0
     fi
-    if ! grep -q 'lock' "$scratch/dpkg.err"; then
+    if ! grep -q 'is locked\|was locked' "$scratch/dpkg.err"; then
       cat "$scratch/dpkg.err" >&2
       return 1
     fi
@@ -154,12 +155,14 @@ done < <(grep '^W: ' "$lintian_log")
 
 say "installing the packages"
 ordered=()
+ordered_debs=()
 for package in "${known_packages[@]}"; do
   if have_package "$package"; then
     ordered+=("$package")
+    ordered_debs+=("$output/${package}_"*.deb)
   fi
 done
-if ! dpkg_locked -i $(for package in "${ordered[@]}"; do echo "$output/${package}_"*.deb; done); then
+if ! dpkg_locked -i "${ordered_debs[@]}"; then
   # Whatever dpkg unpacked before it stopped goes again.
   installed=("${ordered[@]}")
   fail "dpkg -i could not install the packages (its messages above)"
@@ -214,9 +217,12 @@ found="$(sed -n 's/^Ormel_DIR:PATH=//p' "$scratch/example/CMakeCache.txt")"
   { cat "$scratch/check.log" >&2; fail "the example plug-in built against libormel-dev does not register"; }
 say "the example plug-in builds against the installed libormel-dev and registers"
 
+# Debian's own python3, which the package is for, whatever python3 comes
+# first on the path.
 if [[ " ${installed[*]} " == *" python3-ormel "* ]]; then
-  module="$(cd "$scratch" && python3 -c 'import ormel; print(ormel.__file__)' 2>&1)" ||
-    fail "python3 -c 'import ormel' failed with the installed python3-ormel: $module"
+  [[ -x /usr/bin/python3 ]] || fail "python3-ormel is installed but /usr/bin/python3 is not"
+  module="$(cd "$scratch" && /usr/bin/python3 -c 'import ormel; print(ormel.__file__)' 2>&1)" ||
+    fail "/usr/bin/python3 -c 'import ormel' failed with the installed python3-ormel: $module"
   [[ "$module" == /usr/* ]] || fail "python3 imported ormel from $module, not from the installed package"
   say "python3 imports the installed module: $module"
 else
