@@ -134,6 +134,17 @@ for package in ormel-viewer libormel-dev; do
   have_package "$package" || fail "cpack made no $package package"
 done
 
+# The viewer's package as a desktop's software centre reads it: the
+# AppStream data beside the desktop entry it names, and the icon at each size.
+tree="$scratch/ormel-viewer-tree"
+dpkg-deb -x "$output"/ormel-viewer_*.deb "$tree" || fail "dpkg-deb could not unpack the ormel-viewer package"
+appstreamcli validate-tree --no-net "$tree" >"$scratch/appstream.log" 2>&1 ||
+  { cat "$scratch/appstream.log" >&2; fail "the ormel-viewer package's AppStream data does not validate with its tree"; }
+for icon in scalable/apps/org.ormel.Viewer.svg 48x48/apps/org.ormel.Viewer.png \
+            128x128/apps/org.ormel.Viewer.png 256x256/apps/org.ormel.Viewer.png; do
+  [[ -s "$tree/usr/share/icons/hicolor/$icon" ]] || fail "the ormel-viewer package has no icon $icon"
+done
+
 say "checking the packages with lintian"
 # Errors fail; warnings are printed, and named when they are not among the
 # known ones.
