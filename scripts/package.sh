@@ -64,6 +64,9 @@ bash "$root/scripts/ensure-deps.sh" package
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   ORMEL_BUILD_DIR="$build" ORMEL_JOBS="$jobs" bash "$root/scripts/build.sh"
 fi
+if grep -qx 'ORMEL_SANITIZE:BOOL=ON\|ORMEL_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  fail "$build is a sanitizer or fuzz build; the packages are made from the normal build (build/)"
+fi
 own_prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 [[ -n "$own_prefix" ]] || fail "$build/CMakeCache.txt names no CMAKE_INSTALL_PREFIX"
 
