@@ -1,11 +1,8 @@
 import os
-import shutil
 import subprocess
 
 import networkx as nx
 import pytest
-
-import ormel
 
 
 @pytest.fixture

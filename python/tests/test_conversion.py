@@ -1,7 +1,6 @@
 """Graphs from NetworkX and igraph into the viewer's graph and back."""
 
 import math
-import warnings
 
 import igraph as ig
 import networkx as nx

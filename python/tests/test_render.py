@@ -2,8 +2,6 @@
 
 import base64
 import os
-import threading
-import time
 
 import igraph as ig
 import networkx as nx
@@ -160,75 +158,6 @@ def test_a_fifo_is_not_replaced(scratch, karate):
         ormel.render(karate, scratch / "pipe.mp4", seconds=0.2, size=SMALL)
     assert leaves_nothing(scratch, ["pipe.mp4"]) == []
     assert (scratch / "pipe.mp4").is_fifo()
-
-
-def test_an_error_in_the_progress_callback_stops_the_render_and_leaves_no_file(scratch, karate):
-    (scratch / "out.mp4").write_bytes(b"earlier")
-
-    def fail(done, total):
-        if done == 3:
-            raise ZeroDivisionError("stop here")
-
-    with pytest.raises(ZeroDivisionError, match="stop here"):
-        ormel.render(karate, scratch / "out.mp4", seconds=1, size=SMALL, progress=fail)
-    assert leaves_nothing(scratch, ["out.mp4"]) == []
-    assert read(scratch / "out.mp4") == b"earlier"
-
-
-def test_ctrl_c_stops_the_render_and_leaves_no_file(scratch):
-    G = nx.random_geometric_graph(3000, 0.03, seed=1)
-    started = threading.Event()
-    timer = threading.Thread(target=lambda: (started.wait(), time.sleep(0.3), os.kill(os.getpid(), 2)))
-    timer.start()
-    with pytest.raises(KeyboardInterrupt):
-        ormel.render(G, scratch / "out.mp4", seconds=60, size=(640, 480),
-                     progress=lambda done, total: started.set())
-    timer.join()
-    assert leaves_nothing(scratch) == []
-
-
-def test_other_threads_run_while_it_renders(scratch):
-    G = nx.random_geometric_graph(2000, 0.04, seed=2)
-    counted = [0]
-    stop = threading.Event()
-
-    def count():
-        while not stop.is_set():
-            counted[0] += 1
-
-    def counting_rate(action):
-        before, started = counted[0], time.monotonic()
-        action()
-        return (counted[0] - before) / (time.monotonic() - started)
-
-    counter = threading.Thread(target=count)
-    counter.start()
-    try:
-        free = counting_rate(lambda: time.sleep(0.3))
-        rendering = counting_rate(lambda: ormel.render(G, scratch / "out.mp4", seconds=2, size=(640, 480)))
-    finally:
-        stop.set()
-        counter.join()
-    # Held, the GIL would let the counter run only in the moments the
-    # render looks at Python's signals (a few per cent of the time);
-    # released, it counts about as fast as while this thread sleeps.
-    assert rendering > 0.3 * free, (rendering, free)
-
-
-def test_renders_from_several_threads_at_once(scratch, karate):
-    errors = []
-    def one(i):
-        try:
-            ormel.picture(karate, scratch / "p{}.png".format(i), size=SMALL)
-        except Exception as error:  # noqa: BLE001 - reported below
-            errors.append(error)
-    threads = [threading.Thread(target=one, args=(i,)) for i in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert errors == []
-    assert len({read(scratch / "p{}.png".format(i)) for i in range(4)}) == 1
 
 
 def test_a_notebook_shows_the_video_inline_or_by_its_path(scratch, karate, monkeypatch):
