@@ -130,6 +130,9 @@ void setValues(GraphData& data, bool forNodes, unsigned index, py::handle attrib
 
 // A position given as a sequence of two or three numbers.
 void setPosition(GraphData& data, unsigned index, py::handle position, py::handle node) {
+  if (!PySequence_Check(position.ptr()) || PyUnicode_Check(position.ptr()) || PyBytes_Check(position.ptr()))
+    throw py::value_error("the position of node " + std::string(py::repr(node)) + " is " +
+                          std::string(py::repr(position)) + ", not a sequence of two or three numbers");
   const py::sequence coordinates = py::reinterpret_borrow<py::sequence>(position);
   const std::size_t count = py::len(coordinates);
   if (count < 2 || count > 3)
@@ -137,7 +140,11 @@ void setPosition(GraphData& data, unsigned index, py::handle position, py::handl
                           " coordinates; a position has two (x, y) or three (x, y, z)");
   double values[3] = {0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < count; ++i) {
-    values[i] = coordinates[i].cast<double>();
+    const py::object coordinate = coordinates[i];
+    if (!PyNumber_Check(coordinate.ptr()) || PyBool_Check(coordinate.ptr()))
+      throw py::value_error("the position of node " + std::string(py::repr(node)) + " holds " +
+                            std::string(py::repr(coordinate)) + ", which is no number");
+    values[i] = coordinate.cast<double>();
     if (!std::isfinite(values[i]) || std::fabs(values[i]) > 3.4e38)
       throw py::value_error("the position of node " + std::string(py::repr(node)) +
                             " is beyond what a position can be: " + std::string(py::repr(position)));
@@ -345,7 +352,14 @@ py::dict render(std::shared_ptr<GraphData> data, const RenderSettings& settings,
   {
     py::gil_scoped_release release;
     QtRuntime::instance().post([&] {
-      RenderOutcome result = renderGraph(*data, settings, progress, cancel);
+      RenderOutcome result;
+      try {
+        result = renderGraph(*data, settings, progress, cancel);
+      } catch (const std::exception& error) {
+        // Out of memory, most likely: said, and the Qt thread goes on.
+        result.status = RenderOutcome::Status::Failed;
+        result.message = QString("the render stopped: %1").arg(error.what());
+      }
       const std::lock_guard<std::mutex> lock(mutex);
       outcome = std::move(result);
       done = true;

@@ -150,7 +150,10 @@ def graph(nodes, edges=()):
     (graph([(0, {"pos": (0, 0)}), 1]), "node 1 has no 'pos' while others have one"),
     (graph([(0, {"pos": (0, 0, 0, 0)})]), "has 4 coordinates"),
     (graph([(0, {"pos": (math.inf, 0)})]), "beyond what a position can be"),
-], ids=["same text", "view name", "text under x", "some positions", "four coordinates", "infinite position"])
+    (graph([(0, {"pos": "ab"})]), "the position of node 0 is 'ab', not a sequence of two or three numbers"),
+    (graph([(0, {"pos": (1, "b")})]), "the position of node 0 holds 'b', which is no number"),
+], ids=["same text", "view name", "text under x", "some positions", "four coordinates", "infinite position",
+        "text position", "text coordinate"])
 def test_graphs_the_viewer_cannot_take_are_refused(G, message):
     with pytest.raises(ValueError, match=message):
         # Refused as it is converted, or as the viewer builds its graph.
