@@ -47,6 +47,14 @@ packages=(
   python3-igraph
   # NetworkX reads DOT files through pygraphviz in the text formats' round trip.
   python3-pygraphviz
+  # The Python module ormel (python/): built with pybind11 against Debian's
+  # interpreter, tested with pytest; its example notebook runs under
+  # jupyter nbconvert with the Python kernel.
+  pybind11-dev
+  python3-dev
+  python3-pytest
+  jupyter-nbconvert
+  python3-ipykernel
 )
 
 for group in "$@"; do

@@ -37,6 +37,7 @@ class tst_TextureLibrary : public QObject {
 private slots:
   void initTestCase();
   void findsTheBuildTreeFolder();
+  void aProgramElsewhereChoosesTheFolder();
   void everyDefaultSheetIsAStripOfFourToSixteenFrames();
   void locatesBuildTreeThenInstall();
   void resolves_data();
@@ -65,6 +66,17 @@ void tst_TextureLibrary::findsTheBuildTreeFolder() {
     QVERIFY2(library.names().contains(name), name);
   QCOMPARE(library.path("node_wheel_h8"), QDir(folder).filePath("node_wheel_h8.png"));
   QCOMPARE(library.path("no_such_sheet"), QString());
+}
+
+// A program run from elsewhere (the Python module, whose program is the
+// interpreter) says where the folder is; an empty folder goes back to looking.
+void tst_TextureLibrary::aProgramElsewhereChoosesTheFolder() {
+  QTemporaryDir elsewhere;
+  QVERIFY(elsewhere.isValid());
+  TextureLibrary::setDefaultFolder(elsewhere.path() + "/textures/../textures");
+  QCOMPARE(TextureLibrary::defaultFolder(), elsewhere.path() + "/textures");
+  TextureLibrary::setDefaultFolder(QString());
+  QCOMPARE(TextureLibrary::defaultFolder(), QDir::cleanPath(ORMEL_BUILD_TEXTURES));
 }
 
 void tst_TextureLibrary::everyDefaultSheetIsAStripOfFourToSixteenFrames() {

@@ -13,12 +13,8 @@
 namespace omx::viewer {
 namespace {
 
-constexpr int MinimumSide = 64;
-constexpr int MaximumSide = 8192;
 constexpr int MaximumDelay = 3600 * 1000;
 constexpr int MaximumFrames = 100000;
-constexpr double MaximumSeconds = 3600.0;
-constexpr int MaximumFps = 120;
 
 // The bounds of the view options: past them a picture shows nothing
 // useful (nodes over the whole view, labels larger than a node's row).

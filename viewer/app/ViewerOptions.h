@@ -29,6 +29,12 @@ public:
   };
 
   static constexpr int DefaultFrames = 50;
+  // The bounds of --size (each side), --seconds and --fps; the Python
+  // module's render takes the same.
+  static constexpr int MinimumSide = 64;
+  static constexpr int MaximumSide = 8192;
+  static constexpr double MaximumSeconds = 3600.0;
+  static constexpr int MaximumFps = 120;
 
   // Reads the arguments, the program name first.
   Outcome parse(const QStringList& arguments);

@@ -14,6 +14,11 @@ namespace {
 
 const QStringList ImagePatterns = {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif"};
 
+QString& chosenDefaultFolder() {
+  static QString folder;
+  return folder;
+}
+
 } // namespace
 
 TextureLibrary::TextureLibrary(const QString& folder)
@@ -43,7 +48,13 @@ QString TextureLibrary::locate(const QString& programFolder, const QString& inst
 }
 
 QString TextureLibrary::defaultFolder() {
+  if (!chosenDefaultFolder().isEmpty())
+    return chosenDefaultFolder();
   return locate(QCoreApplication::applicationDirPath(), ORMEL_VIEWER_INSTALLED_TEXTURES);
+}
+
+void TextureLibrary::setDefaultFolder(const QString& folder) {
+  chosenDefaultFolder() = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 QString TextureLibrary::path(const QString& name) const {

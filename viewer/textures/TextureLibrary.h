@@ -22,8 +22,12 @@ public:
   // it exists; else <program folder>/installRelative, existing or not.
   static QString locate(const QString& programFolder, const QString& installRelative);
   // locate() for this program, with the installed folder's place relative to
-  // the installed viewer.
+  // the installed viewer; the folder set with setDefaultFolder() when there is one.
   static QString defaultFolder();
+  // For a program whose own folder says nothing of where the textures are
+  // (the Python module, run by the interpreter): defaultFolder() returns
+  // folder from now on; an empty one goes back to locate().
+  static void setDefaultFolder(const QString& folder);
 
   // The folder as given, made absolute.
   const QString& folder() const { return folder_; }
