@@ -26,9 +26,12 @@ def test_the_python_component_is_the_module_alone(tmp_path):
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     installed = sorted(str(p.relative_to(tmp_path)) for p in tmp_path.rglob("*") if p.is_file())
-    assert [os.path.basename(p) for p in installed] == ["__init__.py", os.path.basename(
+    # Beside the module, only the package's own documents (copyright, changelog).
+    documents = [p for p in installed if p.startswith("share/doc/python3-ormel/")]
+    code = [p for p in installed if p not in documents]
+    assert [os.path.basename(p) for p in code] == ["__init__.py", os.path.basename(
         __import__("ormel")._ormel.__file__)]
-    assert all(p.startswith("lib/python3/dist-packages/ormel/") for p in installed)
+    assert all(p.startswith("lib/python3/dist-packages/ormel/") for p in code)
 
 
 def test_the_installed_module_renders_with_its_install(prefix, tmp_path):
