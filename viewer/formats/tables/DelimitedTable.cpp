@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include "FileHead.h"
+#include "PlainNumber.h"
 
 namespace omx::viewer {
 namespace {
@@ -510,6 +511,15 @@ bool DelimitedTable::number(std::string_view text, Type type, double* value) con
       return false;
     *value = static_cast<double>(v);
     return true;
+  }
+  // Most cells are plain numbers: those are parsed without a copy, as
+  // strtod would read them; integers past 15 digits take the long way.
+  if (text.size() <= 15 || text.find_first_of(".eE") != std::string_view::npos) {
+    double plain = 0.0;
+    if (plainDouble(text, &plain)) {
+      *value = plain;
+      return true;
+    }
   }
   std::string copy(text);
   if (dialect_.kind == TableDialect::Kind::Delimited && dialect_.delimiter == ';' &&
