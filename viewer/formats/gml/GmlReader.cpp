@@ -250,12 +250,12 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
     switch (token_.kind) {
     case Kind::Integer:
     case Kind::Real:
-    case Kind::String: items->push_back({name, token_.kind, token_.text, token_.line}); break;
+    case Kind::String: items->push_back({std::move(name), token_.kind, std::move(token_.text), token_.line}); break;
     case Kind::Key:
       if (!isNamedNumber(token_.text))
         return fail(token_.line, QString("key '%1' is followed by the key '%2', not by a value")
                                      .arg(name, token_.text.left(80)));
-      items->push_back({name, Kind::Real, token_.text, token_.line});
+      items->push_back({std::move(name), Kind::Real, std::move(token_.text), token_.line});
       break;
     case Kind::Open:
       if (!collect(name, line, depth + 1, items))

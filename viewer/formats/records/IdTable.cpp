@@ -10,16 +10,26 @@ std::uint32_t IdTable::hashOf(std::string_view id) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+std::uint64_t IdTable::pack(std::string_view id) {
+  if (id.size() > 7)
+    return Long;
+  std::uint64_t packed = static_cast<std::uint64_t>(id.size()) << 56;
+  for (std::size_t i = 0; i < id.size(); ++i)
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(id[i])) << (8 * i);
+  return packed;
+}
+
 unsigned IdTable::find(std::string_view id) const {
   if (slots_.empty())
     return None;
   const std::uint32_t hash = hashOf(id);
+  const std::uint64_t packed = pack(id);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.index == None)
       return None;
-    if (slot.hash == hash && this->id(slot.index) == id)
+    if (matches(slot, hash, packed, id))
       return slot.index;
   }
 }
@@ -29,20 +39,21 @@ unsigned IdTable::insert(std::string_view id, bool* added) {
   if (4 * (size() + 1) > 3 * slots_.size())
     rehash(std::max<std::size_t>(64, 2 * slots_.size()));
   const std::uint32_t hash = hashOf(id);
+  const std::uint64_t packed = pack(id);
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = hash & mask;
   for (;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.index == None)
       break;
-    if (slot.hash == hash && this->id(slot.index) == id) {
+    if (matches(slot, hash, packed, id)) {
       if (added)
         *added = false;
       return slot.index;
     }
   }
   const auto index = static_cast<unsigned>(size());
-  slots_[at] = {hash, index};
+  slots_[at] = {hash, index, packed};
   bytes_.append(id.data(), id.size());
   starts_.push_back(bytes_.size());
   if (added)

@@ -32,11 +32,19 @@ public:
   void reserve(std::size_t count);
 
 private:
+  // An id of up to 7 bytes is kept in its slot too, with its size, so that
+  // finding it reads the slot alone: one cache line, not three.
   struct Slot {
     std::uint32_t hash = 0;
     unsigned index = None;
+    std::uint64_t packed = 0;
   };
+  static constexpr std::uint64_t Long = ~std::uint64_t(0); // packed of a longer id
   static std::uint32_t hashOf(std::string_view id);
+  static std::uint64_t pack(std::string_view id);
+  bool matches(const Slot& slot, std::uint32_t hash, std::uint64_t packed, std::string_view id) const {
+    return slot.hash == hash && slot.packed == packed && (packed != Long || this->id(slot.index) == id);
+  }
   void rehash(std::size_t slots);
 
   std::string bytes_;
