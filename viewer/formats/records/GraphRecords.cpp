@@ -66,17 +66,32 @@ bool idsAreOrdinal(const std::vector<QString>& ids, const QString& prefix) {
   return true;
 }
 
-// The bytes of a QString's UTF-16 text, by which the ids are looked up.
-std::string_view bytesOf(const QString& text) {
-  return std::string_view(reinterpret_cast<const char*>(text.constData()),
-                          static_cast<std::size_t>(text.size()) * sizeof(QChar));
+// The bytes by which an id is looked up, in *buffer: an ASCII id's own
+// (most ids are, and short ones then fit in the table's slots), any other's
+// UTF-16 after a byte 0xFF, which no ASCII text holds: one id, one key.
+std::string_view keyOf(const QString& id, std::string* buffer) {
+  const QChar* c = id.constData();
+  const auto size = static_cast<std::size_t>(id.size());
+  bool ascii = true;
+  for (std::size_t i = 0; i < size && ascii; ++i)
+    ascii = c[i].unicode() < 0x80;
+  buffer->clear();
+  if (ascii) {
+    buffer->resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+      (*buffer)[i] = static_cast<char>(c[i].unicode());
+  } else {
+    buffer->push_back('\xFF');
+    buffer->append(reinterpret_cast<const char*>(c), size * sizeof(QChar));
+  }
+  return *buffer;
 }
 
 } // namespace
 
 int GraphRecords::node(const QString& id, bool* added) {
   bool isNew = false;
-  const unsigned index = nodeIndex_.insert(bytesOf(id), &isNew);
+  const unsigned index = nodeIndex_.insert(keyOf(id, &key_), &isNew);
   if (isNew)
     nodeIds_.push_back(id);
   if (added)
@@ -85,7 +100,7 @@ int GraphRecords::node(const QString& id, bool* added) {
 }
 
 int GraphRecords::findNode(const QString& id) const {
-  const unsigned index = nodeIndex_.find(bytesOf(id));
+  const unsigned index = nodeIndex_.find(keyOf(id, &key_));
   return index == IdTable::None ? -1 : static_cast<int>(index);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,8 @@ private:
   QStringList leftOut_;
   std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
-  IdTable nodeIndex_; // by the ids' UTF-16 bytes
+  IdTable nodeIndex_;
+  mutable std::string key_; // the key of the id being looked up
   std::vector<EdgeEnds> edges_;
   std::vector<Column> columns_;
   QHash<QString, int> columnIndex_[2]; // by name, on nodes and on edges
