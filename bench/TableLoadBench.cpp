@@ -5,7 +5,11 @@
 //                    ("id,x,y,weight"), read into a graph as --nodes reads
 //                    them; scan: BaselineCsvScan/N, both files read into
 //                    memory and every byte looked at once, the fields and
-//                    records counted (what any reader of the text must do)
+//                    records counted (what any reader of the text must do);
+//                    and ScanCsv/N, the floor of the same kind as ScanPajek's:
+//                    both files read into memory and cut into records and
+//                    fields as RFC 4180 has them (a quoted field may hold
+//                    commas, line breaks and doubled quotes), keeping nothing
 //   Load/JSON/N      the same graph as NetworkX's node-link JSON; scan:
 //                    BaselineJsonScan/N, the file read and parsed by
 //                    simdjson into its document, nothing taken from it
@@ -158,6 +162,53 @@ void BaselineCsvScan(benchmark::State& state, unsigned nodes) {
   report(state, 3.0 * nodes, bytes);
 }
 
+// Cuts text into records and fields, honouring double quotes; counts them.
+void cutRecords(const QByteArray& text, std::size_t* fields, std::size_t* records) {
+  const char* p = text.constData();
+  const char* const end = p + text.size();
+  bool quoted = false;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (quoted) {
+      if (c == '"') {
+        if (p + 1 < end && p[1] == '"')
+          ++p;
+        else
+          quoted = false;
+      }
+    } else if (c == ',') {
+      ++*fields;
+    } else if (c == '\n') {
+      ++*records;
+      ++*fields;
+    } else if (c == '"') {
+      quoted = true;
+    }
+  }
+}
+
+void ScanCsv(benchmark::State& state, unsigned nodes) {
+  const QString files[] = {edgeTable(nodes), nodeTable(nodes)};
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    std::size_t fields = 0, records = 0;
+    bytes = 0;
+    for (const QString& path : files) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the tables");
+        return;
+      }
+      const QByteArray data = file.readAll();
+      bytes += data.size();
+      cutRecords(data, &fields, &records);
+    }
+    benchmark::DoNotOptimize(fields);
+    benchmark::DoNotOptimize(records);
+  }
+  report(state, 3.0 * nodes, bytes);
+}
+
 void LoadJson(benchmark::State& state, unsigned nodes) {
   const QString path = nodeLinkJson(nodes);
   if (path.isEmpty()) {
@@ -202,6 +253,7 @@ void registerTableLoadBenchmarks() {
     benchmark::RegisterBenchmark(("Load/CSV/" + size).c_str(), LoadCsv, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BaselineCsvScan/" + size).c_str(), BaselineCsvScan, n)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ScanCsv/" + size).c_str(), ScanCsv, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Load/JSON/" + size).c_str(), LoadJson, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BaselineJsonScan/" + size).c_str(), BaselineJsonScan, n)
         ->Unit(benchmark::kMillisecond);

@@ -70,6 +70,7 @@ private slots:
 
   void elements();
   void degreesAndIncidentEdges();
+  void bulkAddsAsOneByOne();
   void subgraphElements();
   void deletionsCascade();
   void iteratorsAscendingAfterDeletions();
@@ -142,6 +143,48 @@ void GraphTest::degreesAndIncidentEdges() {
   g->delEdge(f.e[3]);
   QCOMPARE(g->deg(f.n[2]), 2u);
   QCOMPARE(ids(g->getInOutEdges(f.n[2])), (std::vector<unsigned>{1, 2}));
+}
+
+// addNodes and addEdges give what as many addNode and addEdge calls give:
+// the same ids, ends, degrees and incident edges, on the root and on a
+// subgraph whose super graph gets the elements too.
+void GraphTest::bulkAddsAsOneByOne() {
+  FourNodes f;
+  Graph* root = f.graph.get();
+  Graph* sub = root->addSubGraph();
+  sub->addNode(f.n[1]);
+
+  QVERIFY(!sub->addNodes(0).isValid());
+  const node first = sub->addNodes(3); // nodes 4, 5, 6
+  QCOMPARE(first, node(4));
+  QCOMPARE(sub->numberOfNodes(), 4u);
+  QCOMPARE(root->numberOfNodes(), 7u);
+  QCOMPARE(ids(sub->getNodeIterator()), (std::vector<unsigned>{1, 4, 5, 6}));
+
+  // An end that the subgraph lacks (node 0) adds nothing.
+  QVERIFY(!sub->addEdges({{node(4), node(5)}, {f.n[0], node(4)}}).isValid());
+  QCOMPARE(root->numberOfEdges(), 5u);
+  QVERIFY(!sub->addEdges({}).isValid());
+
+  const edge e = sub->addEdges({{node(4), node(5)}, {node(5), node(5)}, {f.n[1], node(6)}, {node(6), node(4)}});
+  QCOMPARE(e, edge(5));
+  QCOMPARE(sub->numberOfEdges(), 4u);
+  QCOMPARE(root->numberOfEdges(), 9u);
+  QCOMPARE(root->getEnds(edge(7)), std::make_pair(f.n[1], node(6)));
+  QCOMPARE(root->getEnds(edge(8)), std::make_pair(node(6), node(4)));
+  QCOMPARE(sub->deg(node(5)), 3u); // the loop counts twice
+  QCOMPARE(sub->deg(f.n[1]), 1u);
+  QCOMPARE(root->deg(f.n[1]), 4u);
+  QCOMPARE(ids(root->getInOutEdges(f.n[1])), (std::vector<unsigned>{0, 1, 4, 7}));
+  QCOMPARE(ids(sub->getInOutEdges(node(4))), (std::vector<unsigned>{5, 8}));
+  QCOMPARE(ids(sub->getEdgeIterator()), (std::vector<unsigned>{5, 6, 7, 8}));
+
+  // Ids go on after the bulk ones.
+  QCOMPARE(root->addNode(), node(7));
+  QCOMPARE(root->addEdge(node(7), node(4)), edge(9));
+  root->delNode(node(4));
+  QVERIFY(!sub->isElement(edge(5)));
+  QCOMPARE(ids(sub->getInOutEdges(node(6))), std::vector<unsigned>{7});
 }
 
 void GraphTest::subgraphElements() {

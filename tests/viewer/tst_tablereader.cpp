@@ -2,9 +2,14 @@
 // types, what each tool's file keeps, the node table, the column uses of
 // the import dialog, and the messages of broken tables.
 
+#include <cmath>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ormel/DoubleProperty.h>
+#include <ormel/Graph.h>
 
 #include "DelimitedTable.h"
 #include "GraphContentText.h"
@@ -32,6 +37,7 @@ private slots:
   void keeps();
   void columnUses();
   void undirected();
+  void numbersOfAColumnThatTurnsReal();
   void errors_data();
   void errors();
   void commandLineTakesTablesOnly();
@@ -260,6 +266,22 @@ void tst_TableReader::undirected() {
   import.directed = false;
   QVERIFY2(import.read(&content, &error), qPrintable(error));
   QCOMPARE(omx::test::arrows(content), QString("0 0 0 0 0"));
+}
+
+// A column of integers that turns out to hold reals reads every value as a
+// real, those before the first real too: "-0" is -0, its sign kept.
+void tst_TableReader::numbersOfAColumnThatTurnsReal() {
+  TableImport import;
+  import.edgeFile = write("e.csv", "source,target,weight\na,b,-0\nb,c,3\nc,a,0.5\n");
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  auto* weight = dynamic_cast<omx::DoubleProperty*>(content.graph->getProperty("weight"));
+  QVERIFY(weight);
+  QCOMPARE(weight->getEdgeValue(omx::edge(0)), 0.0);
+  QVERIFY(std::signbit(weight->getEdgeValue(omx::edge(0))));
+  QCOMPARE(weight->getEdgeValue(omx::edge(1)), 3.0);
+  QCOMPARE(weight->getEdgeValue(omx::edge(2)), 0.5);
 }
 
 void tst_TableReader::errors_data() {

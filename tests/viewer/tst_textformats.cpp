@@ -24,6 +24,7 @@
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
 #include "IteratorItems.h"
+#include "PajekReader.h"
 #include "TestSupport.h"
 #include "ViewerFixtures.h"
 
@@ -123,6 +124,8 @@ private slots:
   void keepsTheTypesOfEachColumn();
   void keepsTheIdsAndTheDirection_data();
   void keepsTheIdsAndTheDirection();
+  void cutsPajekLinesAtEveryBlank_data();
+  void cutsPajekLinesAtEveryBlank();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
   void leavesOutTheViewersOwnNames();
@@ -291,6 +294,41 @@ void tst_TextFormats::keepsTheIdsAndTheDirection() {
   QCOMPARE(given.isEmpty() ? QString("prefix '%1'").arg(content.schema.nodePrefix) : given.join(' '), ids);
   QCOMPARE(content.positionsRead, positions);
   QVERIFY(!content.savableInPlace);
+}
+
+// Pajek lines of ASCII and lines with other blanks (U+00A0) and letters
+// read alike: the same tokens, quoted labels with escapes, an empty quoted
+// shape that sets none, numbers with a '+'.
+void tst_TextFormats::cutsPajekLinesAtEveryBlank_data() {
+  QTest::addColumn<QString>("element");
+  QTest::addColumn<QString>("property");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("label past ASCII") << "n0" << "viewLabel" << "Zo\u00eb";
+  QTest::newRow("label between other blanks") << "n1" << "viewLabel" << "b";
+  QTest::newRow("position between other blanks") << "n1" << "viewLayout" << "0.1,0.2,0";
+  QTest::newRow("escaped quotes") << "n2" << "viewLabel" << "c \"q\"";
+  QTest::newRow("coordinate with a plus") << "n2" << "viewLayout" << "0.1,2,0";
+  QTest::newRow("empty quoted shape") << "n2" << "shape" << "absent";
+  QTest::newRow("weight with a plus") << "e0" << "weight" << "1.5";
+  QTest::newRow("arc between other blanks") << "e1" << "viewArrow" << "1";
+}
+
+void tst_TextFormats::cutsPajekLinesAtEveryBlank() {
+  QFETCH(QString, element);
+  QFETCH(QString, property);
+  QFETCH(QString, expected);
+  const QByteArray text = "*Vertices 3\n"
+                          "1 \"Zo\xC3\xAB\" 0.5 0.25\n"
+                          "2\xC2\xA0\"b\"\xC2\xA0 0.1 0.2\n"
+                          "3 \"c \\\"q\\\"\" 1e-1 +2 \"\"\n"
+                          "*Arcs\n"
+                          "1 2 +1.5\n"
+                          "2\xC2\xA0" "3\n";
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::PajekReader("blanks.net").readText(text, &content, &error), qPrintable(error));
+  QCOMPARE(int(content.graph->numberOfEdges()), 2);
+  QCOMPARE(valueOf(*content.graph, property, element), expected);
 }
 
 void tst_TextFormats::refusesABrokenFile_data() {

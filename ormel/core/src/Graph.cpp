@@ -114,19 +114,86 @@ void Graph::removeEdge(unsigned id) {
   ++edgeChanges_;
 }
 
-node Graph::addNode() {
-  const unsigned id = storage_->nextNode++;
-  storage_->incidence.emplace_back();
-  // Every graph from the root down to this one gets the node.
+void Graph::insertNodes(unsigned first, unsigned count) {
+  const std::size_t end = static_cast<std::size_t>(first) + count;
+  if (nodeIn_.size() < end)
+    nodeIn_.resize(end, 0);
+  std::fill(nodeIn_.begin() + first, nodeIn_.begin() + static_cast<std::ptrdiff_t>(end), 1);
+  nbNodes_ += count;
+  nodeChanges_ += count;
+}
+
+void Graph::insertEdges(unsigned first, unsigned count) {
+  const std::size_t end = static_cast<std::size_t>(first) + count;
+  if (edgeIn_.size() < end)
+    edgeIn_.resize(end, 0);
+  std::fill(edgeIn_.begin() + first, edgeIn_.begin() + static_cast<std::ptrdiff_t>(end), 1);
+  nbEdges_ += count;
+  edgeChanges_ += count;
+}
+
+std::vector<Graph*> Graph::pathFromRoot() {
   std::vector<Graph*> path;
   for (Graph* g = this;; g = g->super_) {
     path.push_back(g);
     if (g->super_ == g)
       break;
   }
-  for (auto it = path.rbegin(); it != path.rend(); ++it)
-    (*it)->insertNode(id);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+node Graph::addNode() {
+  const unsigned id = storage_->nextNode++;
+  storage_->incidence.emplace_back();
+  // Every graph from the root down to this one gets the node.
+  for (Graph* g : pathFromRoot())
+    g->insertNode(id);
   return node(id);
+}
+
+node Graph::addNodes(unsigned count) {
+  if (count == 0)
+    return node();
+  const unsigned first = storage_->nextNode;
+  storage_->nextNode += count;
+  storage_->incidence.resize(storage_->incidence.size() + count);
+  for (Graph* g : pathFromRoot())
+    g->insertNodes(first, count);
+  return node(first);
+}
+
+edge Graph::addEdges(const std::vector<std::pair<node, node>>& ends) {
+  if (ends.empty())
+    return edge();
+  for (const auto& [source, target] : ends)
+    if (!isElement(source) || !isElement(target))
+      return edge();
+  Storage& s = *storage_;
+  const unsigned first = s.nextEdge;
+  const auto count = static_cast<unsigned>(ends.size());
+  s.nextEdge += count;
+  s.ends.insert(s.ends.end(), ends.begin(), ends.end());
+  // Each incidence list grows once, to the size it will have.
+  std::vector<unsigned> more(s.incidence.size(), 0);
+  for (const auto& [source, target] : ends) {
+    ++more[source.id];
+    if (target != source)
+      ++more[target.id];
+  }
+  for (std::size_t n = 0; n < more.size(); ++n)
+    if (more[n] > 0)
+      s.incidence[n].reserve(s.incidence[n].size() + more[n]);
+  unsigned id = first;
+  for (const auto& [source, target] : ends) {
+    s.incidence[source.id].push_back(edge(id));
+    if (target != source)
+      s.incidence[target.id].push_back(edge(id));
+    ++id;
+  }
+  for (Graph* g : pathFromRoot())
+    g->insertEdges(first, count);
+  return edge(first);
 }
 
 edge Graph::addEdge(node source, node target) {

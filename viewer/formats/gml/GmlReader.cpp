@@ -76,6 +76,8 @@ private:
   bool graph(int openLine);
   bool collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items);
   bool element(bool isNode, int openLine);
+  // "prefix.key", shared among the elements that repeat it.
+  const QString& joined(const QString& prefix, const QString& key);
   void apply(bool isNode, int index, const std::vector<Item>& items);
 
   QString path_;
@@ -88,6 +90,14 @@ private:
   QStringList graphKeys_;
   std::vector<int> nodeLines_; // the line of each node's list
   std::vector<Item> items_;     // the values of the element being read
+  std::vector<std::pair<QString, int>> seen_; // the keys of the lists being read, and their counts
+  struct Joined {
+    QString prefix;
+    QString key;
+    QString name;
+  };
+  std::vector<Joined> joined_; // the first nested names met
+  QString scratch_;
   bool numbersAreReal_ = false;
 };
 
@@ -207,8 +217,14 @@ bool Parser::graph(int openLine) {
 bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items) {
   if (depth > limits_.depth)
     return fail(openLine, QString("lists nested deeper than %1").arg(limits_.depth));
-  // The keys of this list and how often each came: lists are short.
-  std::vector<std::pair<QString, int>> seen;
+  // The keys of this list and how often each came, on a stack that the
+  // lists inside it use past its end: lists are short.
+  const std::size_t seenFrom = seen_.size();
+  struct Unwind {
+    std::vector<std::pair<QString, int>>& seen;
+    std::size_t size;
+    ~Unwind() { seen.resize(size); }
+  } unwind{seen_, seenFrom};
   for (;;) {
     if (!next())
       return false;
@@ -219,12 +235,13 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
     if (token_.kind != Kind::Key)
       return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(prefix));
     int count = 1;
-    auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& k) { return k.first == token_.text; });
-    if (known == seen.end())
-      seen.emplace_back(token_.text, 1);
+    const auto begin = seen_.begin() + static_cast<std::ptrdiff_t>(seenFrom);
+    auto known = std::find_if(begin, seen_.end(), [&](const auto& k) { return k.first == token_.text; });
+    if (known == seen_.end())
+      seen_.emplace_back(token_.text, 1);
     else
       count = ++known->second;
-    QString name = prefix.isEmpty() ? token_.text : prefix + '.' + token_.text;
+    QString name = prefix.isEmpty() ? token_.text : joined(prefix, token_.text);
     if (count > 1)
       name += '.' + QString::number(count);
     const int line = token_.line;
@@ -233,12 +250,12 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
     switch (token_.kind) {
     case Kind::Integer:
     case Kind::Real:
-    case Kind::String: items->push_back({name, token_.kind, token_.text, token_.line}); break;
+    case Kind::String: items->push_back({std::move(name), token_.kind, std::move(token_.text), token_.line}); break;
     case Kind::Key:
       if (!isNamedNumber(token_.text))
         return fail(token_.line, QString("key '%1' is followed by the key '%2', not by a value")
                                      .arg(name, token_.text.left(80)));
-      items->push_back({name, Kind::Real, token_.text, token_.line});
+      items->push_back({std::move(name), Kind::Real, std::move(token_.text), token_.line});
       break;
     case Kind::Open:
       if (!collect(name, line, depth + 1, items))
@@ -249,6 +266,19 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
     case Kind::Error: return fail(token_.line, QString("the file ends after key '%1', before its value").arg(name));
     }
   }
+}
+
+const QString& Parser::joined(const QString& prefix, const QString& key) {
+  for (const Joined& j : joined_)
+    if (j.key == key && j.prefix == prefix)
+      return j.name;
+  // Past a few dozen a file names its lists' keys freely: not kept.
+  if (joined_.size() >= 64) {
+    scratch_ = prefix + '.' + key;
+    return scratch_;
+  }
+  joined_.push_back({prefix, key, prefix + '.' + key});
+  return joined_.back().name;
 }
 
 bool Parser::element(bool isNode, int openLine) {

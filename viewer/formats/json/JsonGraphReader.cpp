@@ -4,6 +4,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,6 +132,14 @@ qint64 errorOffset(const char* data, std::size_t size) {
   return static_cast<qint64>(at - padded.data());
 }
 
+// Where an element is in the document ("nodes", 3: nodes[3]), put into
+// words only for a message.
+struct Place {
+  const char* list;
+  unsigned index;
+  QString text() const { return QString("%1[%2]").arg(list).arg(index); }
+};
+
 class Reading {
 public:
   Reading(const QString& path, const char* format, GraphFileContent* content)
@@ -141,24 +153,40 @@ private:
     *error = QString("%1: %2: %3 %4").arg(path_, format_, where, what);
     return false;
   }
+  bool fail(const Place& where, const QString& what, QString* error) const { return fail(where.text(), what, error); }
+  // The builder's column of an attribute's name, found by its bytes among
+  // the names met first: elements repeat the same few.
+  int column(bool forNodes, std::string_view name);
   void note(const QString& what) { content_->notes << QString("%1: %2").arg(path_, what); }
   // The value of one attribute of an element.
   void setValue(bool forNodes, unsigned index, std::string_view name, element value);
-  bool node(element item, const QString& where, bool byPlace, unsigned place, element data, QString* error);
-  bool edge(element data, const QString& where, const char* keyName, QString* error);
+  bool node(element item, const Place& where, bool byPlace, unsigned place, element data, QString* error);
+  bool edge(element data, const Place& where, const char* keyName, QString* error);
 
   QString path_;
   const char* format_;
   GraphFileContent* content_;
   TypedGraphBuilder builder_;
+  std::vector<std::pair<std::string, int>> columns_[2]; // on nodes, on edges
   bool notedNested_ = false;
   bool notedNull_ = false;
   bool notedMerged_ = false;
   bool notedAdded_ = false;
 };
 
-void Reading::setValue(bool forNodes, unsigned index, std::string_view name, element value) {
+int Reading::column(bool forNodes, std::string_view name) {
+  auto& known = columns_[forNodes ? 0 : 1];
+  for (const auto& [bytes, column] : known)
+    if (bytes == name)
+      return column;
   const int column = builder_.column(forNodes, text(name));
+  if (known.size() < 64)
+    known.emplace_back(std::string(name), column);
+  return column;
+}
+
+void Reading::setValue(bool forNodes, unsigned index, std::string_view name, element value) {
+  const int column = this->column(forNodes, name);
   switch (value.type()) {
   case element_type::INT64: {
     const std::int64_t v = value.get_int64().value_unsafe();
@@ -195,23 +223,28 @@ void Reading::setValue(bool forNodes, unsigned index, std::string_view name, ele
 
 // One node: its id ("id" of data, or its place), its attributes, and a
 // Cytoscape position.
-bool Reading::node(element item, const QString& where, bool byPlace, unsigned place, element data, QString* error) {
+bool Reading::node(element item, const Place& where, bool byPlace, unsigned place, element data, QString* error) {
+  // A string id is looked up by its bytes; its text is made for a note only.
   QString id;
+  std::string_view idBytes;
   if (byPlace) {
     id = QString::number(place);
   } else {
     element idValue;
     if (data.at_key("id").get(idValue) != simdjson::SUCCESS)
       return fail(where, "has no \"id\"", error);
-    if (!idText(idValue, &id))
+    if (idValue.is_string())
+      idBytes = idValue.get_string().value_unsafe();
+    else if (!idText(idValue, &id))
       return fail(where, "has an \"id\" that is neither a string nor a number", error);
-    if (id.isEmpty())
+    if (idBytes.empty() && id.isEmpty())
       return fail(where, "has an empty \"id\"", error);
   }
   bool added = false;
-  const unsigned index = builder_.node(id, &added);
+  const unsigned index = id.isNull() ? builder_.node(idBytes, &added) : builder_.node(id, &added);
   if (!added && !notedMerged_) {
-    note(QString("node '%1' is listed twice (%2 among others); its attributes are merged").arg(id.left(80), where));
+    note(QString("node '%1' is listed twice (%2 among others); its attributes are merged")
+             .arg((id.isNull() ? text(idBytes) : id).left(80), where.text()));
     notedMerged_ = true;
   }
   const simdjson::dom::object attributes = data;
@@ -231,25 +264,27 @@ bool Reading::node(element item, const QString& where, bool byPlace, unsigned pl
   return true;
 }
 
-bool Reading::edge(element data, const QString& where, const char* keyName, QString* error) {
-  QString ends[2];
+bool Reading::edge(element data, const Place& where, const char* keyName, QString* error) {
   const char* names[2] = {"source", "target"};
   unsigned nodes[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     element value;
     if (data.at_key(names[i]).get(value) != simdjson::SUCCESS)
       return fail(where, QString("has no \"%1\"").arg(names[i]), error);
-    if (!idText(value, &ends[i]))
+    // A string id is looked up by its bytes, with no conversion.
+    QString end;
+    std::string_view endBytes;
+    if (value.is_string())
+      endBytes = value.get_string().value_unsafe();
+    else if (!idText(value, &end))
       return fail(where, QString("has a \"%1\" that is neither a string nor a number").arg(names[i]), error);
-    if (ends[i].isEmpty())
+    if (endBytes.empty() && end.isEmpty())
       return fail(where, QString("has an empty \"%1\"").arg(names[i]), error);
     bool added = false;
-    // A string id is looked up by its bytes, with no conversion.
-    nodes[i] = value.is_string() ? builder_.node(value.get_string().value_unsafe(), &added)
-                                 : builder_.node(ends[i], &added);
+    nodes[i] = end.isNull() ? builder_.node(endBytes, &added) : builder_.node(end, &added);
     if (added && !notedAdded_) {
       note(QString("%1 names node '%2', which the nodes do not list; such nodes are added")
-               .arg(where, ends[i].left(80)));
+               .arg(where.text(), (end.isNull() ? text(endBytes) : end).left(80)));
       notedAdded_ = true;
     }
   }
@@ -287,7 +322,7 @@ bool Reading::nodeLink(element root, QString* error) {
     anyId = anyId || (item.is_object() && item.at_key("id").error() == simdjson::SUCCESS);
   unsigned place = 0;
   for (element item : nodes) {
-    const QString where = QString("nodes[%1]").arg(place);
+    const Place where{"nodes", place};
     if (!item.is_object())
       return fail(where, "is not an object", error);
     if (!node(item, where, !anyId, place, item, error))
@@ -298,7 +333,7 @@ bool Reading::nodeLink(element root, QString* error) {
     unsigned count = 0;
     const simdjson::dom::array links = linksValue;
     for (element item : links) {
-      const QString where = QString("%1[%2]").arg(linksName).arg(count++);
+      const Place where{linksName, count++};
       if (!item.is_object())
         return fail(where, "is not an object", error);
       if (!edge(item, where, "key", error))
@@ -324,22 +359,22 @@ bool Reading::cytoscape(element root, QString* error) {
   element elements;
   if (root.at_key("elements").get(elements) != simdjson::SUCCESS)
     return fail("the document", "has no \"elements\"", error);
-  std::vector<std::pair<element, QString>> nodes, edges;
+  std::vector<std::pair<element, Place>> nodes, edges;
   if (elements.is_object()) {
     unsigned i = 0;
     simdjson::dom::array list;
     if (elements["nodes"].get(list) == simdjson::SUCCESS)
       for (element item : list)
-        nodes.emplace_back(item, QString("elements.nodes[%1]").arg(i++));
+        nodes.emplace_back(item, Place{"elements.nodes", i++});
     i = 0;
     if (elements["edges"].get(list) == simdjson::SUCCESS)
       for (element item : list)
-        edges.emplace_back(item, QString("elements.edges[%1]").arg(i++));
+        edges.emplace_back(item, Place{"elements.edges", i++});
   } else if (elements.is_array()) {
     unsigned i = 0;
     const simdjson::dom::array list = elements;
     for (element item : list) {
-      const QString where = QString("elements[%1]").arg(i++);
+      const Place where{"elements", i++};
       std::string_view group;
       if (item["group"].get(group) != simdjson::SUCCESS)
         return fail(where, "has no \"group\" (\"nodes\" or \"edges\")", error);

@@ -1,6 +1,9 @@
 #include "PajekReader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -8,6 +11,8 @@
 #include <QStringList>
 
 #include "GraphRecords.h"
+#include "IdTable.h"
+#include "PlainNumber.h"
 #include "TextFile.h"
 
 namespace omx::viewer {
@@ -56,6 +61,80 @@ bool splitLine(const QString& line, QStringList* tokens, QString* problem) {
   return true;
 }
 
+// A line's tokens as byte views, for a line of ASCII (whose blanks are the
+// ones QChar::isSpace() knows): as splitLine() cuts them. Quoted tokens
+// with escapes are unescaped into *scratch, which must have room for the
+// whole line. A quoted token that is empty is a view without data, as
+// splitLine() makes it a null string.
+bool splitAscii(std::string_view line, std::vector<std::string_view>* tokens, std::string* scratch,
+                QString* problem) {
+  tokens->clear();
+  scratch->clear();
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    while (i < n && isSpace(line[i]))
+      ++i;
+    if (i >= n)
+      break;
+    if (line[i] != '"') {
+      const std::size_t begin = i;
+      while (i < n && !isSpace(line[i]))
+        ++i;
+      tokens->push_back(line.substr(begin, i - begin));
+      continue;
+    }
+    ++i;
+    const std::size_t begin = scratch->size();
+    bool closed = false;
+    while (i < n) {
+      const char c = line[i];
+      if (c == '\\' && i + 1 < n && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        scratch->push_back(line[i + 1]);
+        i += 2;
+        continue;
+      }
+      ++i;
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      scratch->push_back(c);
+    }
+    if (!closed) {
+      *problem = "a quoted label that does not end on its line (its closing '\"' is missing)";
+      return false;
+    }
+    const std::size_t size = scratch->size() - begin;
+    tokens->push_back(size ? std::string_view(scratch->data() + begin, size) : std::string_view());
+  }
+  return true;
+}
+
+// A token's text; null for a quoted empty one.
+QString textOf(std::string_view token) {
+  return token.data() ? QString::fromUtf8(token.data(), static_cast<int>(token.size())) : QString();
+}
+
+// A token's number, parsed from its bytes when it is a plain one, else as
+// QString reads it.
+double doubleOf(std::string_view token, bool* ok) {
+  double value = 0.0;
+  if (plainDouble(token, &value)) {
+    *ok = true;
+    return value;
+  }
+  return textOf(token).toDouble(ok);
+}
+
+bool isAscii(std::string_view line) {
+  for (const char c : line)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
 bool parseColor(const QString& name, Color* color) {
   const QColor c(name.toLower());
   if (!c.isValid())
@@ -100,9 +179,11 @@ private:
     return false;
   }
   bool sectionLine(const QString& line, int number, qint64 fileBytes);
-  bool vertexLine(const QStringList& tokens, int number);
-  bool linkLine(const QStringList& tokens, int number);
-  bool vertexNumber(const QString& token, int line, int* vertex);
+  bool vertexLine(const std::vector<std::string_view>& tokens, int number);
+  bool linkLine(const std::vector<std::string_view>& tokens, int number);
+  bool vertexNumber(std::string_view token, int line, int* vertex);
+  // The tokens of a line, trimmed; false with *problem for a broken one.
+  bool split(std::string_view line, QString* problem);
   void build(GraphFileContent* content);
 
   QString path_;
@@ -113,37 +194,68 @@ private:
   std::vector<Vertex> vertices_;
   std::vector<Link> links_;
   bool anyArcs_ = false;
+  std::vector<std::string_view> tokens_; // of the line being read
+  std::string unescaped_;                 // their unescaped bytes
+  std::vector<std::string> wide_;         // their bytes, for a line that is not ASCII
 };
+
+bool Parser::split(std::string_view line, QString* problem) {
+  if (isAscii(line)) {
+    unescaped_.reserve(line.size());
+    return splitAscii(line, &tokens_, &unescaped_, problem);
+  }
+  // Other lines as QString cuts them, with every blank it knows.
+  QStringList tokens;
+  if (!splitLine(QString::fromUtf8(line.data(), static_cast<int>(line.size())), &tokens, problem))
+    return false;
+  wide_.clear();
+  for (const QString& token : tokens)
+    wide_.push_back(token.toStdString());
+  tokens_.clear();
+  for (int i = 0; i < tokens.size(); ++i)
+    tokens_.push_back(tokens[i].isNull() ? std::string_view() : std::string_view(wide_[static_cast<std::size_t>(i)]));
+  return true;
+}
 
 bool Parser::parse(const QByteArray& text, GraphFileContent* content) {
   int number = 0;
-  int start = 0;
-  QStringList tokens;
-  while (start < text.size()) {
-    int end = text.indexOf('\n', start);
-    if (end < 0)
-      end = text.size();
+  const char* p = text.constData();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = nl ? nl : end;
     ++number;
-    const QString line = QString::fromUtf8(text.constData() + start, end - start).trimmed();
-    start = end + 1;
-    if (line.isEmpty() || line.startsWith('%'))
-      continue;
-    if (line.startsWith('*')) {
-      if (!sectionLine(line, number, text.size()))
-        return false;
-      continue;
+    const std::string_view bytes(p, static_cast<std::size_t>(stop - p));
+    p = stop + 1;
+    // Comments and sections by their first non-blank byte; a line that
+    // starts with a blank outside ASCII takes QString's trimming.
+    std::size_t first = 0;
+    while (first < bytes.size() && (bytes[first] == ' ' || (bytes[first] >= '\t' && bytes[first] <= '\r')))
+      ++first;
+    if (first < bytes.size() && (bytes[first] == '%' || bytes[first] == '*' ||
+                                 static_cast<unsigned char>(bytes[first]) >= 0x80)) {
+      const QString line = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())).trimmed();
+      if (line.isEmpty() || line.startsWith('%'))
+        continue;
+      if (line.startsWith('*')) {
+        if (!sectionLine(line, number, text.size()))
+          return false;
+        continue;
+      }
     }
     QString problem;
-    if (!splitLine(line, &tokens, &problem))
+    if (!split(bytes, &problem))
       return fail(number, problem);
+    if (tokens_.empty())
+      continue;
     switch (section_) {
     case Section::None: return fail(number, "a line before any *Vertices, *Arcs or *Edges section");
     case Section::Vertices:
-      if (!vertexLine(tokens, number))
+      if (!vertexLine(tokens_, number))
         return false;
       break;
     default:
-      if (!linkLine(tokens, number))
+      if (!linkLine(tokens_, number))
         return false;
     }
   }
@@ -197,18 +309,21 @@ bool Parser::sectionLine(const QString& line, int number, qint64 fileBytes) {
   return true;
 }
 
-bool Parser::vertexNumber(const QString& token, int line, int* vertex) {
-  bool ok = false;
-  const qlonglong n = token.toLongLong(&ok);
-  if (!ok)
-    return fail(line, QString("'%1' is no vertex number").arg(token.left(80)));
+bool Parser::vertexNumber(std::string_view token, int line, int* vertex) {
+  long long n = 0;
+  if (!plainInteger(token, &n)) {
+    bool ok = false;
+    n = textOf(token).toLongLong(&ok);
+    if (!ok)
+      return fail(line, QString("'%1' is no vertex number").arg(textOf(token).left(80)));
+  }
   if (n < 1 || n > static_cast<qlonglong>(vertices_.size()))
     return fail(line, QString("vertex %1 is not one of the %2 that *Vertices declares").arg(n).arg(vertices_.size()));
   *vertex = static_cast<int>(n - 1);
   return true;
 }
 
-bool Parser::vertexLine(const QStringList& tokens, int number) {
+bool Parser::vertexLine(const std::vector<std::string_view>& tokens, int number) {
   int v = 0;
   if (!vertexNumber(tokens[0], number, &v))
     return false;
@@ -217,25 +332,25 @@ bool Parser::vertexLine(const QStringList& tokens, int number) {
     return fail(number, QString("vertex %1 is listed twice (first on line %2)").arg(v + 1).arg(vertex.line));
   vertex.listed = true;
   vertex.line = number;
-  vertex.label = tokens.size() > 1 ? tokens[1] : QString();
-  int i = 2;
+  vertex.label = tokens.size() > 1 ? textOf(tokens[1]) : QString();
+  std::size_t i = 2;
   double* coordinate[] = {&vertex.x, &vertex.y, &vertex.z};
   for (; i < tokens.size() && vertex.coordinates < 3; ++i) {
     bool ok = false;
-    const double value = tokens[i].toDouble(&ok);
+    const double value = doubleOf(tokens[i], &ok);
     if (!ok)
       break;
     *coordinate[vertex.coordinates++] = value;
   }
   // After the coordinates, a shape (ellipse, box, ...).
   if (i < tokens.size() && vertex.coordinates >= 2)
-    vertex.shape = tokens[i++];
+    vertex.shape = textOf(tokens[i++]);
   for (; i < tokens.size(); ++i)
-    vertex.pairs << tokens[i];
+    vertex.pairs << textOf(tokens[i]);
   return true;
 }
 
-bool Parser::linkLine(const QStringList& tokens, int number) {
+bool Parser::linkLine(const std::vector<std::string_view>& tokens, int number) {
   if (tokens.size() < 2)
     return fail(number, QString("a line of %1 wants two vertex numbers at least")
                             .arg(section_ == Section::Arcs || section_ == Section::ArcsList ? "arcs" : "edges"));
@@ -244,7 +359,7 @@ bool Parser::linkLine(const QStringList& tokens, int number) {
     return false;
   const bool directed = section_ == Section::Arcs || section_ == Section::ArcsList;
   if (section_ == Section::ArcsList || section_ == Section::EdgesList) {
-    for (int i = 1; i < tokens.size(); ++i) {
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
       int to = 0;
       if (!vertexNumber(tokens[i], number, &to))
         return false;
@@ -256,14 +371,14 @@ bool Parser::linkLine(const QStringList& tokens, int number) {
   if (!vertexNumber(tokens[1], number, &to))
     return false;
   Link link{from, to, number, directed, false, 0.0, {}};
-  int i = 2;
+  std::size_t i = 2;
   if (i < tokens.size()) {
-    link.weight = tokens[i].toDouble(&link.hasWeight);
+    link.weight = doubleOf(tokens[i], &link.hasWeight);
     if (link.hasWeight)
       ++i;
   }
   for (; i < tokens.size(); ++i)
-    link.pairs << tokens[i];
+    link.pairs << textOf(tokens[i]);
   links_.push_back(std::move(link));
   return true;
 }
@@ -275,13 +390,17 @@ void Parser::build(GraphFileContent* content) {
   // Labels are the ids when each vertex has one of its own.
   bool labelsAreIds = true;
   {
-    QHash<QString, int> seen;
+    IdTable seen;
+    seen.reserve(vertices_.size());
     for (const Vertex& v : vertices_) {
-      if (v.label.isEmpty() || seen.contains(v.label)) {
+      bool added = false;
+      seen.insert(std::string_view(reinterpret_cast<const char*>(v.label.constData()),
+                                   static_cast<std::size_t>(v.label.size()) * sizeof(QChar)),
+                  &added);
+      if (v.label.isEmpty() || !added) {
         labelsAreIds = false;
         break;
       }
-      seen.insert(v.label, 1);
     }
   }
   if (!labelsAreIds && !vertices_.empty())
@@ -304,22 +423,23 @@ void Parser::build(GraphFileContent* content) {
     if (list.size() % 2)
       records.setText(forNodes, index, list.last(), QString());
   };
+  const QString idName("id"), xName("x"), yName("y"), zName("z"), shapeName("shape"), weightName("weight");
   for (std::size_t i = 0; i < vertices_.size(); ++i) {
     const Vertex& v = vertices_[i];
     const QString number = QString::number(i + 1);
     const int index = records.node(labelsAreIds ? v.label : number);
-    records.setText(true, index, "id", number);
+    records.setText(true, index, idName, number);
     if (!v.label.isEmpty())
       records.setLabel(true, index, v.label);
     if (v.coordinates >= 2) {
-      records.setNumber(true, index, "x", GraphRecords::Type::Double, v.x);
-      records.setNumber(true, index, "y", GraphRecords::Type::Double, v.y);
+      records.setNumber(true, index, xName, GraphRecords::Type::Double, v.x);
+      records.setNumber(true, index, yName, GraphRecords::Type::Double, v.y);
       if (v.coordinates == 3)
-        records.setNumber(true, index, "z", GraphRecords::Type::Double, v.z);
+        records.setNumber(true, index, zName, GraphRecords::Type::Double, v.z);
       records.setPosition(index, v.x, v.y, v.z);
     }
     if (!v.shape.isNull())
-      records.setText(true, index, "shape", v.shape);
+      records.setText(true, index, shapeName, v.shape);
     pairs(true, index, v.pairs);
   }
   for (const Link& link : links_) {
@@ -327,7 +447,7 @@ void Parser::build(GraphFileContent* content) {
     if (anyArcs_ && !link.directed)
       records.setUndirected(index);
     if (link.hasWeight)
-      records.setNumber(false, index, "weight", GraphRecords::Type::Double, link.weight);
+      records.setNumber(false, index, weightName, GraphRecords::Type::Double, link.weight);
     pairs(false, index, link.pairs);
   }
   GraphFileContent built;

@@ -17,8 +17,10 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "BulkBuild.h"
 #include "GraphMLKeys.h"
 #include "GraphMLValueText.h"
+#include "PlainNumber.h"
 
 namespace omx::viewer {
 namespace {
@@ -39,26 +41,67 @@ QString numberAsText(GraphRecords::Type type, double number) {
   return graphml::doubleText(number);
 }
 
+// Whether id is prefix and then the decimal digits of number, without a
+// leading zero (but for 0 itself).
+bool isOrdinal(const QString& id, const QString& prefix, std::size_t number) {
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  if (id.size() != prefix.size() + count || !id.startsWith(prefix))
+    return false;
+  for (int i = 0; i < count; ++i)
+    if (id.at(prefix.size() + i) != QLatin1Char(digits[count - 1 - i]))
+      return false;
+  return true;
+}
+
 // Whether every id is prefix + its place: such ids need not be kept.
 bool idsAreOrdinal(const std::vector<QString>& ids, const QString& prefix) {
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != prefix + QString::number(i))
+    if (!isOrdinal(ids[i], prefix, i))
       return false;
   return true;
+}
+
+// The bytes by which an id is looked up, in *buffer: an ASCII id's own
+// (most ids are, and short ones then fit in the table's slots), any other's
+// UTF-16 after a byte 0xFF, which no ASCII text holds: one id, one key.
+std::string_view keyOf(const QString& id, std::string* buffer) {
+  const QChar* c = id.constData();
+  const auto size = static_cast<std::size_t>(id.size());
+  bool ascii = true;
+  for (std::size_t i = 0; i < size && ascii; ++i)
+    ascii = c[i].unicode() < 0x80;
+  buffer->clear();
+  if (ascii) {
+    buffer->resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+      (*buffer)[i] = static_cast<char>(c[i].unicode());
+  } else {
+    buffer->push_back('\xFF');
+    buffer->append(reinterpret_cast<const char*>(c), size * sizeof(QChar));
+  }
+  return *buffer;
 }
 
 } // namespace
 
 int GraphRecords::node(const QString& id, bool* added) {
-  auto found = nodeIndex_.find(id);
+  bool isNew = false;
+  const unsigned index = nodeIndex_.insert(keyOf(id, &key_), &isNew);
+  if (isNew)
+    nodeIds_.push_back(id);
   if (added)
-    *added = found == nodeIndex_.end();
-  if (found != nodeIndex_.end())
-    return found.value();
-  const int index = nodeCount();
-  nodeIds_.push_back(id);
-  nodeIndex_.insert(id, index);
-  return index;
+    *added = isNew;
+  return static_cast<int>(index);
+}
+
+int GraphRecords::findNode(const QString& id) const {
+  const unsigned index = nodeIndex_.find(keyOf(id, &key_));
+  return index == IdTable::None ? -1 : static_cast<int>(index);
 }
 
 int GraphRecords::addEdge(int source, int target) {
@@ -67,6 +110,29 @@ int GraphRecords::addEdge(int source, int target) {
 }
 
 bool GraphRecords::numberType(const QString& text, Type* type, double* number) {
+  // A plain number is parsed from its bytes, once; any other text as Qt
+  // reads it, which takes more (blanks, a '+', inf, ...).
+  char bytes[64];
+  if (text.size() <= static_cast<int>(sizeof bytes)) {
+    bool latin = true;
+    for (int i = 0; i < text.size() && latin; ++i) {
+      const ushort c = text.at(i).unicode();
+      latin = c < 0x80;
+      bytes[i] = static_cast<char>(c);
+    }
+    const std::string_view plain(bytes, latin ? static_cast<std::size_t>(text.size()) : 0);
+    long long integer = 0;
+    if (latin && plainInteger(plain, &integer)) {
+      *number = static_cast<double>(integer);
+      *type = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max() ? Type::Int
+                                                                                                       : Type::Long;
+      return true;
+    }
+    if (latin && plain.find_first_of(".eE") != std::string_view::npos && plainDouble(plain, number)) {
+      *type = Type::Double;
+      return true;
+    }
+  }
   bool ok = false;
   const qlonglong integer = text.toLongLong(&ok);
   if (ok) {
@@ -247,15 +313,21 @@ void GraphRecords::applyDrawingNames(Graph* g) {
   }
 }
 
-// Adds a node per id and an edge per pair of ends to g, in their order.
-void GraphRecords::addElements(Graph* g, std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const {
+// A new graph of a node per id and an edge per pair of ends, in their
+// order, made in bulk: node i and edge i have id i.
+std::unique_ptr<Graph> GraphRecords::addElements(std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const {
+  std::vector<std::pair<unsigned, unsigned>> ends;
+  ends.reserve(edges_.size());
+  for (const EdgeEnds& e : edges_)
+    ends.emplace_back(static_cast<unsigned>(e.source), static_cast<unsigned>(e.target));
+  std::unique_ptr<Graph> g = bulk::newGraph(static_cast<unsigned>(nodeIds_.size()), ends);
   nodes->reserve(nodeIds_.size());
-  for (std::size_t i = 0; i < nodeIds_.size(); ++i)
-    nodes->push_back(g->addNode());
+  for (unsigned i = 0; i < nodeIds_.size(); ++i)
+    nodes->push_back(omx::node(i));
   edges->reserve(edges_.size());
-  for (const EdgeEnds& ends : edges_)
-    edges->push_back(g->addEdge((*nodes)[static_cast<std::size_t>(ends.source)],
-                                (*nodes)[static_cast<std::size_t>(ends.target)]));
+  for (unsigned i = 0; i < edges_.size(); ++i)
+    edges->push_back(omx::edge(i));
+  return g;
 }
 
 // Starts the schema afresh with the element counts and the node ids, which
@@ -324,30 +396,14 @@ bool GraphRecords::settleDrawingText(Column* c) {
 // Sets the values of a column that is no drawing data on the first count
 // elements of its domain: a StringProperty when it holds text, else a
 // DoubleProperty.
-void GraphRecords::setProperty(const Column& c, std::size_t count, Graph* g, const std::vector<omx::node>& nodes,
-                               const std::vector<omx::edge>& edges) {
-  if (c.hasText) {
-    auto* p = g->getLocalProperty<StringProperty>(c.name.toStdString());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (c.variantOf[i] == GraphMLSchema::Absent)
-        continue;
-      const std::string text = c.texts[i].toStdString();
-      if (c.forNodes)
-        p->setNodeValue(nodes[i], text);
-      else
-        p->setEdgeValue(edges[i], text);
-    }
-  } else {
-    auto* p = g->getLocalProperty<DoubleProperty>(c.name.toStdString());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (c.variantOf[i] == GraphMLSchema::Absent)
-        continue;
-      if (c.forNodes)
-        p->setNodeValue(nodes[i], c.numbers[i]);
-      else
-        p->setEdgeValue(edges[i], c.numbers[i]);
-    }
-  }
+void GraphRecords::setProperty(const Column& c, std::size_t count, Graph* g) {
+  const auto given = [&](std::size_t i) { return c.variantOf[i] != GraphMLSchema::Absent; };
+  if (c.hasText)
+    bulk::setValues(g->getLocalProperty<StringProperty>(c.name.toStdString()), c.forNodes, count, given,
+                    [&](std::size_t i) { return c.texts[i].toStdString(); });
+  else
+    bulk::setValues(g->getLocalProperty<DoubleProperty>(c.name.toStdString()), c.forNodes, count, given,
+                    [&](std::size_t i) { return c.numbers[i]; });
 }
 
 // One property per name: a string one when either domain holds text. Each
@@ -379,7 +435,7 @@ void GraphRecords::buildColumns(Graph* g, const std::vector<omx::node>& nodes, c
       c.numbers.resize(count, 0.0);
       column.values = c.numbers;
     } else {
-      setProperty(c, count, g, nodes, edges);
+      setProperty(c, count, g);
     }
     if (!allFirst)
       column.variantOf = c.variantOf; // still read by applyDrawingNames()
@@ -388,59 +444,36 @@ void GraphRecords::buildColumns(Graph* g, const std::vector<omx::node>& nodes, c
 }
 
 // Sets the sizes, colours and labels of one domain's elements that have them.
-void GraphRecords::applyDrawingOf(int domain, Graph* g, const std::vector<omx::node>& nodes,
-                                  const std::vector<omx::edge>& edges) const {
+void GraphRecords::applyDrawingOf(int domain, Graph* g) const {
   const Drawing& d = drawing_[domain];
   const bool forNodes = domain == 0;
-  if (!d.hasSize.empty()) {
-    auto* size = g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY);
-    for (std::size_t i = 0; i < d.hasSize.size(); ++i) {
-      if (!d.hasSize[i])
-        continue;
-      const Size s{d.size[3 * i], d.size[3 * i + 1], d.size[3 * i + 2]};
-      if (forNodes)
-        size->setNodeValue(nodes[i], s);
-      else
-        size->setEdgeValue(edges[i], s);
-    }
-  }
-  if (!d.hasColor.empty()) {
-    auto* color = g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY);
-    for (std::size_t i = 0; i < d.hasColor.size(); ++i) {
-      if (!d.hasColor[i])
-        continue;
-      if (forNodes)
-        color->setNodeValue(nodes[i], d.color[i]);
-      else
-        color->setEdgeValue(edges[i], d.color[i]);
-    }
-  }
-  if (!d.hasLabel.empty()) {
-    auto* label = g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY);
-    for (std::size_t i = 0; i < d.hasLabel.size(); ++i) {
-      if (!d.hasLabel[i])
-        continue;
-      if (forNodes)
-        label->setNodeValue(nodes[i], d.label[i].toStdString());
-      else
-        label->setEdgeValue(edges[i], d.label[i].toStdString());
-    }
-  }
+  if (!d.hasSize.empty())
+    bulk::setValues(
+        g->getLocalProperty<SizeProperty>(GlGraphInputData::SIZE_PROPERTY), forNodes, d.hasSize.size(),
+        [&](std::size_t i) { return d.hasSize[i] != 0; },
+        [&](std::size_t i) { return Size{d.size[3 * i], d.size[3 * i + 1], d.size[3 * i + 2]}; });
+  if (!d.hasColor.empty())
+    bulk::setValues(
+        g->getLocalProperty<ColorProperty>(GlGraphInputData::COLOR_PROPERTY), forNodes, d.hasColor.size(),
+        [&](std::size_t i) { return d.hasColor[i] != 0; }, [&](std::size_t i) { return d.color[i]; });
+  if (!d.hasLabel.empty())
+    bulk::setValues(
+        g->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY), forNodes, d.hasLabel.size(),
+        [&](std::size_t i) { return d.hasLabel[i] != 0; }, [&](std::size_t i) { return d.label[i].toStdString(); });
 }
 
 // Sets the drawing data on g: node positions, then each domain's sizes,
 // colours and labels; content says whether positions and sizes were read.
-void GraphRecords::applyDrawing(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
-                                GraphFileContent* content) const {
-  auto* layout = g->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY);
+void GraphRecords::applyDrawing(Graph* g, GraphFileContent* content) const {
   const Drawing& nd = drawing_[0];
-  for (std::size_t i = 0; i < nd.hasPosition.size(); ++i)
-    if (nd.hasPosition[i])
-      layout->setNodeValue(nodes[i], Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]});
+  bulk::setValues(
+      g->getLocalProperty<LayoutProperty>(GlGraphInputData::LAYOUT_PROPERTY), true, nd.hasPosition.size(),
+      [&](std::size_t i) { return nd.hasPosition[i] != 0; },
+      [&](std::size_t i) { return Coord{nd.position[3 * i], nd.position[3 * i + 1], nd.position[3 * i + 2]}; });
   content->positionsRead = !nd.hasPosition.empty();
   content->sizesRead = !nd.hasSize.empty();
   for (int domain = 0; domain < 2; ++domain)
-    applyDrawingOf(domain, g, nodes, edges);
+    applyDrawingOf(domain, g);
 }
 
 // Arrowheads: on every edge of a directed graph but those set undirected.
@@ -464,15 +497,14 @@ void GraphRecords::noteLeftOut(GraphFileContent* content, const QString& path) c
 }
 
 void GraphRecords::build(GraphFileContent* content, const QString& path) {
-  std::unique_ptr<Graph> g(newGraph());
   std::vector<omx::node> nodes;
   std::vector<omx::edge> edges;
-  addElements(g.get(), &nodes, &edges);
+  std::unique_ptr<Graph> g = addElements(&nodes, &edges);
   describeIds(&content->schema, nodes.size(), edges.size());
   labelsFromNames();
   buildColumns(g.get(), nodes, edges, &content->schema);
   applyDrawingNames(g.get());
-  applyDrawing(g.get(), nodes, edges, content);
+  applyDrawing(g.get(), content);
   applyArrows(g.get(), edges);
   content->graph = std::move(g);
   noteLeftOut(content, path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <ormel/Color.h>
 
 #include "GraphFileFormat.h"
+#include "IdTable.h"
 
 namespace omx {
 class Graph;
@@ -45,7 +47,7 @@ public:
   // (*added says which, when not null).
   int node(const QString& id, bool* added = nullptr);
   // -1 when no node has that id.
-  int findNode(const QString& id) const { return nodeIndex_.value(id, -1); }
+  int findNode(const QString& id) const;
   int addEdge(int source, int target);
   // Sets an edge's ends, for a reader that knows them only later.
   void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
@@ -91,22 +93,19 @@ private:
   // Every graph has sizes, as one that GraphMLReader builds has: g gets them.
   void applyDrawingNames(Graph* g);
   // The steps of build(), in their order.
-  void addElements(Graph* g, std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const;
+  std::unique_ptr<Graph> addElements(std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const;
   void describeIds(GraphMLSchema* schema, std::size_t nodes, std::size_t edges);
   void labelsFromNames();
   void buildColumns(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
                     GraphMLSchema* schema);
-  void applyDrawing(Graph* g, const std::vector<omx::node>& nodes, const std::vector<omx::edge>& edges,
-                    GraphFileContent* content) const;
+  void applyDrawing(Graph* g, GraphFileContent* content) const;
   void applyArrows(Graph* g, const std::vector<omx::edge>& edges) const;
   void noteLeftOut(GraphFileContent* content, const QString& path) const;
   // Parts of those steps.
   static void numbersAsTexts(Column* c);
   bool settleDrawingText(Column* c);
-  static void setProperty(const Column& c, std::size_t count, Graph* g, const std::vector<omx::node>& nodes,
-                          const std::vector<omx::edge>& edges);
-  void applyDrawingOf(int domain, Graph* g, const std::vector<omx::node>& nodes,
-                      const std::vector<omx::edge>& edges) const;
+  static void setProperty(const Column& c, std::size_t count, Graph* g);
+  void applyDrawingOf(int domain, Graph* g) const;
   // Whether values of name are left out (noted at build()).
   bool leftOut(const QString& name);
   Column& column(bool forNodes, const QString& name);
@@ -119,7 +118,8 @@ private:
   QStringList leftOut_;
   std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
-  QHash<QString, int> nodeIndex_;
+  IdTable nodeIndex_;
+  mutable std::string key_; // the key of the id being looked up
   std::vector<EdgeEnds> edges_;
   std::vector<Column> columns_;
   QHash<QString, int> columnIndex_[2]; // by name, on nodes and on edges

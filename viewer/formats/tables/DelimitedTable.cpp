@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include "FileHead.h"
+#include "PlainNumber.h"
 
 namespace omx::viewer {
 namespace {
@@ -511,6 +512,15 @@ bool DelimitedTable::number(std::string_view text, Type type, double* value) con
     *value = static_cast<double>(v);
     return true;
   }
+  // Most cells are plain numbers: those are parsed without a copy, as
+  // strtod would read them; integers past 15 digits take the long way.
+  if (text.size() <= 15 || text.find_first_of(".eE") != std::string_view::npos) {
+    double plain = 0.0;
+    if (plainDouble(text, &plain)) {
+      *value = plain;
+      return true;
+    }
+  }
   std::string copy(text);
   if (dialect_.kind == TableDialect::Kind::Delimited && dialect_.delimiter == ';' &&
       copy.find('.') == std::string::npos && std::count(copy.begin(), copy.end(), ',') == 1)
@@ -530,20 +540,44 @@ bool DelimitedTable::number(std::string_view text, Type type, double* value) con
   return true;
 }
 
+bool DelimitedTable::number(std::size_t row, int column, Type type, double* value) const {
+  const auto c = static_cast<std::size_t>(column);
+  if (c < values_.size() && !values_[c].empty() && types_[c] == type) {
+    if (cell(row, column).empty())
+      return false;
+    *value = values_[c][row];
+    return true;
+  }
+  return number(cell(row, column), type, value);
+}
+
+// Each column's type, and the values of the columns of numbers, each
+// number parsed once (those met before a column turns out to hold doubles
+// again as doubles: "-0" is 0 as an integer, -0 as a double).
 void DelimitedTable::detectTypes() {
   types_.assign(names_.size(), Type::Long);
-  double value = 0;
+  values_.assign(names_.size(), std::vector<double>());
   for (std::size_t c = 0; c < names_.size(); ++c) {
     Type type = Type::Long;
+    std::vector<double>& values = values_[c];
+    values.assign(rowCount(), 0.0);
     for (std::size_t r = 0; r < rowCount() && type != Type::String; ++r) {
       const std::string_view text = cell(r, static_cast<int>(c));
       if (text.empty())
         continue;
-      if (type == Type::Long && !number(text, Type::Long, &value))
+      if (type == Type::Long && !number(text, Type::Long, &values[r])) {
         type = Type::Double;
-      if (type == Type::Double && !number(text, Type::Double, &value))
+        for (std::size_t before = 0; before < r; ++before) {
+          const std::string_view earlier = cell(before, static_cast<int>(c));
+          if (!earlier.empty())
+            number(earlier, Type::Double, &values[before]);
+        }
+      }
+      if (type == Type::Double && !number(text, Type::Double, &values[r]))
         type = Type::String;
     }
+    if (type == Type::String)
+      std::vector<double>().swap(values);
     types_[c] = type;
   }
 }

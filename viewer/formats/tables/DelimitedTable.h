@@ -74,6 +74,9 @@ public:
   // A number's value when text is one of that type (a double: any finite
   // number, also written with a decimal comma in a semicolon table).
   bool number(std::string_view text, Type type, double* value) const;
+  // The number in a cell, as number() reads it; a cell of a column of that
+  // detected type is not parsed again.
+  bool number(std::size_t row, int column, Type type, double* value) const;
 
 private:
   struct Cell {
@@ -102,6 +105,9 @@ private:
   std::vector<int> lines_;
   std::vector<QString> names_;
   std::vector<Type> types_;
+  // Per column of numbers, the value of each row as detectTypes() parsed
+  // it (0 for an empty cell); empty for the others.
+  std::vector<std::vector<double>> values_;
 };
 
 } // namespace omx::viewer

@@ -63,7 +63,7 @@ bool setValues(const DelimitedTable& table, std::size_t row, unsigned element, c
     const Type type = uses[c].role == Role::Property ? uses[c].type : Type::Double;
     double value = 0;
     if (type == Type::Long || type == Type::Double) {
-      if (!table.number(cell, type, &value)) {
+      if (!table.number(row, static_cast<int>(c), type, &value)) {
         *error = QString("%1:%2: column '%3' holds '%4', which is not %5")
                      .arg(table.path())
                      .arg(table.line(row))
@@ -146,6 +146,7 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
                                       return u.role == Role::Id;
                                     }) - uses.begin());
     const std::vector<int> columns = propertyColumns(nodes, uses, true, &builder);
+    builder.reserveNodes(nodes.rowCount());
     for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
       const std::string_view cell = nodes.cell(r, id);
       if (cell.empty()) {
@@ -187,7 +188,10 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       target = static_cast<int>(c);
   }
   const std::vector<int> columns = propertyColumns(edges, uses, false, &builder);
-  builder.reserveNodes(builder.nodeCount() + edges.rowCount());
+  // Without a node table the edges name every node: room for as many as
+  // their rows, at a guess. A node table has named most of them.
+  if (nodeFile.isEmpty())
+    builder.reserveNodes(edges.rowCount());
   std::size_t declared = 0;
   for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
     // LGL's nodes, in the order the file names them, those without edges too.

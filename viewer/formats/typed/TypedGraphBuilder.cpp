@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 #include <QLocale>
 
@@ -13,6 +14,7 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "BulkBuild.h"
 #include "GraphMLNames.h"
 #include "GraphMLValueText.h"
 
@@ -59,27 +61,13 @@ QString TypedGraphBuilder::text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-std::string_view TypedGraphBuilder::keep(std::string_view bytes) {
-  if (blockUsed_ + bytes.size() > blockSize_) {
-    blockSize_ = std::max<std::size_t>(bytes.size(), 1 << 16);
-    idBlocks_.emplace_back(new char[blockSize_]);
-    blockUsed_ = 0;
-  }
-  char* at = idBlocks_.back().get() + blockUsed_;
-  std::copy(bytes.begin(), bytes.end(), at);
-  blockUsed_ += bytes.size();
-  return std::string_view(at, bytes.size());
-}
-
 unsigned TypedGraphBuilder::node(std::string_view id, bool* added) {
-  const auto found = nodeOf_.find(id);
+  bool isNew = false;
+  const unsigned index = nodeOf_.insert(id, &isNew);
+  if (isNew)
+    nodeIds_.push_back(text(id));
   if (added)
-    *added = found == nodeOf_.end();
-  if (found != nodeOf_.end())
-    return found->second;
-  const auto index = static_cast<unsigned>(nodeIds_.size());
-  nodeOf_.emplace(keep(id), index);
-  nodeIds_.push_back(text(id));
+    *added = isNew;
   return index;
 }
 
@@ -176,29 +164,19 @@ void TypedGraphBuilder::buildColumn(const Column& column, Graph* graph, GraphMLS
     out.values.assign(count, 0.0);
     std::copy_n(column.numbers.begin(), std::min<std::size_t>(count, column.numbers.size()), out.values.begin());
   } else if (column.anyText) {
-    auto* texts = graph->getLocalProperty<StringProperty>(name);
-    for (unsigned i = 0; i < count && i < column.typeOf.size(); ++i) {
-      const std::uint8_t type = column.typeOf[i];
-      if (type == NoValue)
-        continue;
-      const std::string text = (type == std::uint8_t(Type::Long) || type == std::uint8_t(Type::Double))
-                                   ? numberText(column.numbers[i], static_cast<Type>(type)).toStdString()
-                                   : column.texts[i].toStdString();
-      if (column.forNodes)
-        texts->setNodeValue(omx::node(i), text);
-      else
-        texts->setEdgeValue(omx::edge(i), text);
-    }
+    bulk::setValues(
+        graph->getLocalProperty<StringProperty>(name), column.forNodes, std::min<std::size_t>(count, column.typeOf.size()),
+        [&](std::size_t i) { return column.typeOf[i] != NoValue; },
+        [&](std::size_t i) {
+          const std::uint8_t type = column.typeOf[i];
+          return (type == std::uint8_t(Type::Long) || type == std::uint8_t(Type::Double))
+                     ? numberText(column.numbers[i], static_cast<Type>(type)).toStdString()
+                     : column.texts[i].toStdString();
+        });
   } else {
-    auto* numbers = graph->getLocalProperty<DoubleProperty>(name);
-    for (unsigned i = 0; i < count && i < column.typeOf.size(); ++i) {
-      if (column.typeOf[i] == NoValue)
-        continue;
-      if (column.forNodes)
-        numbers->setNodeValue(omx::node(i), column.numbers[i]);
-      else
-        numbers->setEdgeValue(omx::edge(i), column.numbers[i]);
-    }
+    bulk::setValues(
+        graph->getLocalProperty<DoubleProperty>(name), column.forNodes, std::min<std::size_t>(count, column.typeOf.size()),
+        [&](std::size_t i) { return column.typeOf[i] != NoValue; }, [&](std::size_t i) { return column.numbers[i]; });
   }
   schema->columns.push_back(std::move(out));
 }
@@ -285,12 +263,14 @@ void TypedGraphBuilder::applyPositions(Graph* graph, GraphFileContent* content) 
   };
   content->positionsRead = !placed_.empty() || (xColumn && yColumn);
   if (content->positionsRead) {
-    for (unsigned i = 0; i < nodeCount(); ++i) {
-      const bool own = i < placed_.size() && placed_[i];
-      const double x = own ? xs_[i] : valueOf(xColumn, i);
-      const double y = own ? ys_[i] : valueOf(yColumn, i);
-      layout->setNodeValue(omx::node(i), Coord{static_cast<float>(x), static_cast<float>(y), 0.0f});
-    }
+    bulk::setValues(
+        layout, true, nodeCount(), [](std::size_t) { return true; },
+        [&](std::size_t i) {
+          const bool own = i < placed_.size() && placed_[i];
+          const double x = own ? xs_[i] : valueOf(xColumn, static_cast<unsigned>(i));
+          const double y = own ? ys_[i] : valueOf(yColumn, static_cast<unsigned>(i));
+          return Coord{static_cast<float>(x), static_cast<float>(y), 0.0f};
+        });
   }
 }
 
@@ -301,15 +281,14 @@ void TypedGraphBuilder::applyLabels(Graph* graph) const {
     if (found == columnOf_[0].end())
       continue;
     const Column& c = columns_[static_cast<std::size_t>(found->second)];
-    auto* label = graph->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY);
-    for (unsigned i = 0; i < nodeCount() && i < c.typeOf.size(); ++i) {
-      const std::uint8_t type = c.typeOf[i];
-      if (type == NoValue)
-        continue;
-      const bool number = type == std::uint8_t(Type::Long) || type == std::uint8_t(Type::Double);
-      label->setNodeValue(omx::node(i), (number ? numberText(c.numbers[i], static_cast<Type>(type)) : c.texts[i])
-                                            .toStdString());
-    }
+    bulk::setValues(
+        graph->getLocalProperty<StringProperty>(GlGraphInputData::LABEL_PROPERTY), true,
+        std::min<std::size_t>(nodeCount(), c.typeOf.size()), [&](std::size_t i) { return c.typeOf[i] != NoValue; },
+        [&](std::size_t i) {
+          const std::uint8_t type = c.typeOf[i];
+          const bool number = type == std::uint8_t(Type::Long) || type == std::uint8_t(Type::Double);
+          return (number ? numberText(c.numbers[i], static_cast<Type>(type)) : c.texts[i]).toStdString();
+        });
     break;
   }
 }
@@ -318,11 +297,7 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   markTextColumns();
   if (!checkColumns(error))
     return false;
-  std::unique_ptr<Graph> graph(newGraph());
-  for (unsigned i = 0; i < nodeCount(); ++i)
-    graph->addNode();
-  for (const auto& [source, target] : ends_)
-    graph->addEdge(omx::node(source), omx::node(target));
+  std::unique_ptr<Graph> graph = bulk::newGraph(nodeCount(), ends_);
 
   describeIds(&content->schema);
   shareTextAcrossDomains();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include <QString>
 
 #include "GraphFileFormat.h"
+#include "IdTable.h"
 
 namespace omx::viewer {
 
@@ -80,12 +80,7 @@ private:
   void applyPositions(Graph* graph, GraphFileContent* content) const;
   void applyLabels(Graph* graph) const;
 
-  // The ids' bytes, in blocks that never move, which nodeOf_'s keys view.
-  std::string_view keep(std::string_view bytes);
-  std::vector<std::unique_ptr<char[]>> idBlocks_;
-  std::size_t blockUsed_ = 0;
-  std::size_t blockSize_ = 0;
-  std::unordered_map<std::string_view, unsigned> nodeOf_;
+  IdTable nodeOf_;
   std::vector<QString> nodeIds_;
   std::vector<std::pair<unsigned, unsigned>> ends_;
   std::vector<QString> edgeIds_;

@@ -39,6 +39,13 @@ public:
   node addNode();
   // Invalid edge when either end is not a node of this graph.
   edge addEdge(node source, node target);
+  // count new nodes (edges between the given ends, in their order), as
+  // that many addNode() (addEdge()) calls add them, with consecutive ids:
+  // the first of them, invalid when none is added. addEdges adds nothing
+  // when any end is not a node of this graph. For readers that build a
+  // whole graph at once: the storage grows once, not per element.
+  node addNodes(unsigned count);
+  edge addEdges(const std::vector<std::pair<node, node>>& ends);
   // On a subgraph: add an element that the super graph already has (an edge
   // brings its ends along). Ignored on the root, for an element the super
   // graph lacks, and for one this graph already has.
@@ -126,6 +133,10 @@ private:
   bool edgeIn(unsigned id) const { return id < edgeIn_.size() && edgeIn_[id] != 0; }
   void insertNode(unsigned id);
   void insertEdge(unsigned id);
+  void insertNodes(unsigned first, unsigned count);
+  void insertEdges(unsigned first, unsigned count);
+  // This graph and those above it, the root first.
+  std::vector<Graph*> pathFromRoot();
   void removeNode(unsigned id);
   void removeEdge(unsigned id);
 
