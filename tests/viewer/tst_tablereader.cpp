@@ -95,6 +95,9 @@ void tst_TableReader::detection_data() {
                                             << "s|t|w" << "string string long";
   QTest::newRow("nan and hex are text") << QByteArray("a,b,nan\nb,c,0x10\n") << "comma-separated"
                                         << "column 1|column 2|weight" << "string string string";
+  QTest::newRow("NetworkX write_edgelist: a dictionary of attributes, commas in it")
+      << QByteArray("1 2 {'weight': 3, 'kind': 'a'}\n2 3 {'weight': 0.5, 'kind': 'b, c'}\n")
+      << "separated by spaces" << "column 1|column 2|attributes" << "long long string";
   QTest::newRow("four columns without a header") << QByteArray("a,b,1,x\nb,c,2,y\n") << "comma-separated"
                                                  << "column 1|column 2|weight|column 4"
                                                  << "string string long string";
@@ -170,6 +173,20 @@ void tst_TableReader::keeps_data() {
   QTest::newRow("NetworkX write_edgelist, tab, a data column")
       << "tables/networkx-columns.tsv" << "" << "alice bob carol dave" << "alice>bob bob>carol carol>alice dave>dave"
       << "weight" << false << "double:3|1.5|2|7" << "double";
+  // write_edgelist's default: the attributes of each edge as a Python
+  // dictionary, typed as read_edgelist reads them.
+  QTest::newRow("NetworkX write_edgelist with data: integers and floats")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "weight" << false
+      << "double:3|0|0.5|0" << "long,double";
+  QTest::newRow("NetworkX write_edgelist with data: strings with blanks, commas, quotes")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "kind" << false
+      << "string:a||two words, one comma|it's" << "string";
+  QTest::newRow("NetworkX write_edgelist with data: booleans")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "flag" << false
+      << "string:||true|false" << "boolean";
+  QTest::newRow("NetworkX write_edgelist with data: a list as its text")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "tags" << false
+      << "string:|[1, 2]||" << "string";
   QTest::newRow("igraph write_ncol, parallel edges")
       << "tables/igraph.ncol" << "" << "a b c" << "a>b a>c b>c c>a a>b" << "weight" << false
       << "double:1|2.5|3|0.5|4" << "double";
@@ -288,6 +305,14 @@ void tst_TableReader::errors_data() {
       << QByteArray("source,target,viewColor\na,b,red\n") << QByteArray()
       << "e.csv: edge attribute 'viewColor' is named as the viewer's own drawing, and the viewer takes that name "
          "for its drawing data; rename it";
+  QTest::newRow("a dictionary without a colon")
+      << QByteArray("1 2 {'weight' 3}\n") << QByteArray()
+      << "e.csv:1: column 'attributes' holds '{'weight' 3}', which is not a Python dictionary of attributes: "
+         "no ':' after a key at character 11";
+  QTest::newRow("a dictionary with a value Python cannot read")
+      << QByteArray("1 2 {'weight': inf}\n") << QByteArray()
+      << "e.csv:1: column 'attributes' holds '{'weight': inf}', which is not a Python dictionary of attributes: "
+         "'inf' is no value (a string, a number, True or False) at character 12";
   QTest::newRow("a node listed twice") << QByteArray("a,b\n") << QByteArray("id,v\na,1\na,2\n")
                                        << "n.csv:3: node 'a' is listed twice";
   QTest::newRow("a node without an id") << QByteArray("a,b\n") << QByteArray("id,v\n,1\n")
