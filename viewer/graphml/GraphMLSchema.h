@@ -99,6 +99,17 @@ struct GraphMLSchema {
     return const_cast<GraphValue*>(static_cast<const GraphMLSchema*>(this)->graphValue(name));
   }
 
+  // The graph's name for a window title: its value "name", else "title",
+  // else "label", a line of text; empty when it has none.
+  QString graphName() const {
+    for (const char* key : {"name", "title", "label"}) {
+      const GraphValue* value = graphValue(key);
+      if (value && value->hasValue && !value->text.trimmed().isEmpty())
+        return value->text.simplified();
+    }
+    return QString();
+  }
+
   // Whether the file said its edges are directed, also when it has none:
   // Unknown when it said nothing, and then the edges' arrowheads decide.
   enum class Direction : std::uint8_t { Unknown, Directed, Undirected };
