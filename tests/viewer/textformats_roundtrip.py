@@ -4,8 +4,9 @@ the original with the tool that wrote it (NetworkX's read_gml with the ids as
 node names, igraph's Read_GML; ...) and the save with the same tool's GraphML
 reader: both must give the same node ids, the same edges as many times, the
 same directedness and the same attributes with the same values and Python
-types, and the same attributes of the graph itself (but DOT's, which
-NetworkX nests under "graph", "node" and "edge"). Nested GML lists are compared as the viewer names them ("outer.inner",
+types, and the same attributes of the graph itself (for DOT the graph's
+name and attributes, not NetworkX's copies of the defaults under "graph",
+"node" and "edge"). Nested GML lists are compared as the viewer names them ("outer.inner",
 a repeated key "key.2"); the graphics keys that the viewer draws (node x, y,
 z, w, h, d, fill; edge width, fill) and the viewer's own view... keys are
 left out: tst_textformats checks the drawing.
@@ -77,8 +78,7 @@ def kept(data, kind):
             if k not in DRAWN[kind] and not k.startswith("view") and k != "cluster"}
 
 
-def networkx_view(g, flat, graph=True):
-    """graph: whether the graph's own attributes are compared."""
+def networkx_view(g, flat):
     nodes = {str(n): kept(flatten(d) if flat else d, "node") for n, d in g.nodes(data=True)}
     edges = []
     if g.is_multigraph():
@@ -89,7 +89,7 @@ def networkx_view(g, flat, graph=True):
         ends = (str(u), str(v)) if g.is_directed() else tuple(sorted((str(u), str(v))))
         edges.append((ends, kept(flatten(d) if flat else d, "edge")))
     own = {k: v for k, v in g.graph.items() if k not in ("node_default", "edge_default")}
-    return g.is_directed(), nodes, edges, (flatten(own) if flat else own) if graph else None
+    return g.is_directed(), nodes, edges, flatten(own) if flat else own
 
 
 def igraph_view(g):
@@ -109,7 +109,10 @@ def original_view(path, tool):
     if tool == "networkx-gml":
         return networkx_view(nx.read_gml(path, label="id"), True)
     if tool == "networkx-dot":
-        return networkx_view(nx.nx_agraph.read_dot(path), False, graph=False)
+        g = nx.nx_agraph.read_dot(path)
+        for defaults in ("graph", "node", "edge"):
+            g.graph.pop(defaults, None)
+        return networkx_view(g, False)
     if tool == "networkx-pajek":
         g = nx.read_pajek(path)
         # read_pajek makes every graph a multigraph; one without parallel
@@ -144,12 +147,10 @@ def difference(original, saved):
     saved_directed, saved_nodes, saved_edges, saved_graph = saved
     if directed != saved_directed:
         return "directed %s against %s" % (directed, saved_directed)
-    if graph is not None:
-        # NetworkX's GraphML reader reads an empty <data> as no value, in its
-        # own round trip too (yEd's graph label "").
-        graph = {k: v for k, v in graph.items() if v != ""}
-    if graph is not None and (graph.keys() != saved_graph.keys() or
-                              any(not same(v, saved_graph[k]) for k, v in graph.items())):
+    # NetworkX's GraphML reader reads an empty <data> as no value, in its
+    # own round trip too (yEd's graph label "").
+    graph = {k: v for k, v in graph.items() if v != ""}
+    if graph.keys() != saved_graph.keys() or any(not same(v, saved_graph[k]) for k, v in graph.items()):
         return "the graph's attributes %r against %r" % (graph, saved_graph)
     if list(nodes) != list(saved_nodes):
         return "node ids %s against %s" % (list(nodes)[:10], list(saved_nodes)[:10])

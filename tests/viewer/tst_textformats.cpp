@@ -307,7 +307,9 @@ void tst_TextFormats::keepsTheGraphsOwnValues_data() {
                                 << "undirected";
   QTest::newRow("gml without edges") << "gml/networkx-nodes-only.gml" << "name:string=lonely" << "undirected";
   QTest::newRow("gml igraph: numbers are reals") << "gml/igraph.gml" << "" << "directed";
-  QTest::newRow("dot graph attributes") << "dot/laidout.gv" << "bb:string=0,0,205,272" << "directed";
+  QTest::newRow("dot graph attributes") << "dot/laidout.gv" << "name:string=G bb:string=0,0,205,272" << "directed";
+  QTest::newRow("dot strict, a quoted name") << "dot/strict.gv" << "name:string=two words" << "undirected";
+  QTest::newRow("dot anonymous") << "dot/networkx.dot" << "" << "undirected";
   QTest::newRow("pajek network name") << "pajek/handwritten.net" << "name:string=Friends" << "directed";
   QTest::newRow("pajek edges only") << "pajek/igraph.net" << "" << "undirected";
 }

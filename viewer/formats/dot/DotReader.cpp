@@ -138,7 +138,11 @@ void Builder::build(GraphFileContent* content) {
   records_.build(&built, path_);
   built.schema.direction =
       agisdirected(g_) ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
-  // DOT's values are text, the graph's as any other.
+  // DOT's values are text, the graph's as any other; its name first, as
+  // NetworkX's read_dot names the graph (cgraph names an anonymous one "%N").
+  const QString name = text(agnameof(g_));
+  if (!name.isEmpty() && !name.startsWith('%'))
+    built.schema.setGraphValue("name", "string", name);
   for (Agsym_t* s : symbols(g_, AGRAPH)) {
     const QString value = text(agxget(g_, s));
     if (value != text(s->defval) || !value.isEmpty())
