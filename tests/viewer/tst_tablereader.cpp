@@ -30,6 +30,8 @@ private slots:
   void cells();
   void keeps_data();
   void keeps();
+  void readsPythonDictionaries_data();
+  void readsPythonDictionaries();
   void columnUses();
   void undirected();
   void errors_data();
@@ -243,6 +245,40 @@ void tst_TableReader::keeps() {
   QCOMPARE(content.positionsRead, !nodes.isEmpty());
   if (!nodes.isEmpty())
     QCOMPARE(omx::test::positions(content), QString("0,0 100.5,0 50,80 -20,40 200,200"));
+}
+
+// The dictionary column as Python's literal_eval reads it (each expectation
+// is what Python gives).
+void tst_TableReader::readsPythonDictionaries_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("property");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("types");
+  QTest::newRow("escapes") << QByteArray(R"(a b {'note': 'a\'b\tc\x41\u00e9\\'})") << "note"
+                           << QString::fromUtf8("string:a'b\tcAé\\") << "string";
+  QTest::newRow("double quotes, a key given twice, a trailing comma")
+      << QByteArray(R"(a b {"k": "x", "k": "y",})") << "k" << "string:y" << "string";
+  QTest::newRow("a nested dictionary as its text") << QByteArray("a b {'d': {'a': [1, (2, 3)]}, 'n': None}") << "d"
+                                                    << "string:{'a': [1, (2, 3)]}" << "string";
+  QTest::newRow("None as its text") << QByteArray("a b {'d': 1, 'n': None}") << "n" << "string:None" << "string";
+  QTest::newRow("negative numbers and exponents") << QByteArray("a b {'f': 1e-05}\nb c {'f': -2}") << "f"
+                                                  << "double:1e-05|-2" << "double,long";
+  QTest::newRow("runs of blanks are one space") << QByteArray("a b {'s':   'x    y'}") << "s" << "string:x y"
+                                                << "string";
+}
+
+void tst_TableReader::readsPythonDictionaries() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, property);
+  QFETCH(QString, values);
+  QFETCH(QString, types);
+  TableImport import;
+  import.edgeFile = write("e.edgelist", line + '\n');
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::values(content, property, false), values);
+  QCOMPARE(omx::test::schemaTypes(content, property, false), types);
 }
 
 // The import dialog's choices: columns swapped, ignored, typed otherwise.

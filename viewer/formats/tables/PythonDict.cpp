@@ -79,9 +79,10 @@ bool Reader::string(QString* out, QString* error) {
     }
     if (hexDigits > 0) {
       unsigned code = 0;
-      const auto [ptr, ec] = std::from_chars(text_.data() + at_, text_.data() + std::min(text_.size(), at_ + hexDigits),
-                                             code, 16);
-      if (ec != std::errc() || ptr != text_.data() + at_ + hexDigits || code > 0x10FFFF)
+      const bool room = at_ + static_cast<std::size_t>(hexDigits) <= text_.size();
+      const char* digits = text_.data() + at_;
+      const auto [ptr, ec] = std::from_chars(digits, room ? digits + hexDigits : digits, code, 16);
+      if (!room || ec != std::errc() || ptr != digits + hexDigits || code > 0x10FFFF)
         return fail(QString("a \\%1 escape without %2 hexadecimal digits").arg(e).arg(hexDigits), error);
       at_ += hexDigits;
       appendCode(&bytes, code);
