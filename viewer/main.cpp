@@ -137,10 +137,13 @@ int saveStartGraph(const ViewerOptions& options, const StartGraph& start) {
   for (const QString& message : start.messages)
     Console::printError(message);
   QString error;
-  if (!omx::viewer::GraphSaver::save(start.graph.get(), &start.schema, options.saveFile(), &error)) {
+  QStringList notes;
+  if (!omx::viewer::GraphSaver::save(start.graph.get(), &start.schema, options.saveFile(), &error, &notes)) {
     Console::printError(error);
     return 1;
   }
+  for (const QString& note : notes)
+    Console::printError(note);
   std::printf("Saved to %s\n", qPrintable(QFileInfo(options.saveFile()).absoluteFilePath()));
   return 0;
 }

@@ -92,4 +92,19 @@ inline QString arrows(const viewer::GraphFileContent& c) {
   return out.join(' ');
 }
 
+// "title:string=karate year:long=1977": the graph's own values, a value
+// given only by a key's default as "name:type=(default text)".
+inline QString graphValues(const viewer::GraphMLSchema& schema) {
+  QStringList out;
+  for (const auto& v : schema.graphValues)
+    out << QString("%1:%2=%3").arg(v.name, v.type, v.hasValue ? v.text : "(default " + v.defaultText + ')');
+  return out.join(' ');
+}
+
+// "directed", "undirected" or "unknown": what the file said of its edges.
+inline QString direction(const viewer::GraphMLSchema& schema) {
+  using D = viewer::GraphMLSchema::Direction;
+  return schema.direction == D::Directed ? "directed" : schema.direction == D::Undirected ? "undirected" : "unknown";
+}
+
 } // namespace omx::test

@@ -9,7 +9,9 @@ in the properties the viewer's GEXF reader names; those are turned back into
 NetworkX's values here with the types of the original file. viz data of the
 original must be in the GEXF save as it was (a colour's alpha to the 1/255
 that the viewer holds); the viewer's own drawing keys (view...) and what
-NetworkX does not read (kind, shape) are left out.
+NetworkX does not read (kind, shape) are left out. The graph's own
+attributes that both formats have a place for (name, start, end, and
+GEXF's mode between GEXF files) must be the same too.
 
     gexf_roundtrip.py VIEWER GEXF_FIXTURES_FOLDER
 
@@ -32,6 +34,7 @@ FIXTURES = [
     "networkx-double-time.gexf",
     "gephi-viz.gexf",
     "gephi-1.3.gexf",
+    "networkx-nodes-only.gexf",
 ]
 
 # GraphML files written by NetworkX, saved as GEXF: read_gexf of the save
@@ -41,6 +44,8 @@ GRAPHML = [
     "networkx-florentine.graphml",
     "networkx-lesmiserables.graphml",
     "networkx-blockmodel.graphml",
+    "networkx-karate.graphml",
+    "networkx-nodes-only.graphml",
 ]
 
 # Broken files: the viewer exits with 1 and says FILE:LINE: GEXF: what is wrong.
@@ -159,7 +164,8 @@ def view(g, convert=None):
         edges.append((ends, d))
     defaults = tuple({k: v for k, v in g.graph.get(which, {}).items() if not k.startswith("view")}
                      for which in ("node_default", "edge_default"))
-    return g.is_directed(), nodes, edges, defaults
+    own = {k: v for k, v in g.graph.items() if k not in ("node_default", "edge_default")}
+    return g.is_directed(), nodes, edges, defaults, own
 
 
 def same(a, b, path=""):
@@ -208,11 +214,16 @@ def same_viz(a, b):
     return None
 
 
-def difference(original, saved):
-    directed, nodes, edges, defaults = original
-    s_directed, s_nodes, s_edges, s_defaults = saved
+def difference(original, saved, graph_keys):
+    """graph_keys: the graph's attributes compared."""
+    directed, nodes, edges, defaults, own = original
+    s_directed, s_nodes, s_edges, s_defaults, s_own = saved
     if directed != s_directed:
         return "directed %s against %s" % (directed, s_directed)
+    own = {k: v for k, v in own.items() if k in graph_keys}
+    s_own = {k: v for k, v in s_own.items() if k in graph_keys}
+    if own != s_own:
+        return "the graph's attributes %r against %r" % (own, s_own)
     if sorted(nodes) != sorted(s_nodes):
         return "node ids %s against %s" % (sorted(nodes)[:10], sorted(s_nodes)[:10])
     for n in nodes:
@@ -267,12 +278,13 @@ def main():
                                             for n, d in original[1].items()},
                               [(e, {k: v for k, v in d.items() if k != "viz"}) for e, d in original[2]],
                               ({k: v for k, v in original[3][0].items()},
-                               {k: v for k, v in original[3][1].items()}))
-                    problem = difference(no_viz, back)
+                               {k: v for k, v in original[3][1].items()}),
+                              original[4])
+                    problem = difference(no_viz, back, ("name", "start", "end"))
                     report(name, suffix, problem)
                     failures += bool(problem)
                     continue
-                problem = difference(original, back)
+                problem = difference(original, back, ("name", "start", "end", "mode"))
                 report(name, suffix, problem)
                 failures += bool(problem)
         for name in GRAPHML:
@@ -288,7 +300,7 @@ def main():
             for d in back[1].values():
                 if d.get("label") is None:
                     d.pop("label", None)
-            problem = difference(original, back)
+            problem = difference(original, back, ("name",))
             report(name, "gexf", problem)
             failures += bool(problem)
         for name, line, says in BROKEN:

@@ -2,8 +2,10 @@
 """Saves each GraphML fixture with `ormel-viewer --save` and reads the
 original and the save with the tool that wrote it (NetworkX's read_graphml,
 igraph's Graph.Read_GraphML; NetworkX for the other dialects): both must
-give the same node ids, the same edges as many times, and the same attributes
-of the file's named keys, with the same values and Python types. The
+give the same node ids, the same edges as many times, the same attributes
+of the file's named keys, with the same values and Python types, and the
+same attributes of the graph itself (NetworkX's G.graph without the
+node_default and edge_default it makes of key defaults). The
 viewer's own drawing keys (view...) are left out of the comparison: they
 are the viewer's, and its own reader checks them.
 
@@ -28,7 +30,11 @@ FIXTURES = [
     ("networkx-florentine.graphml", "networkx"),
     ("networkx-lesmiserables.graphml", "networkx"),
     ("networkx-blockmodel.graphml", "networkx"),
+    ("networkx-karate.graphml", "networkx"),
+    ("networkx-graphattrs.graphml", "networkx"),
+    ("networkx-nodes-only.graphml", "networkx"),
     ("igraph.graphml", "igraph"),
+    ("igraph-graphattrs.graphml", "igraph"),
     ("igraph-multi.graphml", "igraph"),
     ("yed.graphml", "networkx"),
     ("yed.graphmlz", "networkx"),
@@ -117,7 +123,8 @@ def networkx_view(path, names):
         ends = (u, v) if g.is_directed() else tuple(sorted((u, v)))
         # NetworkX makes an edge's GraphML id its "id" attribute.
         edges.append((ends, (k, d.get("id")), {**edge_default, **attributes(d, names)}))
-    return g.is_directed(), nodes, edges
+    graph = {k: v for k, v in g.graph.items() if k not in ("node_default", "edge_default")}
+    return g.is_directed(), nodes, edges, graph
 
 
 def igraph_view(path, names):
@@ -130,15 +137,17 @@ def igraph_view(path, names):
         if not g.is_directed():
             ends = tuple(sorted(ends))
         edges.append((ends, None, attributes(e.attributes(), names)))
-    return g.is_directed(), nodes, edges
+    return g.is_directed(), nodes, edges, {a: g[a] for a in g.attributes()}
 
 
 def difference(original, saved):
     """What differs between two views, or None."""
-    directed, nodes, edges = original
-    saved_directed, saved_nodes, saved_edges = saved
+    directed, nodes, edges, graph = original
+    saved_directed, saved_nodes, saved_edges, saved_graph = saved
     if directed != saved_directed:
         return "directed %s against %s" % (directed, saved_directed)
+    if graph.keys() != saved_graph.keys() or any(not same(v, saved_graph[k]) for k, v in graph.items()):
+        return "the graph's attributes %r against %r" % (graph, saved_graph)
     if list(nodes) != list(saved_nodes):
         return "node ids %s against %s" % (list(nodes)[:10], list(saved_nodes)[:10])
     for n, data in nodes.items():

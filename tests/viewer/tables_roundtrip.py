@@ -6,7 +6,10 @@ Read_Ncol, Read_Lgl and Read_Edgelist; Python's json module for Cytoscape's
 .cyjs, which NetworkX reads only in its own dialect) with what NetworkX
 reads from the save: the same node ids, the same edges as many times and
 in the same direction, and the same attributes with the same values and
-Python types. The viewer's own drawing keys (view...) are left out.
+Python types, and the same attributes of the graph itself (NetworkX's
+G.graph without the node_default and edge_default of key defaults,
+Cytoscape's top-level "data"). The viewer's own drawing keys (view...) are
+left out.
 
     tables_roundtrip.py VIEWER FIXTURES_FOLDER
 """
@@ -28,7 +31,8 @@ def from_networkx(graph):
     for u, v, d in graph.edges(data=True):
         ends = (str(u), str(v)) if graph.is_directed() else tuple(sorted((str(u), str(v))))
         edges.append((ends, dict(d)))
-    return nodes, edges, graph.is_directed()
+    own = {k: v for k, v in graph.graph.items() if k not in ("node_default", "edge_default")}
+    return nodes, edges, graph.is_directed(), own
 
 
 def from_igraph(graph, names=True):
@@ -42,7 +46,7 @@ def from_igraph(graph, names=True):
         s = graph.vs[edge.source]["name"] if names else edge.source
         t = graph.vs[edge.target]["name"] if names else edge.target
         edges.append(((str(s), str(t)), {k: x for k, x in edge.attributes().items() if x is not None}))
-    return nodes, edges, graph.is_directed()
+    return nodes, edges, graph.is_directed(), {a: graph[a] for a in graph.attributes()}
 
 
 def cytoscape(path):
@@ -62,14 +66,27 @@ def cytoscape(path):
     nodes = {str(n["data"]["id"]): {k: value(x) for k, x in n["data"].items() if k != "id"} for n in node_items}
     edges = [((str(e["data"]["source"]), str(e["data"]["target"])),
               {k: value(x) for k, x in e["data"].items() if k not in ("id", "source", "target")}) for e in edge_items]
-    return nodes, edges, doc.get("directed", True)
+    own = {k: value(x) for k, x in doc.get("data", {}).items()}
+    return nodes, edges, doc.get("directed", True), own
 
 
 def node_link(path):
     with open(path) as f:
         doc = json.load(f)
     edges = "links" if "links" in doc else "edges"
-    return from_networkx(nx.node_link_graph(doc, link=edges))
+    nodes, edges, directed, own = from_networkx(nx.node_link_graph(doc, link=edges))
+    # The graph's nested values are kept as their JSON text.
+    own = {k: json.dumps(x, separators=(",", ":")) if isinstance(x, (list, dict)) else x for k, x in own.items()}
+    return nodes, edges, directed, own
+
+
+def nested_as_text(read):
+    """A nested value (a list, a dictionary) as the viewer keeps it: its
+    text in the file, which write_edgelist wrote with repr()."""
+    nodes, edges, directed, own = read
+    def text(d):
+        return {k: repr(x) if isinstance(x, (list, dict, tuple)) else x for k, x in d.items()}
+    return nodes, [(ends, text(d)) for ends, d in edges], directed, own
 
 
 # (fixture, how its tool reads it)
@@ -81,12 +98,17 @@ FIXTURES = [
     ("tables/networkx-columns.tsv",
      lambda p: from_networkx(nx.read_edgelist(p, create_using=nx.MultiDiGraph, delimiter="\t",
                                               data=[("weight", float)]))),
+    ("tables/networkx-data.edgelist",
+     lambda p: nested_as_text(from_networkx(nx.read_edgelist(p, create_using=nx.MultiDiGraph)))),
     ("tables/igraph.ncol", lambda p: from_igraph(igraph.Graph.Read_Ncol(p, directed=True))),
     ("tables/igraph.lgl", lambda p: from_igraph(igraph.Graph.Read_Lgl(p, directed=True))),
     ("tables/igraph.edges", lambda p: from_igraph(igraph.Graph.Read_Edgelist(p, directed=True), names=False)),
     ("json/networkx-multi.json", node_link),
     ("json/networkx-karate.json", node_link),
     ("json/nodes-only.json", node_link),
+    ("json/networkx-graph.json", node_link),
+    ("json/parallel-not-multigraph.json", node_link),
+    ("json/parallel-not-multigraph-directed.json", node_link),
     ("json/repeated-key.json", node_link),
     ("json/d3-by-index.json", None),  # NetworkX needs ids: checked by tst_jsongraphreader
     ("json/cytoscape.cyjs", cytoscape),
@@ -104,12 +126,12 @@ def same_value(a, b):
 
 def compare(name, original, saved):
     problems = []
-    nodes, edges, directed = original
-    saved_nodes, saved_edges, saved_directed = saved
-    # A graph without edges is saved as directed: the GraphML writer takes
-    # the direction from the edges' arrowheads.
-    if directed != saved_directed and edges:
+    nodes, edges, directed, own = original
+    saved_nodes, saved_edges, saved_directed, saved_own = saved
+    if directed != saved_directed:
         problems.append(f"directed {directed}, saved {saved_directed}")
+    if set(own) != set(saved_own) or not all(same_value(own[k], saved_own[k]) for k in own):
+        problems.append(f"the graph's attributes {own!r} != saved {saved_own!r}")
     if set(nodes) != set(saved_nodes):
         problems.append(f"nodes {sorted(nodes)} != saved {sorted(saved_nodes)}")
     for n, attributes in nodes.items():

@@ -4,7 +4,9 @@ the original with the tool that wrote it (NetworkX's read_gml with the ids as
 node names, igraph's Read_GML; ...) and the save with the same tool's GraphML
 reader: both must give the same node ids, the same edges as many times, the
 same directedness and the same attributes with the same values and Python
-types. Nested GML lists are compared as the viewer names them ("outer.inner",
+types, and the same attributes of the graph itself (for DOT the graph's
+name and attributes, not NetworkX's copies of the defaults under "graph",
+"node" and "edge"). Nested GML lists are compared as the viewer names them ("outer.inner",
 a repeated key "key.2"); the graphics keys that the viewer draws (node x, y,
 z, w, h, d, fill; edge width, fill) and the viewer's own view... keys are
 left out: tst_textformats checks the drawing.
@@ -25,6 +27,8 @@ import networkx as nx
 FIXTURES = [
     ("gml/networkx.gml", "networkx-gml"),
     ("gml/networkx-multidigraph.gml", "networkx-gml"),
+    ("gml/networkx-graphattrs.gml", "networkx-gml"),
+    ("gml/networkx-nodes-only.gml", "networkx-gml"),
     ("gml/igraph.gml", "igraph-gml"),
     ("gml/yed.gml", "networkx-gml"),
     ("gml/cytoscape.gml", "networkx-gml"),
@@ -84,7 +88,8 @@ def networkx_view(g, flat):
     for u, v, d in items:
         ends = (str(u), str(v)) if g.is_directed() else tuple(sorted((str(u), str(v))))
         edges.append((ends, kept(flatten(d) if flat else d, "edge")))
-    return g.is_directed(), nodes, edges
+    own = {k: v for k, v in g.graph.items() if k not in ("node_default", "edge_default")}
+    return g.is_directed(), nodes, edges, flatten(own) if flat else own
 
 
 def igraph_view(g):
@@ -96,14 +101,18 @@ def igraph_view(g):
         if not g.is_directed():
             ends = tuple(sorted(ends))
         edges.append((ends, kept(e.attributes(), "edge")))
-    return g.is_directed(), {n: kept(d, "node") for n, d in nodes.items()}, edges
+    own = {a: g[a] for a in g.attributes()}
+    return g.is_directed(), {n: kept(d, "node") for n, d in nodes.items()}, edges, own
 
 
 def original_view(path, tool):
     if tool == "networkx-gml":
         return networkx_view(nx.read_gml(path, label="id"), True)
     if tool == "networkx-dot":
-        return networkx_view(nx.nx_agraph.read_dot(path), False)
+        g = nx.nx_agraph.read_dot(path)
+        for defaults in ("graph", "node", "edge"):
+            g.graph.pop(defaults, None)
+        return networkx_view(g, False)
     if tool == "networkx-pajek":
         g = nx.read_pajek(path)
         # read_pajek makes every graph a multigraph; one without parallel
@@ -134,10 +143,15 @@ def saved_view(path, tool):
 
 def difference(original, saved):
     """What differs between two views, or None."""
-    directed, nodes, edges = original
-    saved_directed, saved_nodes, saved_edges = saved
+    directed, nodes, edges, graph = original
+    saved_directed, saved_nodes, saved_edges, saved_graph = saved
     if directed != saved_directed:
         return "directed %s against %s" % (directed, saved_directed)
+    # NetworkX's GraphML reader reads an empty <data> as no value, in its
+    # own round trip too (yEd's graph label "").
+    graph = {k: v for k, v in graph.items() if v != ""}
+    if graph.keys() != saved_graph.keys() or any(not same(v, saved_graph[k]) for k, v in graph.items()):
+        return "the graph's attributes %r against %r" % (graph, saved_graph)
     if list(nodes) != list(saved_nodes):
         return "node ids %s against %s" % (list(nodes)[:10], list(saved_nodes)[:10])
     for n, data in nodes.items():

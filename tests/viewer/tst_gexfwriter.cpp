@@ -20,7 +20,9 @@
 
 #include "GexfReader.h"
 #include "GexfWriter.h"
+#include "GraphContentText.h"
 #include "GraphDifference.h"
+#include "GraphFiles.h"
 #include "GraphMLReader.h"
 #include "GraphSaver.h"
 #include "IteratorItems.h"
@@ -70,6 +72,8 @@ private slots:
   void keepsAttributeIdsBesideNewProperties();
   void keepsATitleStartingWithAByteOrderMark();
   void savesAGraphMLFileAsGexf();
+  void keepsTheGraphsOwnValues_data();
+  void keepsTheGraphsOwnValues();
   void refusesWhatXmlCannotHold();
   void refusesTargetsThatAreNoRegularFile_data();
   void refusesTargetsThatAreNoRegularFile();
@@ -288,6 +292,50 @@ void tst_GexfWriter::savesAGraphMLFileAsGexf() {
   read.sort();
   written.sort();
   QCOMPARE(written, read);
+}
+
+void tst_GexfWriter::keepsTheGraphsOwnValues_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("read");      // the graph's values as read
+  QTest::addColumn<QString>("saved");     // as read back from the GEXF save
+  QTest::addColumn<QString>("direction"); // of the save, read back
+  QTest::addColumn<QString>("leftOut");   // the values the writer's note names, empty for no note
+  const QString gephi = "lastmodifieddate:string=2024-03-01 creator:string=Gephi 0.10.1 "
+                        "description:string=A hand-written file in Gephi's way: viz data, defaults, a hierarchy";
+  QTest::newRow("Gephi's meta") << "gexf/gephi-viz.gexf" << gephi << gephi << "undirected" << "";
+  // NetworkX's name of the graph, on <graph>; a directed graph without edges stays directed.
+  const QString lonely = "lastmodifieddate:string=2026-12-21 creator:string=NetworkX 2.8.8 name:string=lonely";
+  QTest::newRow("NetworkX, nodes only") << "gexf/networkx-nodes-only.gexf" << lonely << lonely << "directed" << "";
+  QTest::newRow("GraphML's graph values GEXF has no place for")
+      << "networkx-graphattrs.graphml" << "title:string=karate year:long=1977 ratio:double=0.5 weighted:boolean=False"
+      << "creator:string=ormel-viewer" << "undirected" << "title, year, ratio, weighted";
+  QTest::newRow("GraphML's name") << "networkx-karate.graphml" << "name:string=Zachary's Karate Club"
+                                            << "creator:string=ormel-viewer name:string=Zachary's Karate Club"
+                                            << "undirected" << "";
+}
+
+void tst_GexfWriter::keepsTheGraphsOwnValues() {
+  QFETCH(QString, file);
+  QFETCH(QString, read);
+  QFETCH(QString, saved);
+  QFETCH(QString, direction);
+  QFETCH(QString, leftOut);
+  omx::viewer::GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GraphFiles::read(omx::test::fixture(file), &content, &error), qPrintable(error));
+  QCOMPARE(omx::test::graphValues(content.schema), read);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("saved.gexf");
+  GexfWriter writer(content.graph.get(), &content.schema);
+  QVERIFY2(writer.write(path), qPrintable(writer.error()));
+  QCOMPARE(writer.notes().isEmpty(), leftOut.isEmpty());
+  if (!leftOut.isEmpty())
+    QVERIFY2(writer.notes().join('\n').contains("values " + leftOut + " ("), qPrintable(writer.notes().join('\n')));
+  GexfReader again(path);
+  std::unique_ptr<omx::Graph> back = again.read();
+  QVERIFY2(back, qPrintable(again.error() + "\n" + contentOf(path)));
+  QCOMPARE(omx::test::graphValues(again.schema()), saved);
+  QCOMPARE(omx::test::direction(again.schema()), direction);
 }
 
 void tst_GexfWriter::refusesWhatXmlCannotHold() {

@@ -17,6 +17,7 @@
 #include <ormel/LayoutProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GraphContentText.h"
 #include "GraphDifference.h"
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
@@ -57,6 +58,8 @@ private slots:
   void keepsTheSampleGraph();
   void keepsAGraphWithoutArrowheadsWithout();
   void keepsWhatTheFileSaid();
+  void keepsTheGraphsOwnValuesAndDirection_data();
+  void keepsTheGraphsOwnValuesAndDirection();
   void keepsEveryCharacterOrSaysWhy_data();
   void keepsEveryCharacterOrSaysWhy();
   void writesTexturesRelativeToTheFile();
@@ -178,6 +181,72 @@ void tst_GraphMLWriter::keepsWhatTheFileSaid() {
   QVERIFY2(back, qPrintable(again.error()));
   const std::string difference = omx::test::graphDifference(*g, *back);
   QVERIFY2(difference.empty(), difference.c_str());
+}
+
+void tst_GraphMLWriter::keepsTheGraphsOwnValuesAndDirection_data() {
+  QTest::addColumn<QByteArray>("graph");  // what lies inside <graphml>
+  QTest::addColumn<QString>("values");    // the graph's values read back from the save
+  QTest::addColumn<QString>("direction"); // the save's edgedefault
+  // As NetworkX writes G.graph: a key for="graph" per value, its data under <graph>.
+  QTest::newRow("networkx title and year")
+      << QByteArray(R"(<key id="d0" for="graph" attr.name="title" attr.type="string"/>
+  <key id="d1" for="graph" attr.name="year" attr.type="long"/>
+  <key id="d2" for="node" attr.name="club" attr.type="string"/>
+  <graph edgedefault="undirected"><data key="d0">karate</data><data key="d1">1977</data>
+    <node id="0"><data key="d2">Mr. Hi</data></node><node id="1"/><edge source="0" target="1"/></graph>)")
+      << "title:string=karate year:long=1977" << "undirected";
+  QTest::newRow("types and text that XML escapes")
+      << QByteArray(R"(<key id="g0" for="graph" attr.name="ratio" attr.type="double"/>
+  <key id="g1" for="graph" attr.name="weighted" attr.type="boolean"/>
+  <key id="g2" for="graph" attr.name="note" attr.type="string"/>
+  <graph edgedefault="directed"><data key="g0">0.25</data><data key="g1">true</data>
+    <data key="g2">a &lt;b&gt; &amp; "c"</data><node id="a"/><node id="b"/><edge source="a" target="b"/></graph>)")
+      << R"(ratio:double=0.25 weighted:boolean=true note:string=a <b> & "c")" << "directed";
+  QTest::newRow("a key default the graph does not override")
+      << QByteArray(R"(<key id="g0" for="graph" attr.name="density" attr.type="double"><default>0.5</default></key>
+  <key id="g1" for="graph" attr.name="name" attr.type="string"><default>none</default></key>
+  <graph edgedefault="undirected"><data key="g1">K3</data><node id="a"/></graph>)")
+      << "name:string=K3 density:double=(default 0.5)" << "undirected";
+  // A graph without edges keeps the direction it was read with.
+  QTest::newRow("nodes only, undirected")
+      << QByteArray(R"(<graph edgedefault="undirected"><node id="a"/><node id="b"/></graph>)") << "" << "undirected";
+  QTest::newRow("nodes only, directed")
+      << QByteArray(R"(<graph edgedefault="directed"><node id="a"/></graph>)") << "" << "directed";
+  // Only the outermost graph's values are the graph's.
+  QTest::newRow("a nested graph's values are left out")
+      << QByteArray(R"(<key id="g0" for="graph" attr.name="level" attr.type="int"/>
+  <graph edgedefault="undirected"><data key="g0">1</data>
+    <node id="a"><graph edgedefault="undirected"><data key="g0">2</data><node id="a::b"/></graph></node></graph>)")
+      << "level:int=1" << "undirected";
+}
+
+void tst_GraphMLWriter::keepsTheGraphsOwnValuesAndDirection() {
+  QFETCH(QByteArray, graph);
+  QFETCH(QString, values);
+  QFETCH(QString, direction);
+  const QString path = scratch_.filePath("graph-values.graphml");
+  QFile out(path);
+  QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n  " + graph + "\n</graphml>\n");
+  out.close();
+  GraphMLReader reader(path);
+  const std::unique_ptr<omx::Graph> g = reader.read();
+  QVERIFY2(g, qPrintable(reader.error()));
+  if (QTest::currentDataTag() == QLatin1String("a nested graph's values are left out"))
+    QVERIFY2(reader.notes().join('\n').contains("only the outermost graph's are kept"),
+             qPrintable(reader.notes().join('\n')));
+
+  const QString saved = scratch_.filePath("graph-values-saved.graphml");
+  GraphMLWriter writer(g.get(), &reader.schema());
+  QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+  const QString text = QString::fromUtf8(contents(saved));
+  QVERIFY2(text.contains(QString(R"(edgedefault="%1")").arg(direction)), qPrintable(text));
+  GraphMLReader again(saved);
+  const std::unique_ptr<omx::Graph> back = again.read();
+  QVERIFY2(back, qPrintable(again.error() + "\n" + text));
+  QCOMPARE(omx::test::graphValues(again.schema()), values);
+  QCOMPARE(omx::test::direction(again.schema()), direction);
 }
 
 void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy_data() {

@@ -21,6 +21,8 @@ class tst_JsonGraphReader : public QObject {
 private slots:
   void keeps_data();
   void keeps();
+  void keepsTheGraphAsNetworkXReadsIt_data();
+  void keepsTheGraphAsNetworkXReadsIt();
   void recognised_data();
   void recognised();
   void errors_data();
@@ -89,6 +91,61 @@ void tst_JsonGraphReader::keeps() {
   if (file == "json/cytoscape-array.cyjs") {
     QCOMPARE(omx::test::positions(content), QString("10,20 -5.5,0"));
     QCOMPARE(content.schema.edgeIds, (std::vector<QString>{"ab", "ba"}));
+  }
+}
+
+void tst_JsonGraphReader::keepsTheGraphAsNetworkXReadsIt_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("graph");     // the graph's own values
+  QTest::addColumn<QString>("direction");
+  QTest::addColumn<QString>("edges");
+  QTest::addColumn<QString>("weights");
+  QTest::addColumn<QString>("merged");    // the note on merged edges, empty for none
+
+  QTest::newRow("NetworkX: the graph's values with their types, a list as its JSON text")
+      << "json/networkx-graph.json"
+      << R"(title:string=karate year:long=1977 ratio:double=0.5 tags:string=["a","b"] weighted:boolean=true)"
+      << "undirected" << "a>b" << "double:1" << "";
+  QTest::newRow("Cytoscape: the network's data")
+      << "json/cytoscape.cyjs"
+      << "shared_name:string=galFiltered.sif name:string=galFiltered.sif SUID:long=52 __Annotations:string=[] "
+         "selected:boolean=true"
+      << "directed" << "122>121 121>120" << "no property" << "";
+  // As node_link_graph builds a Graph: one edge per pair of ends, the later
+  // attributes winning, the earlier ones kept where a later edge has none.
+  QTest::newRow("not a multigraph, undirected: b-a is a-b")
+      << "json/parallel-not-multigraph.json" << "name:string=parallel" << "undirected" << "a>b b>c"
+      << "double:3|5" << "2 edge(s)";
+  QTest::newRow("not a multigraph, directed: b>a is another edge")
+      << "json/parallel-not-multigraph-directed.json" << "" << "directed" << "a>b b>a" << "double:3|2"
+      << "1 edge(s)";
+  QTest::newRow("a multigraph keeps its parallel edges")
+      << "json/networkx-multi.json" << "" << "directed" << "1>two 1>two two>3 3>3" << "double:2|3|0.5|1" << "";
+}
+
+void tst_JsonGraphReader::keepsTheGraphAsNetworkXReadsIt() {
+  QFETCH(QString, file);
+  QFETCH(QString, graph);
+  QFETCH(QString, direction);
+  QFETCH(QString, edges);
+  QFETCH(QString, weights);
+  QFETCH(QString, merged);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GraphFiles::read(omx::test::fixture(file), &content, &error), qPrintable(error));
+  QCOMPARE(omx::test::graphValues(content.schema), graph);
+  QCOMPARE(omx::test::direction(content.schema), direction);
+  QCOMPARE(omx::test::edgeEnds(content), edges);
+  QCOMPARE(omx::test::values(content, "weight", false), weights);
+  const QString notes = content.notes.join('\n');
+  QCOMPARE(notes.contains("merged"), !merged.isEmpty());
+  if (!merged.isEmpty())
+    QVERIFY2(notes.contains(merged), qPrintable(notes));
+  if (file == "json/parallel-not-multigraph.json") {
+    // The first edge's kind stays; the third's key is an attribute, not an id.
+    QCOMPARE(omx::test::values(content, "kind", false), QString("string:first|"));
+    QCOMPARE(omx::test::values(content, "key", false), QString("double:0|0"));
+    QVERIFY(content.schema.edgeIds.empty());
   }
 }
 

@@ -181,6 +181,8 @@ private slots:
   void activationFollowsTheHostContract();
   void openingAFileReinstallsTheActiveInteractor();
   void aBadFileKeepsTheCurrentGraph();
+  void theTitleNamesTheGraph_data();
+  void theTitleNamesTheGraph();
   void aFileWithoutPositionsIsLaidOutAndSized();
   void cancellingTheLayoutKeepsTheCurrentGraph();
   void savingKeepsTheFileToSaveTo();
@@ -267,6 +269,24 @@ void tst_MainWindow::activationFollowsTheHostContract() {
   find(window, Animator)->action()->trigger();
   QCOMPARE(calls, QStringList{"Alpha.uninstall"});
   QVERIFY(animatorInstalled(window));
+}
+
+void tst_MainWindow::theTitleNamesTheGraph_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("title");
+  QTest::newRow("a graph's name") << "networkx-karate.graphml"
+                                  << "networkx-karate.graphml (Zachary's Karate Club) - Ormel viewer";
+  QTest::newRow("its title when it has no name") << "networkx-graphattrs.graphml"
+                                                 << "networkx-graphattrs.graphml (karate) - Ormel viewer";
+  QTest::newRow("a graph without a name") << "valid.graphml" << "valid.graphml - Ormel viewer";
+}
+
+void tst_MainWindow::theTitleNamesTheGraph() {
+  QFETCH(QString, file);
+  QFETCH(QString, title);
+  MainWindow window;
+  QCOMPARE(window.openFile(QDir(ORMEL_VIEWER_FIXTURES).filePath(file)), MainWindow::OpenResult::Opened);
+  QCOMPARE(window.windowTitle(), title);
 }
 
 // Opening another graph: uninstall on the old graph, setGraph, then setView

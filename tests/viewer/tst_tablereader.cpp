@@ -35,6 +35,8 @@ private slots:
   void cells();
   void keeps_data();
   void keeps();
+  void readsPythonDictionaries_data();
+  void readsPythonDictionaries();
   void columnUses();
   void undirected();
   void numbersOfAColumnThatTurnsReal();
@@ -101,6 +103,9 @@ void tst_TableReader::detection_data() {
                                             << "s|t|w" << "string string long";
   QTest::newRow("nan and hex are text") << QByteArray("a,b,nan\nb,c,0x10\n") << "comma-separated"
                                         << "column 1|column 2|weight" << "string string string";
+  QTest::newRow("NetworkX write_edgelist: a dictionary of attributes, commas in it")
+      << QByteArray("1 2 {'weight': 3, 'kind': 'a'}\n2 3 {'weight': 0.5, 'kind': 'b, c'}\n")
+      << "separated by spaces" << "column 1|column 2|attributes" << "long long string";
   QTest::newRow("four columns without a header") << QByteArray("a,b,1,x\nb,c,2,y\n") << "comma-separated"
                                                  << "column 1|column 2|weight|column 4"
                                                  << "string string long string";
@@ -176,6 +181,20 @@ void tst_TableReader::keeps_data() {
   QTest::newRow("NetworkX write_edgelist, tab, a data column")
       << "tables/networkx-columns.tsv" << "" << "alice bob carol dave" << "alice>bob bob>carol carol>alice dave>dave"
       << "weight" << false << "double:3|1.5|2|7" << "double";
+  // write_edgelist's default: the attributes of each edge as a Python
+  // dictionary, typed as read_edgelist reads them.
+  QTest::newRow("NetworkX write_edgelist with data: integers and floats")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "weight" << false
+      << "double:3|0|0.5|0" << "long,double";
+  QTest::newRow("NetworkX write_edgelist with data: strings with blanks, commas, quotes")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "kind" << false
+      << "string:a||two words, one comma|it's" << "string";
+  QTest::newRow("NetworkX write_edgelist with data: booleans")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "flag" << false
+      << "string:||true|false" << "boolean";
+  QTest::newRow("NetworkX write_edgelist with data: a list as its text")
+      << "tables/networkx-data.edgelist" << "" << "1 2 4 3" << "1>2 1>4 2>3 3>4" << "tags" << false
+      << "string:|[1, 2]||" << "string";
   QTest::newRow("igraph write_ncol, parallel edges")
       << "tables/igraph.ncol" << "" << "a b c" << "a>b a>c b>c c>a a>b" << "weight" << false
       << "double:1|2.5|3|0.5|4" << "double";
@@ -232,6 +251,40 @@ void tst_TableReader::keeps() {
   QCOMPARE(content.positionsRead, !nodes.isEmpty());
   if (!nodes.isEmpty())
     QCOMPARE(omx::test::positions(content), QString("0,0 100.5,0 50,80 -20,40 200,200"));
+}
+
+// The dictionary column as Python's literal_eval reads it (each expectation
+// is what Python gives).
+void tst_TableReader::readsPythonDictionaries_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("property");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("types");
+  QTest::newRow("escapes") << QByteArray(R"(a b {'note': 'a\'b\tc\x41\u00e9\\'})") << "note"
+                           << QString::fromUtf8("string:a'b\tcAé\\") << "string";
+  QTest::newRow("double quotes, a key given twice, a trailing comma")
+      << QByteArray(R"(a b {"k": "x", "k": "y",})") << "k" << "string:y" << "string";
+  QTest::newRow("a nested dictionary as its text") << QByteArray("a b {'d': {'a': [1, (2, 3)]}, 'n': None}") << "d"
+                                                    << "string:{'a': [1, (2, 3)]}" << "string";
+  QTest::newRow("None as its text") << QByteArray("a b {'d': 1, 'n': None}") << "n" << "string:None" << "string";
+  QTest::newRow("negative numbers and exponents") << QByteArray("a b {'f': 1e-05}\nb c {'f': -2}") << "f"
+                                                  << "double:1e-05|-2" << "double,long";
+  QTest::newRow("runs of blanks are one space") << QByteArray("a b {'s':   'x    y'}") << "s" << "string:x y"
+                                                << "string";
+}
+
+void tst_TableReader::readsPythonDictionaries() {
+  QFETCH(QByteArray, line);
+  QFETCH(QString, property);
+  QFETCH(QString, values);
+  QFETCH(QString, types);
+  TableImport import;
+  import.edgeFile = write("e.edgelist", line + '\n');
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::values(content, property, false), values);
+  QCOMPARE(omx::test::schemaTypes(content, property, false), types);
 }
 
 // The import dialog's choices: columns swapped, ignored, typed otherwise.
@@ -310,6 +363,14 @@ void tst_TableReader::errors_data() {
       << QByteArray("source,target,viewColor\na,b,red\n") << QByteArray()
       << "e.csv: edge attribute 'viewColor' is named as the viewer's own drawing, and the viewer takes that name "
          "for its drawing data; rename it";
+  QTest::newRow("a dictionary without a colon")
+      << QByteArray("1 2 {'weight' 3}\n") << QByteArray()
+      << "e.csv:1: column 'attributes' holds '{'weight' 3}', which is not a Python dictionary of attributes: "
+         "no ':' after a key at character 11";
+  QTest::newRow("a dictionary with a value Python cannot read")
+      << QByteArray("1 2 {'weight': inf}\n") << QByteArray()
+      << "e.csv:1: column 'attributes' holds '{'weight': inf}', which is not a Python dictionary of attributes: "
+         "'inf' is no value (a string, a number, True or False) at character 12";
   QTest::newRow("a node listed twice") << QByteArray("a,b\n") << QByteArray("id,v\na,1\na,2\n")
                                        << "n.csv:3: node 'a' is listed twice";
   QTest::newRow("a node without an id") << QByteArray("a,b\n") << QByteArray("id,v\n,1\n")

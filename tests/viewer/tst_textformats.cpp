@@ -20,6 +20,7 @@
 #include <ormel/StringProperty.h>
 
 #include "GraphDifference.h"
+#include "GraphContentText.h"
 #include "GraphFiles.h"
 #include "GraphMLReader.h"
 #include "GraphMLWriter.h"
@@ -126,6 +127,8 @@ private slots:
   void keepsTheIdsAndTheDirection();
   void cutsPajekLinesAtEveryBlank_data();
   void cutsPajekLinesAtEveryBlank();
+  void keepsTheGraphsOwnValues_data();
+  void keepsTheGraphsOwnValues();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
   void leavesOutTheViewersOwnNames();
@@ -329,6 +332,37 @@ void tst_TextFormats::cutsPajekLinesAtEveryBlank() {
   QVERIFY2(omx::viewer::PajekReader("blanks.net").readText(text, &content, &error), qPrintable(error));
   QCOMPARE(int(content.graph->numberOfEdges()), 2);
   QCOMPARE(valueOf(*content.graph, property, element), expected);
+}
+
+void tst_TextFormats::keepsTheGraphsOwnValues_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("direction");
+  // GML's graph keys typed as an element's values, a list flattened as theirs.
+  QTest::newRow("gml networkx") << "gml/networkx-graphattrs.gml"
+                                << "title:string=karate year:int=1977 ratio:double=0.5 "
+                                   "info.source:string=zachary info.edges:int=78"
+                                << "undirected";
+  QTest::newRow("gml without edges") << "gml/networkx-nodes-only.gml" << "name:string=lonely" << "undirected";
+  QTest::newRow("gml igraph: numbers are reals") << "gml/igraph.gml" << "" << "directed";
+  QTest::newRow("dot graph attributes") << "dot/laidout.gv" << "name:string=G bb:string=0,0,205,272" << "directed";
+  QTest::newRow("dot strict, a quoted name") << "dot/strict.gv" << "name:string=two words" << "undirected";
+  QTest::newRow("dot anonymous") << "dot/networkx.dot" << "" << "undirected";
+  QTest::newRow("pajek network name") << "pajek/handwritten.net" << "name:string=Friends" << "directed";
+  QTest::newRow("pajek edges only") << "pajek/igraph.net" << "" << "undirected";
+}
+
+void tst_TextFormats::keepsTheGraphsOwnValues() {
+  QFETCH(QString, file);
+  QFETCH(QString, values);
+  QFETCH(QString, direction);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(readFile(fixture(file), &content, &error), qPrintable(error));
+  QCOMPARE(omx::test::graphValues(content.schema), values);
+  QCOMPARE(omx::test::direction(content.schema), direction);
+  const QString notes = content.notes.join('\n');
+  QVERIFY2(!notes.contains("left out"), qPrintable(notes));
 }
 
 void tst_TextFormats::refusesABrokenFile_data() {

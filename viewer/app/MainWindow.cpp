@@ -266,7 +266,12 @@ QString MainWindow::statusMessage() const {
 }
 
 void MainWindow::showGraphSummary(const QString& name) {
-  setWindowTitle(name.isEmpty() ? QString("Ormel viewer") : QString("%1 - Ormel viewer").arg(name));
+  // The graph's own name beside the file's, when the file gave one.
+  const QString graphName = schema_.graphName().left(80);
+  QString shown = name;
+  if (!graphName.isEmpty() && graphName != name)
+    shown = name.isEmpty() ? graphName : QString("%1 (%2)").arg(name, graphName);
+  setWindowTitle(shown.isEmpty() ? QString("Ormel viewer") : QString("%1 - Ormel viewer").arg(shown));
   graphCounts_ = graph_ ? QString("%1 nodes, %2 edges.")
                               .arg(graph_->numberOfNodes())
                               .arg(graph_->numberOfEdges())
@@ -316,11 +321,13 @@ QString MainWindow::saveFile(const QString& path) {
   if (!graph_)
     return QString("Cannot save to '%1': there is no graph").arg(path);
   QString error;
-  if (!GraphSaver::save(graph_.get(), &schema_, path, &error))
+  QStringList notes;
+  if (!GraphSaver::save(graph_.get(), &schema_, path, &error, &notes))
     return error;
   filePath_ = path;
   recentFiles_.add(path);
   showGraphSummary(QFileInfo(path).fileName());
+  reportProblems(notes);
   return QString();
 }
 

@@ -25,11 +25,16 @@ GraphSaver::Format GraphSaver::formatOfFilter(const QString& filter) {
   return filter == GexfFilter ? Format::Gexf : Format::GraphML;
 }
 
-bool GraphSaver::save(const Graph* graph, const GraphMLSchema* schema, const QString& path, QString* error) {
+bool GraphSaver::save(const Graph* graph, const GraphMLSchema* schema, const QString& path, QString* error,
+                      QStringList* notes) {
   if (formatOf(path) == Format::Gexf) {
     GexfWriter writer(graph, schema);
-    if (writer.write(path))
+    if (writer.write(path)) {
+      if (notes)
+        for (const QString& note : writer.notes())
+          *notes << QString("%1: %2").arg(path, note);
       return true;
+    }
     *error = writer.error();
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "GraphMLSchema.h"
 
@@ -27,8 +28,10 @@ public:
   // Writes graph (borrowed), with what the reader kept of its file (schema,
   // borrowed, may be null), to path in the format its name asks for; false
   // with "Cannot save to 'FILE': reason" in *error. A failed save leaves
-  // any file of that name as it was.
-  static bool save(const Graph* graph, const GraphMLSchema* schema, const QString& path, QString* error);
+  // any file of that name as it was. *notes (when not null) gets what the
+  // format has no place for.
+  static bool save(const Graph* graph, const GraphMLSchema* schema, const QString& path, QString* error,
+                   QStringList* notes = nullptr);
 };
 
 } // namespace omx::viewer

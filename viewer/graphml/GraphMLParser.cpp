@@ -167,6 +167,7 @@ bool Parser::startElement() {
       count.directed = false;
     else if (edgeDefault == QLatin1String("directed"))
       count.directed = true;
+    count.directionGiven = edgeDefault == QLatin1String("undirected") || edgeDefault == QLatin1String("directed");
     graphs_.push_back(count);
     pushChild(Kind::Graph, static_cast<int>(graphs_.size()) - 1);
     return true;
@@ -316,8 +317,22 @@ bool Parser::startData(const QXmlStreamAttributes& attributes) {
   const Frame owner = stack_.back(); // a copy: the push may move the stack
   pushChild(Kind::Data);
   Key& key = keys_[found.value()];
+  if (owner.kind == Kind::Graph) {
+    if (owner.index != 0) {
+      if (!notedInnerGraphData_)
+        note(data_.line, "values of a graph inside a node are left out: only the outermost graph's are kept");
+      notedInnerGraphData_ = true;
+    } else if (key.name.isEmpty()) {
+      note(data_.line, QString("key '%1' has no attr.name, so the graph's value under it is left out: give it one")
+                           .arg(key.id));
+    } else {
+      data_.key = found.value();
+      data_.ofGraph = true;
+    }
+    return true;
+  }
   if (owner.kind != Kind::Node && owner.kind != Kind::Edge)
-    return true; // data of the graph or the document
+    return true; // data of the document or a port
   if (key.role == Role::Ignored)
     return true;
   const unsigned domain = owner.kind == Kind::Node ? ForNodes : ForEdges;
@@ -342,6 +357,14 @@ bool Parser::finishData() {
   if (data_.key < 0)
     return true;
   const Key& key = keys_[data_.key];
+  if (data_.ofGraph) {
+    double number = 0.0;
+    if (!parseValue(key, data_.text, data_.line, &number))
+      return false;
+    graphData_.emplace_back(data_.key, std::move(data_.text));
+    data_.key = -1;
+    return true;
+  }
   Datum datum{data_.key, data_.line, 0.0, QString()};
   if (!checkValue(key, data_.text, data_.line, &datum.number))
     return false;

@@ -70,6 +70,7 @@ private:
     qint64 nodes = 0;
     qint64 edges = 0;
     bool directed = true;
+    bool directionGiven = false; // edgedefault said it
     QString declaredNodes;
     QString declaredEdges;
   };
@@ -79,6 +80,7 @@ private:
   struct PendingData {
     int key = -1;
     int line = 0;
+    bool ofGraph = false; // a value of the outermost graph
     QString text;
     bool geometry = false;
     bool fill = false;
@@ -105,6 +107,7 @@ private:
   bool startElement();
   bool endElement();
   bool characters();
+  void takeGraphValues(GraphMLSchema* schema) const;
   bool startKey(const QXmlStreamAttributes& attributes);
   bool finishKey();
   bool checkRedeclaration(const Key& key, bool* repeated);
@@ -221,6 +224,9 @@ private:
   std::vector<EdgeRecord> edges_;
   std::vector<QString> laterEnds_; // edge ends naming nodes not yet declared
   std::vector<GraphCount> graphs_;
+  // The values of the outermost graph, as key index and text, in file order.
+  std::vector<std::pair<int, QString>> graphData_;
+  bool notedInnerGraphData_ = false;
   std::vector<Frame> stack_;
   Key pendingKey_;
   PendingData data_;

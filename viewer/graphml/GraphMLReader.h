@@ -38,8 +38,9 @@ namespace omx::viewer {
 //     GraphMLNames::resolveTextureName() says (stored as absolute paths or
 //     ":/" resources), each read once here so that a broken one is reported
 //     with the line that names it.
-// What the file says beyond the graph (ids, key types and domains) is kept
-// in schema(), for GraphMLWriter.
+// What the file says beyond the graph (ids, key types and domains, the
+// outermost graph's own values under keys for="graph" and its edgedefault)
+// is kept in schema(), for GraphMLWriter.
 // Without positions every node is at the origin (positionsRead() says so),
 // for a layout to place; without sizes, for DrawingSizes to set. Declared
 // counts (parse.nodes and the like) are never trusted. Nested graphs are read

@@ -356,6 +356,48 @@ bool SaveDocument::writeElement(bool isNode, unsigned id, const QString& element
   return true;
 }
 
+// The keys of the graph's own values, after those of the nodes and edges.
+bool SaveDocument::writeGraphKeys() {
+  if (!schema_)
+    return true;
+  for (std::size_t i = 0; i < schema_->graphValues.size(); ++i) {
+    const GraphMLSchema::GraphValue& value = schema_->graphValues[i];
+    const QString what = QString("the graph's value '%1'").arg(value.name.left(80));
+    if (!checked(value.name, QString("the name of ") + what) ||
+        !checked(value.text, what) || !checked(value.defaultText, QString("the default of ") + what))
+      return false;
+    out_ += "  ";
+    startTag("key");
+    attribute("id", 'd' + QString::number(keys_.size() + i));
+    attribute("for", "graph");
+    attribute("attr.name", value.name);
+    attribute("attr.type", value.type);
+    if (value.hasDefault) {
+      out_ += ">\n    <default>";
+      appendEscaped(&out_, value.defaultText, false);
+      out_ += "</default>\n  </key>\n";
+    } else {
+      out_ += "/>\n";
+    }
+  }
+  return true;
+}
+
+void SaveDocument::writeGraphValues() {
+  if (!schema_)
+    return;
+  for (std::size_t i = 0; i < schema_->graphValues.size(); ++i) {
+    const GraphMLSchema::GraphValue& value = schema_->graphValues[i];
+    if (!value.hasValue)
+      continue;
+    out_ += "    <data key=\"d";
+    out_ += QByteArray::number(static_cast<qulonglong>(keys_.size() + i));
+    out_ += "\">";
+    appendEscaped(&out_, value.text, false);
+    out_ += "</data>\n";
+  }
+}
+
 bool SaveDocument::write(QIODevice* device, QString* problem) {
   QHash<QString, int> handled;
   if (!planSchemaColumns(&handled) || !planViewProperties() || !planOtherProperties(handled)) {
@@ -367,7 +409,8 @@ bool SaveDocument::write(QIODevice* device, QString* problem) {
   // Directed when an edge shows an arrowhead. A graph without arrowheads
   // at all draws none, as one whose arrowheads are all 0 does, and a
   // directed file would read back with one on every edge.
-  bool directed = edges_.empty();
+  // Without edges, the direction the file gave (directed when none).
+  bool directed = edges_.empty() && !(schema_ && schema_->direction == GraphMLSchema::Direction::Undirected);
   if (const auto* arrows =
           dynamic_cast<const IntegerProperty*>(graph_->getProperty(GlGraphInputData::ARROW_PROPERTY))) {
     for (const edge& e : edges_)
@@ -397,11 +440,16 @@ bool SaveDocument::write(QIODevice* device, QString* problem) {
       out_ += "/>\n";
     }
   }
+  if (!writeGraphKeys()) {
+    *problem = problem_;
+    return false;
+  }
   out_ += "  ";
   startTag("graph");
   attribute("id", "G");
   attribute("edgedefault", directed ? "directed" : "undirected");
   out_ += ">\n";
+  writeGraphValues();
   bool ok = true;
   for (const node& n : nodes_) {
     const QString& id = nodeIds_[n.id];

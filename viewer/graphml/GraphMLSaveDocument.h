@@ -98,6 +98,10 @@ private:
   }
   bool flush(QIODevice* device, bool force);
   bool writeElement(bool isNode, unsigned id, const QString& elementId);
+  // The graph's own values (GraphMLSchema::graphValues): their keys, and
+  // their <data> under <graph>.
+  bool writeGraphKeys();
+  void writeGraphValues();
 
   const Graph* graph_;
   const GraphMLSchema* schema_;

@@ -56,6 +56,64 @@ struct GraphMLSchema {
   QString nodePrefix = "n";
   bool edgeIdsGiven = true;
   std::vector<Column> columns;
+
+  // One value of the graph itself (a GraphML key for="graph", GML's graph
+  // keys, node-link JSON's "graph", DOT's graph attributes, ...): its name,
+  // its type in GraphML's terms, and its text as GraphML writes it. A
+  // nested value (a GML list, a JSON object) is its text in the notation
+  // of the file it came from, as a string. A GraphML key for the graph may
+  // give only a default.
+  struct GraphValue {
+    QString name;
+    QString type = "string";
+    bool hasValue = true;
+    QString text;
+    bool hasDefault = false;
+    QString defaultText;
+  };
+  // In the order the file gave them; a name once.
+  std::vector<GraphValue> graphValues;
+  // Sets the value of that name, in place of an earlier one.
+  void setGraphValue(const QString& name, const QString& type, const QString& text) {
+    for (GraphValue& value : graphValues)
+      if (value.name == name) {
+        value.type = type;
+        value.hasValue = true;
+        value.text = text;
+        return;
+      }
+    GraphValue value;
+    value.name = name;
+    value.type = type;
+    value.text = text;
+    graphValues.push_back(std::move(value));
+  }
+  // The value of that name; null when there is none.
+  const GraphValue* graphValue(const QString& name) const {
+    for (const GraphValue& value : graphValues)
+      if (value.name == name)
+        return &value;
+    return nullptr;
+  }
+  GraphValue* graphValue(const QString& name) {
+    return const_cast<GraphValue*>(static_cast<const GraphMLSchema*>(this)->graphValue(name));
+  }
+
+  // The graph's name for a window title: its value "name", else "title",
+  // else "label", a line of text; empty when it has none.
+  QString graphName() const {
+    for (const char* key : {"name", "title", "label"}) {
+      const GraphValue* value = graphValue(key);
+      if (value && value->hasValue && !value->text.trimmed().isEmpty())
+        return value->text.simplified();
+    }
+    return QString();
+  }
+
+  // Whether the file said its edges are directed, also when it has none:
+  // Unknown when it said nothing, and then the edges' arrowheads decide.
+  enum class Direction : std::uint8_t { Unknown, Directed, Undirected };
+  Direction direction = Direction::Unknown;
   // What a file of another format said that GraphML has no place for, as
   // name and text (GEXF's "gexf:timeformat", the GEXF type of an
   // attribute), for that format's writer; empty for a GraphML file.

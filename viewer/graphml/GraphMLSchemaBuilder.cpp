@@ -36,6 +36,32 @@ bool isDrawingRole(Role role) {
 
 } // namespace
 
+// The outermost graph's values, and the defaults of keys for the graph that
+// it gave no value.
+void Parser::takeGraphValues(GraphMLSchema* schema) const {
+  for (const auto& [k, text] : graphData_) {
+    const Key& key = keys_[static_cast<std::size_t>(k)];
+    schema->setGraphValue(key.name, typeName(key.type), text);
+    if (key.hasDefault) {
+      GraphMLSchema::GraphValue* value = schema->graphValue(key.name);
+      value->hasDefault = true;
+      value->defaultText = key.defaultText;
+    }
+  }
+  for (const Key& key : keys_) {
+    if (key.forText != QLatin1String("graph") || key.name.isEmpty() || !key.hasDefault ||
+        schema->graphValue(key.name))
+      continue;
+    GraphMLSchema::GraphValue value;
+    value.name = key.name;
+    value.type = typeName(key.type);
+    value.hasValue = false;
+    value.hasDefault = true;
+    value.defaultText = key.defaultText;
+    schema->graphValues.push_back(std::move(value));
+  }
+}
+
 void Parser::takeSchema(GraphMLSchema* schema) {
   *schema = GraphMLSchema();
   schema->nodes = static_cast<unsigned>(nodes_.size());
@@ -54,6 +80,11 @@ void Parser::takeSchema(GraphMLSchema* schema) {
     for (const EdgeRecord& record : edges_)
       schema->edgeIds.push_back(record.id);
   }
+
+  if (!graphs_.empty() && graphs_.front().directionGiven)
+    schema->direction = graphs_.front().directed ? GraphMLSchema::Direction::Directed
+                                                 : GraphMLSchema::Direction::Undirected;
+  takeGraphValues(schema);
 
   // Each declared key with a name goes to the column of its name on each
   // domain it was used for; where[domain][key] is its column and variant.

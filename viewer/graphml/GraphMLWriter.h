@@ -25,7 +25,10 @@ namespace omx::viewer {
 // viewAnimationFrame and viewTexture. Textures in the default texture folder
 // are written by GraphMLNames::LIBRARY_TEXTURE_PREFIX names, resources as
 // ":/..." names, others relative to the saved file when they lie below its
-// folder, else absolute. Edges are directed unless every viewArrow is 0 or there is none.
+// folder, else absolute. The graph's own values (GraphMLSchema::graphValues)
+// are keys for="graph" with their data under <graph>. Edges are directed
+// unless every viewArrow is 0 or there is none; a graph without edges takes
+// the direction its file gave (directed when it gave none).
 // What XML cannot hold (a control character, bytes that are not UTF-8) or
 // the reader would read otherwise fails the save, with the element, the key
 // and the reason.

@@ -134,15 +134,20 @@ void Builder::build(GraphFileContent* content) {
   for (Agraph_t* sub = agfstsubg(g_); sub; sub = agnxtsubg(sub))
     clusters(sub, QString());
 
-  QStringList graphAttributes;
-  for (Agsym_t* s : symbols(g_, AGRAPH))
-    if (text(agxget(g_, s)) != text(s->defval) || !text(s->defval).isEmpty())
-      graphAttributes << text(s->name);
   GraphFileContent built;
   records_.build(&built, path_);
-  if (!graphAttributes.isEmpty())
-    built.notes << QString("%1: DOT: the graph's own attributes are left out: %2")
-                       .arg(path_, graphAttributes.join(", "));
+  built.schema.direction =
+      agisdirected(g_) ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
+  // DOT's values are text, the graph's as any other; its name first, as
+  // NetworkX's read_dot names the graph (cgraph names an anonymous one "%N").
+  const QString name = text(agnameof(g_));
+  if (!name.isEmpty() && !name.startsWith('%'))
+    built.schema.setGraphValue("name", "string", name);
+  for (Agsym_t* s : symbols(g_, AGRAPH)) {
+    const QString value = text(agxget(g_, s));
+    if (value != text(s->defval) || !value.isEmpty())
+      built.schema.setGraphValue(text(s->name), "string", value);
+  }
   if (agisstrict(g_))
     built.notes << QString("%1: DOT: a strict graph: Graphviz merged its parallel edges").arg(path_);
   *content = std::move(built);

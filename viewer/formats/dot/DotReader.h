@@ -20,7 +20,8 @@ namespace omx::viewer {
 //     edge's color, penwidth and label;
 //   - a node in a subgraph named cluster... gets the innermost cluster's
 //     name as its "cluster" property.
-// The graph's own attributes are left out with a note. cgraph's messages
+// The graph's name ("name") and its own attributes go into the schema's
+// graphValues, as text. cgraph's messages
 // become the reader's: "FILE:LINE: DOT: ...", nothing goes to stderr.
 class DotReader {
 public:

@@ -86,6 +86,9 @@ std::unique_ptr<Graph> Parser::build(GraphMLSchema* schema) {
   addAttributeColumns(&made, schema, &targets);
   setAttributeValues(&made, targets, schema);
   addElementTexts(&made, schema);
+  for (const auto& [name, text] : graphValues_)
+    schema->setGraphValue(name, "string", text);
+  schema->direction = directed_ ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
   schema->formatValues.emplace_back(GexfNames::VERSION_VALUE, version_);
   // A file that names no timeformat has GEXF's default.
   schema->formatValues.emplace_back(GexfNames::TIMEFORMAT_VALUE, timeformat_.isEmpty() ? QString("double") : timeformat_);

@@ -32,6 +32,12 @@ struct GexfNames {
   // "NAME@spells": the values over time of the dynamic attribute NAME, whose
   // property NAME holds the value it has outside them.
   static constexpr const char* TIMED_SUFFIX = "@spells";
+  // The graph's own values that GEXF has a place for: <meta>'s children
+  // and lastmodifieddate, <graph>'s name (NetworkX's G.graph["name"]),
+  // start and end. Each is the graph value of that name.
+  static constexpr const char* META_VALUES[] = {"creator", "description", "keywords"};
+  static constexpr const char* LAST_MODIFIED = "lastmodifieddate";
+  static constexpr const char* GRAPH_ATTRIBUTES[] = {"name", "start", "end"};
   // Keys of GraphMLSchema::formatValues.
   static constexpr const char* VERSION_VALUE = "gexf:version";
   static constexpr const char* TIMEFORMAT_VALUE = "gexf:timeformat";

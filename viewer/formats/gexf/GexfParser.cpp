@@ -81,6 +81,8 @@ bool Parser::parse(GraphMLSource* source) {
     case QXmlStreamReader::Characters:
       if (!stack_.empty() && stack_.back().kind == Kind::Default)
         defaultText_ += xml_.text();
+      else if (!stack_.empty() && stack_.back().kind == Kind::MetaValue)
+        metaText_ += xml_.text();
       break;
     case QXmlStreamReader::DTD:
       // Entities are how a small file grows without bound or reaches for
@@ -180,7 +182,22 @@ bool Parser::startChild(const Frame& parent, const QStringRef& name, const QXmlS
       push(Kind::Graph, parent);
       return startGraph(a);
     }
-    return push(Kind::Skip, parent); // <meta> and what later versions add
+    if (name == QLatin1String("meta")) {
+      if (a.hasAttribute(QLatin1String(GexfNames::LAST_MODIFIED)))
+        graphValues_.emplace_back(GexfNames::LAST_MODIFIED, a.value(QLatin1String(GexfNames::LAST_MODIFIED)).toString());
+      return push(Kind::Meta, parent);
+    }
+    return push(Kind::Skip, parent); // what later versions add
+  case Kind::Meta:
+    for (const char* value : GexfNames::META_VALUES)
+      if (name == QLatin1String(value)) {
+        metaName_ = value;
+        metaText_.clear();
+        return push(Kind::MetaValue, parent);
+      }
+    note(line(), QString("<meta> holds <%1>, which is left out: GEXF's meta is creator, description and keywords")
+                     .arg(name.toString()));
+    return push(Kind::Skip, parent);
   case Kind::Graph:
     if (name == QLatin1String("attributes")) {
       push(Kind::Attributes, parent);
@@ -267,11 +284,16 @@ bool Parser::endElement() {
   const Kind kind = stack_.back().kind;
   if (kind == Kind::Default && !finishDefault())
     return false;
+  if (kind == Kind::MetaValue)
+    graphValues_.emplace_back(metaName_, metaText_.trimmed());
   stack_.pop_back();
   return true;
 }
 
 bool Parser::startGraph(const QXmlStreamAttributes& a) {
+  for (const char* name : GexfNames::GRAPH_ATTRIBUTES)
+    if (a.hasAttribute(QLatin1String(name)))
+      graphValues_.emplace_back(name, a.value(QLatin1String(name)).toString());
   const QString type = a.value(QLatin1String("defaultedgetype")).toString();
   if (type == "directed")
     directed_ = true;

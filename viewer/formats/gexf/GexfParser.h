@@ -82,7 +82,7 @@ private:
     QString kind;
   };
   enum class Kind {
-    Root, Meta, Graph, Attributes, Attribute, Default, Nodes, Node, Edges, Edge, AttValues,
+    Root, Meta, MetaValue, Graph, Attributes, Attribute, Default, Nodes, Node, Edges, Edge, AttValues,
     Spells, Parents, Viz, Skip, Other
   };
   struct Frame {
@@ -153,6 +153,10 @@ private:
   bool sawGraph_ = false;
   QString version_;
   QString timeformat_;
+  // The graph's own values (<meta>, <graph name start end>), in file order.
+  std::vector<std::pair<QString, QString>> graphValues_;
+  QString metaName_;
+  QString metaText_;
   bool directed_ = false;
   bool mutualDefault_ = false;
   std::vector<Frame> stack_;

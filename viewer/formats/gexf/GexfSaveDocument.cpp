@@ -2,7 +2,10 @@
 // each node and edge with its values, time data and drawing.
 #include "GexfSaveDocument.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 #include <ormel/GlGraphInputData.h>
 
@@ -50,7 +53,7 @@ bool SaveDocument::write(QIODevice* device, QString* problem) {
   makeColumns();
   const QString defaultType = defaultEdgeType();
   writeHead(defaultType);
-  if (!writeAttributes())
+  if (!problem_.isEmpty() || !writeAttributes())
     return *problem = problem_, false;
   out_ += "    <nodes>\n";
   for (node n : nodes_)
@@ -66,6 +69,54 @@ bool SaveDocument::write(QIODevice* device, QString* problem) {
   return true;
 }
 
+// The graph's value of that name that the file has a place for; null when
+// it has none (or one given only by a GraphML key's default).
+const GraphMLSchema::GraphValue* SaveDocument::graphValue(const char* name) const {
+  const GraphMLSchema::GraphValue* value = schema_ ? schema_->graphValue(name) : nullptr;
+  return value && value->hasValue ? value : nullptr;
+}
+
+// <meta>: the graph's creator (this program when it has none), description,
+// keywords and lastmodifieddate; the graph's other values are named in a
+// note, GEXF having no place for them.
+void SaveDocument::writeMeta() {
+  out_ += "  <meta";
+  if (const GraphMLSchema::GraphValue* date = graphValue(GexfNames::LAST_MODIFIED)) {
+    checked(date->text, QString("the graph's %1").arg(GexfNames::LAST_MODIFIED));
+    attribute(GexfNames::LAST_MODIFIED, date->text);
+  }
+  out_ += '>';
+  for (const char* name : GexfNames::META_VALUES) {
+    const GraphMLSchema::GraphValue* value = graphValue(name);
+    if (!value && name != std::string_view("creator"))
+      continue;
+    if (value)
+      checked(value->text, QString("the graph's %1").arg(name));
+    out_ += '<';
+    out_ += name;
+    out_ += '>';
+    graphml::appendEscaped(&out_, value ? value->text : QString("ormel-viewer"), false);
+    out_ += "</";
+    out_ += name;
+    out_ += '>';
+  }
+  out_ += "</meta>\n";
+  if (!schema_)
+    return;
+  QStringList leftOut;
+  for (const GraphMLSchema::GraphValue& value : schema_->graphValues) {
+    const auto named = [&](const char* name) { return value.name == QLatin1String(name); };
+    if (!std::any_of(std::begin(GexfNames::META_VALUES), std::end(GexfNames::META_VALUES), named) &&
+        !std::any_of(std::begin(GexfNames::GRAPH_ATTRIBUTES), std::end(GexfNames::GRAPH_ATTRIBUTES), named) &&
+        !named(GexfNames::LAST_MODIFIED))
+      leftOut << value.name;
+  }
+  if (!leftOut.isEmpty())
+    notes_ << QString("GEXF has no place for the graph's own values %1 (only for creator, description, keywords, "
+                      "lastmodifieddate, name, start and end): they are left out of the file")
+                  .arg(leftOut.join(", "));
+}
+
 // The XML declaration, <gexf>, <meta> and the <graph> start tag.
 void SaveDocument::writeHead(const QString& defaultType) {
   // 1.2, whatever the version read: it holds all that the viewer keeps, and
@@ -73,9 +124,14 @@ void SaveDocument::writeHead(const QString& defaultType) {
   out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out_ += "<gexf xmlns=\"http://www.gexf.net/1.2draft\" xmlns:viz=\"http://www.gexf.net/1.2draft/viz\" "
           "version=\"1.2\">\n";
-  out_ += "  <meta><creator>ormel-viewer</creator></meta>\n";
+  writeMeta();
   out_ += "  <graph";
   attribute("defaultedgetype", defaultType);
+  for (const char* name : GexfNames::GRAPH_ATTRIBUTES)
+    if (const GraphMLSchema::GraphValue* value = graphValue(name)) {
+      checked(value->text, QString("the graph's %1").arg(name));
+      attribute(name, value->text);
+    }
   if (hasTime()) {
     attribute("mode", "dynamic");
     attribute("timeformat", timeformat());

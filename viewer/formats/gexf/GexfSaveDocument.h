@@ -56,6 +56,8 @@ public:
   }
 
   bool write(QIODevice* device, QString* problem);
+  // What the save could not keep, one sentence each.
+  const QStringList& notes() const { return notes_; }
 
 private:
   bool flush(bool force = false) {
@@ -145,6 +147,8 @@ private:
 
   // The writing (GexfSaveDocument.cpp).
   void writeHead(const QString& defaultType);
+  const GraphMLSchema::GraphValue* graphValue(const char* name) const;
+  void writeMeta();
   bool writeAttributes();
   bool writeTimeAttributes(const QString& time, const QString& what);
   bool writeValues(bool forNodes, unsigned id, const QString& what);
@@ -163,6 +167,7 @@ private:
   QIODevice* device_ = nullptr;
   QByteArray out_;
   QString problem_;
+  QStringList notes_;
   std::vector<node> nodes_;
   std::vector<edge> edges_;
   std::vector<QString> nodeIds_;

@@ -255,7 +255,10 @@ QString SaveDocument::defaultEdgeType() const {
   std::map<QString, std::size_t> types;
   for (edge e : edges_)
     ++types[edgeType(arrows_ ? arrows_->getEdgeValue(e) : 0)];
-  QString defaultType = "undirected";
+  // Without edges, the direction the file gave.
+  QString defaultType =
+      edges_.empty() && schema_ && schema_->direction == GraphMLSchema::Direction::Directed ? "directed"
+                                                                                              : "undirected";
   std::size_t most = 0;
   for (const auto& [type, count] : types)
     if (count > most) {

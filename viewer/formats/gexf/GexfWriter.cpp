@@ -20,8 +20,12 @@ bool GexfWriter::write(const QString& path) {
 
 bool GexfWriter::write(QIODevice* device, const QString& fileName) {
   error_.clear();
+  notes_.clear();
   QString problem;
-  if (!gexf::SaveDocument(graph_, schema_).write(device, &problem)) {
+  gexf::SaveDocument document(graph_, schema_);
+  const bool written = document.write(device, &problem);
+  notes_ = document.notes();
+  if (!written) {
     error_ = QString("Cannot save to '%1': %2").arg(fileName.isEmpty() ? QString("the device") : fileName, problem);
     return false;
   }

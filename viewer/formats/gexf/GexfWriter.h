@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "GraphMLSchema.h"
 
@@ -20,8 +21,10 @@ namespace omx::viewer {
 // arrowheads into the graph's defaultedgetype and the type of each edge that
 // differs from it, the time data that GexfNames names back into start/end,
 // <spells> and timed attvalues; the drawing into viz:position, viz:color,
-// viz:size and viz:thickness. Textures and animation frames have no place in
-// GEXF and are not written. What XML cannot hold fails the save, with the
+// viz:size and viz:thickness; the graph's own values creator, description,
+// keywords and lastmodifieddate into <meta>, name, start and end into
+// <graph>. Textures, animation frames and the graph's other values have no
+// place in GEXF and are not written (the graph's values named in notes()). What XML cannot hold fails the save, with the
 // element, the attribute and the reason.
 class GexfWriter {
 public:
@@ -35,11 +38,14 @@ public:
 
   // "Cannot save to 'FILE': reason"; empty after a successful write.
   const QString& error() const { return error_; }
+  // What the last write left out, one sentence each.
+  const QStringList& notes() const { return notes_; }
 
 private:
   const Graph* graph_;
   const GraphMLSchema* schema_; // null: the graph came from no file
   QString error_;
+  QStringList notes_;
 };
 
 } // namespace omx::viewer

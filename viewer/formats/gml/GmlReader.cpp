@@ -74,6 +74,8 @@ private:
   }
   bool skipValue(const QString& key, int depth);
   bool graph(int openLine);
+  bool graphValue(const QString& key, int line);
+  void keepGraphValues(GraphMLSchema* schema) const;
   bool collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items);
   bool element(bool isNode, int openLine);
   // "prefix.key", shared among the elements that repeat it.
@@ -87,7 +89,8 @@ private:
   QString error_;
   GraphRecords records_;
   std::vector<PendingEdge> pending_;
-  QStringList graphKeys_;
+  std::vector<Item> graphItems_;        // the graph's own values
+  QHash<QString, int> graphKeyCount_;   // how often each graph key came
   std::vector<int> nodeLines_; // the line of each node's list
   std::vector<Item> items_;     // the values of the element being read
   std::vector<std::pair<QString, int>> seen_; // the keys of the lists being read, and their counts
@@ -138,11 +141,10 @@ bool Parser::parse(GraphFileContent* content) {
     records_.setEnds(e.edge, source, target);
   }
   GraphFileContent built;
+  const bool directed = records_.directed();
   records_.build(&built, path_);
-  if (!graphKeys_.isEmpty()) {
-    graphKeys_.removeDuplicates();
-    built.notes << QString("%1: GML: the graph's own keys are left out: %2").arg(path_, graphKeys_.join(", "));
-  }
+  built.schema.direction = directed ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
+  keepGraphValues(&built.schema);
   *content = std::move(built);
   return true;
 }
@@ -206,11 +208,51 @@ bool Parser::graph(int openLine) {
       records_.setDirected(token_.text.toLongLong() != 0);
       continue;
     }
-    if (!skipValue(key, 1))
-      return false;
     // Whether the graph may hold parallel edges: every graph here may.
-    if (key != QLatin1String("multigraph"))
-      graphKeys_ << key;
+    if (key == QLatin1String("multigraph")) {
+      if (!skipValue(key, 1))
+        return false;
+      continue;
+    }
+    if (!graphValue(key, line))
+      return false;
+  }
+}
+
+// One of the graph's own keys, into graphItems_: a list is flattened as an
+// element's lists are ("info.year"), a key given again numbered ("comment.2").
+bool Parser::graphValue(const QString& key, int line) {
+  const int count = ++graphKeyCount_[key];
+  const QString name = count > 1 ? key + '.' + QString::number(count) : key;
+  switch (token_.kind) {
+  case Kind::Integer:
+  case Kind::Real:
+  case Kind::String: graphItems_.push_back({name, token_.kind, token_.text, token_.line}); return true;
+  case Kind::Key:
+    if (!isNamedNumber(token_.text))
+      break;
+    graphItems_.push_back({name, Kind::Real, token_.text, token_.line});
+    return true;
+  case Kind::Open: return collect(name, line, 2, &graphItems_);
+  default: break;
+  }
+  return skipValue(key, 1); // says what is wrong
+}
+
+// The graph's own values with the types an element's values would have.
+void Parser::keepGraphValues(GraphMLSchema* schema) const {
+  for (const Item& item : graphItems_) {
+    GraphRecords::Type type = GraphRecords::Type::String;
+    double value = 0.0;
+    if (item.kind != Kind::String && !GraphRecords::numberType(item.text, &type, &value))
+      type = GraphRecords::Type::String;
+    if (numbersAreReal_ && type != GraphRecords::Type::String)
+      type = GraphRecords::Type::Double;
+    const char* typeName = type == GraphRecords::Type::Int    ? "int"
+                           : type == GraphRecords::Type::Long ? "long"
+                           : type == GraphRecords::Type::Double ? "double"
+                                                                : "string";
+    schema->setGraphValue(item.name, typeName, item.text);
   }
 }
 

@@ -23,7 +23,8 @@ namespace omx::viewer {
 //     (and stays a property);
 //   - character references in strings (&quot; &amp; &#233; ...) are decoded;
 //     '#' starts a comment to the end of the line.
-// The graph's own keys (name, Creator, ...) are left out with a note.
+// The graph's own keys (name, title, ...) go into the schema's graphValues,
+// typed as an element's values are and nested lists flattened as theirs.
 // Broken input stops with "FILE:LINE: GML: what is wrong".
 class GmlReader {
 public:

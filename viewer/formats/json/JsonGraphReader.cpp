@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <cstdint>
+#include <unordered_map>
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +164,10 @@ private:
   void setValue(bool forNodes, unsigned index, std::string_view name, element value);
   bool node(element item, const Place& where, bool byPlace, unsigned place, element data, QString* error);
   bool edge(element data, const Place& where, const char* keyName, QString* error);
+  // The graph's own values (node-link's "graph", Cytoscape's "data"), kept
+  // until the build has made the schema.
+  void collectGraphValues(element object);
+  bool finish(bool directed, QString* error);
 
   QString path_;
   const char* format_;
@@ -172,7 +178,62 @@ private:
   bool notedNull_ = false;
   bool notedMerged_ = false;
   bool notedAdded_ = false;
+  std::vector<GraphMLSchema::GraphValue> graphValues_;
+  // A graph that is no multigraph has one edge per pair of ends: a later
+  // edge between them sets its attributes on the first one. Keyed by the
+  // ends, in order when directed.
+  bool mergeParallel_ = false;
+  bool directed_ = true;
+  std::unordered_map<std::uint64_t, unsigned> edgeOf_;
+  unsigned merged_ = 0;
 };
+
+void Reading::collectGraphValues(element object) {
+  if (!object.is_object())
+    return;
+  const simdjson::dom::object values = object;
+  for (auto [key, value] : values) {
+    GraphMLSchema::GraphValue v;
+    v.name = text(key);
+    switch (value.type()) {
+    case element_type::INT64: v.type = "long"; v.text = QString::number(value.get_int64().value_unsafe()); break;
+    case element_type::UINT64: v.type = "long"; v.text = QString::number(value.get_uint64().value_unsafe()); break;
+    case element_type::DOUBLE: v.type = "double"; v.text = numberText(value.get_double().value_unsafe()); break;
+    case element_type::BOOL: v.type = "boolean"; v.text = value.get_bool().value_unsafe() ? "true" : "false"; break;
+    case element_type::STRING: v.type = "string"; v.text = text(value.get_string().value_unsafe()); break;
+    case element_type::ARRAY:
+    case element_type::OBJECT:
+      // Kept as its JSON text: GraphML has no nested values.
+      v.type = "string";
+      v.text = QString::fromStdString(simdjson::minify(value));
+      break;
+    case element_type::NULL_VALUE:
+      note(QString("the graph's attribute '%1' is null, which is left out").arg(v.name.left(80)));
+      continue;
+    }
+    auto known = std::find_if(graphValues_.begin(), graphValues_.end(),
+                              [&](const GraphMLSchema::GraphValue& g) { return g.name == v.name; });
+    if (known != graphValues_.end())
+      *known = std::move(v);
+    else
+      graphValues_.push_back(std::move(v));
+  }
+}
+
+bool Reading::finish(bool directed, QString* error) {
+  QString problem;
+  if (!builder_.build(directed, content_, &problem)) {
+    *error = QString("%1: %2: %3").arg(path_, format_, problem);
+    return false;
+  }
+  content_->schema.graphValues = std::move(graphValues_);
+  content_->schema.direction = directed ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
+  if (merged_ > 0)
+    note(QString("the graph is no multigraph (\"multigraph\": false), so %1 edge(s) between the same ends as an "
+                 "earlier one were merged into it, the later attributes winning")
+             .arg(merged_));
+  return true;
+}
 
 int Reading::column(bool forNodes, std::string_view name) {
   auto& known = columns_[forNodes ? 0 : 1];
@@ -288,13 +349,25 @@ bool Reading::edge(element data, const Place& where, const char* keyName, QStrin
       notedAdded_ = true;
     }
   }
-  const unsigned index = builder_.addEdge(nodes[0], nodes[1]);
+  unsigned index = 0;
+  if (mergeParallel_) {
+    const unsigned a = directed_ ? nodes[0] : std::min(nodes[0], nodes[1]);
+    const unsigned b = directed_ ? nodes[1] : std::max(nodes[0], nodes[1]);
+    const auto [at, added] = edgeOf_.try_emplace((std::uint64_t(a) << 32) | b, builder_.edgeCount());
+    if (added)
+      builder_.addEdge(nodes[0], nodes[1]);
+    else
+      ++merged_;
+    index = at->second;
+  } else {
+    index = builder_.addEdge(nodes[0], nodes[1]);
+  }
   const simdjson::dom::object attributes = data;
   for (auto [key, value] : attributes) {
     if (key == "source" || key == "target")
       continue;
     QString id;
-    if (key == keyName && idText(value, &id))
+    if (keyName && key == keyName && idText(value, &id))
       builder_.setEdgeId(index, id);
     else
       setValue(false, index, key, value);
@@ -315,6 +388,13 @@ bool Reading::nodeLink(element root, QString* error) {
       break;
     }
   }
+  element flag;
+  if (root.at_key("directed").get(flag) == simdjson::SUCCESS && flag.is_bool())
+    directed_ = flag.get_bool().value_unsafe();
+  else
+    directed_ = false;
+  mergeParallel_ = root.at_key("multigraph").get(flag) == simdjson::SUCCESS && flag.is_bool() &&
+                   !flag.get_bool().value_unsafe();
   if (linksName && !linksValue.is_array())
     return fail("the document", QString("has \"%1\" that is not an array").arg(linksName), error);
   bool anyId = false;
@@ -336,23 +416,16 @@ bool Reading::nodeLink(element root, QString* error) {
       const Place where{linksName, count++};
       if (!item.is_object())
         return fail(where, "is not an object", error);
-      if (!edge(item, where, "key", error))
+      // A multigraph's "key" tells its parallel edges apart (kept as their
+      // id); any other graph's is an attribute like the others.
+      if (!edge(item, where, mergeParallel_ ? nullptr : "key", error))
         return false;
     }
   }
-  bool directed = false;
-  element flag;
-  if (root.at_key("directed").get(flag) == simdjson::SUCCESS && flag.is_bool())
-    directed = flag.get_bool().value_unsafe();
-  simdjson::dom::object graph;
-  if (root["graph"].get(graph) == simdjson::SUCCESS && graph.size() > 0)
-    note("the graph's own attributes (\"graph\") are not kept");
-  QString problem;
-  if (!builder_.build(directed, content_, &problem)) {
-    *error = QString("%1: %2: %3").arg(path_, format_, problem);
-    return false;
-  }
-  return true;
+  element graph;
+  if (root.at_key("graph").get(graph) == simdjson::SUCCESS)
+    collectGraphValues(graph);
+  return finish(directed_, error);
 }
 
 bool Reading::cytoscape(element root, QString* error) {
@@ -407,12 +480,10 @@ bool Reading::cytoscape(element root, QString* error) {
   element flag;
   if (root.at_key("directed").get(flag) == simdjson::SUCCESS && flag.is_bool())
     directed = flag.get_bool().value_unsafe();
-  QString problem;
-  if (!builder_.build(directed, content_, &problem)) {
-    *error = QString("%1: %2: %3").arg(path_, format_, problem);
-    return false;
-  }
-  return true;
+  element data;
+  if (root.at_key("data").get(data) == simdjson::SUCCESS)
+    collectGraphValues(data);
+  return finish(directed, error);
 }
 
 } // namespace

@@ -25,7 +25,12 @@ namespace omx::viewer {
 // Ids, strings or numbers, are kept as their text; every other key becomes
 // a property of its JSON type (integers "long", other numbers "double",
 // true and false "boolean", strings "string"); arrays and objects are kept
-// as their JSON text, null as no value, each with a note.
+// as their JSON text, null as no value, each with a note. The graph's own
+// values (node-link's "graph", Cytoscape's top-level "data") go into the
+// schema's graphValues with the same types. As NetworkX reads it, a
+// node-link graph with "multigraph": false holds one edge per pair of ends:
+// a later edge between the same ends sets its attributes on the earlier one
+// (noted with their count), and its "key" is an attribute like any other.
 class JsonGraphReader {
 public:
   enum class Dialect { NodeLink, Cytoscape };

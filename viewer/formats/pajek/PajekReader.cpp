@@ -455,8 +455,10 @@ void Parser::build(GraphFileContent* content) {
   if (anyArcs_ && std::any_of(links_.begin(), links_.end(), [](const Link& l) { return !l.directed; }))
     notes << QString("%1: Pajek: the file has arcs and edges: it is read as directed, its edges without "
                      "arrowheads").arg(path_);
+  built.schema.direction = anyArcs_ ? GraphMLSchema::Direction::Directed : GraphMLSchema::Direction::Undirected;
+  // The network's name, as NetworkX names its graph.
   if (!network_.isEmpty())
-    notes << QString("%1: Pajek: the network's name is left out: %2").arg(path_, network_.left(200));
+    built.schema.setGraphValue("name", "string", network_);
   built.notes << notes;
   *content = std::move(built);
 }

@@ -20,7 +20,7 @@ namespace omx::viewer {
 //     weight a double property, the pairs string properties (c: the colour,
 //     l: the label, w: the width); *Arcslist and *Edgeslist lines
 //     "from to to ...": an edge to each;
-//   - '%' starts a comment line; *Network's name is left out with a note.
+//   - '%' starts a comment line; *Network's name is the graph's value "name".
 // A file with both arcs and edges is directed, its edges without arrowheads.
 // Broken input stops with "FILE:LINE: Pajek: what is wrong".
 class PajekReader {

@@ -1,5 +1,7 @@
 #include "DelimitedTable.h"
 
+#include "PythonDict.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +15,7 @@
 
 #include "FileHead.h"
 #include "PlainNumber.h"
+#include "PythonDict.h"
 
 namespace omx::viewer {
 namespace {
@@ -162,6 +165,21 @@ bool looksNumeric(std::string_view field, char delimiter) {
   return end == text.c_str() + text.size() && std::isfinite(value) && text.find_first_of("xXpP") == std::string::npos;
 }
 
+// Whether a line is "u v {...}", as NetworkX's write_edgelist writes an
+// edge with its attributes: two fields, then a Python dictionary.
+bool isEdgeWithAttributes(std::string_view line) {
+  std::size_t i = 0;
+  for (int field = 0; field < 2; ++field) {
+    while (i < line.size() && isBlank(line[i]))
+      ++i;
+    if (i == line.size() || line[i] == '{')
+      return false;
+    while (i < line.size() && !isBlank(line[i]))
+      ++i;
+  }
+  return PythonDict::looksLikeOne(line.substr(i));
+}
+
 } // namespace
 
 QString TableDialect::describe() const {
@@ -182,6 +200,9 @@ TableDialect DelimitedTable::detect(const QByteArray& head) {
     dialect.kind = TableDialect::Kind::Lgl;
     return dialect;
   }
+  // The commas between a dictionary's items are no delimiter.
+  if (!lines.empty() && std::all_of(lines.begin(), lines.end(), isEdgeWithAttributes))
+    return dialect;
   std::string_view text(head.constData(), static_cast<std::size_t>(head.size()));
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
     text.remove_prefix(3);
@@ -449,11 +470,29 @@ bool DelimitedTable::cutWhitespace(qint64 maxRows, QString* error) {
       }
       cells_.push_back(lglSource);
     }
+    std::size_t fields = 0;
     while (q < stop) {
       const char* start = q;
+      if (!lgl && fields >= 2 && *q == '{') {
+        // A Python dictionary of attributes, blanks and all, is one field;
+        // its runs of blanks are one space, as NetworkX's read_edgelist
+        // joins the fields it split.
+        const char* last = stop;
+        while (last > q && isBlank(last[-1]))
+          --last;
+        const std::size_t from = unescaped_.size();
+        for (const char* c = q; c < last; ++c)
+          if (!isBlank(*c))
+            unescaped_ += *c;
+          else if (!isBlank(c[-1]))
+            unescaped_ += ' ';
+        cells_.push_back({from, 1, static_cast<std::uint32_t>(unescaped_.size() - from)});
+        break;
+      }
       while (q < stop && !isBlank(*q))
         ++q;
       cells_.push_back({static_cast<std::uint64_t>(start - data_), 0, static_cast<std::uint32_t>(q - start)});
+      ++fields;
       while (q < stop && isBlank(*q))
         ++q;
     }
@@ -557,7 +596,20 @@ bool DelimitedTable::number(std::size_t row, int column, Type type, double* valu
 void DelimitedTable::detectTypes() {
   types_.assign(names_.size(), Type::Long);
   values_.assign(names_.size(), std::vector<double>());
+  attributes_.assign(names_.size(), 0);
   for (std::size_t c = 0; c < names_.size(); ++c) {
+    bool dicts = c >= 2 && rowCount() > 0;
+    for (std::size_t r = 0; r < rowCount() && dicts; ++r) {
+      const std::string_view text = cell(r, static_cast<int>(c));
+      dicts = text.empty() || PythonDict::looksLikeOne(text);
+    }
+    if (dicts) {
+      types_[c] = Type::String;
+      attributes_[c] = 1;
+      if (!dialect_.header)
+        names_[c] = "attributes";
+      continue;
+    }
     Type type = Type::Long;
     std::vector<double>& values = values_[c];
     values.assign(rowCount(), 0.0);

@@ -59,6 +59,12 @@ public:
   // exactly), Double when every one is a number, String otherwise; empty
   // cells are no value.
   Type columnType(int column) const { return types_[static_cast<std::size_t>(column)]; }
+  // Whether every value of a column after the first two is a Python
+  // dictionary, as NetworkX's write_edgelist writes an edge's attributes
+  // ("1 2 {'weight': 3}"; a text column, named "attributes" without a
+  // header). In a table separated by spaces such a dictionary is one field
+  // to the end of its line.
+  bool isAttributeColumn(int column) const { return attributes_[static_cast<std::size_t>(column)] != 0; }
   std::size_t rowCount() const { return rowStart_.empty() ? 0 : rowStart_.size() - 1; }
   // The line of the file on which a row starts.
   int line(std::size_t row) const { return lines_[row]; }
@@ -108,6 +114,7 @@ private:
   // Per column of numbers, the value of each row as detectTypes() parsed
   // it (0 for an empty cell); empty for the others.
   std::vector<std::vector<double>> values_;
+  std::vector<char> attributes_;
 };
 
 } // namespace omx::viewer

@@ -4,6 +4,7 @@
 
 #include "EdgeTableFormat.h"
 #include "GraphFiles.h"
+#include "PythonDict.h"
 
 namespace omx::viewer {
 namespace {
@@ -51,10 +52,40 @@ std::vector<int> propertyColumns(const DelimitedTable& table, const std::vector<
   return columns;
 }
 
+// Sets the properties that a cell's dictionary gives one row's element.
+bool setAttributes(const DelimitedTable& table, std::size_t row, int column, bool nodes, unsigned element,
+                   TypedGraphBuilder* builder, QString* error) {
+  const std::string_view cell = table.cell(row, column);
+  if (cell.empty())
+    return true;
+  std::vector<PythonDict::Item> items;
+  QString why;
+  if (!PythonDict::parse(cell, &items, &why)) {
+    *error = QString("%1:%2: column '%3' holds '%4', which is not a Python dictionary of attributes: %5")
+                 .arg(table.path())
+                 .arg(table.line(row))
+                 .arg(table.columnName(column), text(cell).left(80), why);
+    return false;
+  }
+  for (const PythonDict::Item& item : items) {
+    const int property = builder->column(nodes, item.key);
+    if (item.type == Type::Long || item.type == Type::Double)
+      builder->setNumber(property, element, item.number, item.type);
+    else
+      builder->setText(property, element, item.text, item.type);
+  }
+  return true;
+}
+
 // Sets the properties of one row's element.
 bool setValues(const DelimitedTable& table, std::size_t row, unsigned element, const std::vector<TableColumnUse>& uses,
-               const std::vector<int>& columns, TypedGraphBuilder* builder, QString* error) {
+               const std::vector<int>& columns, TypedGraphBuilder* builder, QString* error, bool nodes) {
   for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (uses[c].role == Role::Attributes) {
+      if (!setAttributes(table, row, static_cast<int>(c), nodes, element, builder, error))
+        return false;
+      continue;
+    }
     if (columns[c] < 0)
       continue;
     const std::string_view cell = table.cell(row, static_cast<int>(c));
@@ -105,7 +136,8 @@ bool checkUses(const DelimitedTable& table, const std::vector<TableColumnUse>& u
 std::vector<TableColumnUse> TableImport::defaultUses(const DelimitedTable& table, bool nodes) {
   std::vector<TableColumnUse> uses(static_cast<std::size_t>(table.columnCount()));
   for (int c = 0; c < table.columnCount(); ++c)
-    uses[static_cast<std::size_t>(c)] = {Role::Property, table.columnType(c)};
+    uses[static_cast<std::size_t>(c)] = {table.isAttributeColumn(c) ? Role::Attributes : Role::Property,
+                                         table.columnType(c)};
   const auto set = [&](int column, Role role) {
     if (column >= 0)
       uses[static_cast<std::size_t>(column)].role = role;
@@ -162,7 +194,7 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
         *error = QString("%1:%2: node '%3' is listed twice").arg(nodeFile).arg(nodes.line(r)).arg(text(cell).left(80));
         return false;
       }
-      if (!setValues(nodes, r, node, uses, columns, &builder, error))
+      if (!setValues(nodes, r, node, uses, columns, &builder, error, true))
         return false;
     }
   }
@@ -211,7 +243,7 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
     // Nodes are numbered in the order the file names them: source first.
     const unsigned sourceNode = builder.node(from);
     const unsigned edge = builder.addEdge(sourceNode, builder.node(to));
-    if (!setValues(edges, r, edge, uses, columns, &builder, error))
+    if (!setValues(edges, r, edge, uses, columns, &builder, error, false))
       return false;
   }
   QString problem;

@@ -13,7 +13,9 @@ namespace omx::viewer {
 // What to make of each column of a table: an edge table's source and
 // target, a node table's id and x and y, or a property of a type.
 struct TableColumnUse {
-  enum class Role { Ignore, Source, Target, Id, X, Y, Property };
+  // Attributes: a Python dictionary per row, whose keys become properties
+  // of the types of their values.
+  enum class Role { Ignore, Source, Target, Id, X, Y, Property, Attributes };
   Role role = Role::Property;
   TypedGraphBuilder::Type type = TypedGraphBuilder::Type::String;
 };
@@ -36,7 +38,8 @@ struct TableImport {
   // columns named so (source/target, from/to, ...; any case), else the
   // first two; the others properties of their detected type. Nodes: id the
   // column named id (or node, name), else the first; x and y the numeric
-  // columns of those names (X, Y too), positions; the others properties.
+  // columns of those names (X, Y too), positions; the others properties,
+  // those of Python dictionaries (NetworkX's edge lists) attributes.
   static std::vector<TableColumnUse> defaultUses(const DelimitedTable& table, bool nodes);
 
   // Reads the tables into *content. False with "FILE:LINE: what is wrong".

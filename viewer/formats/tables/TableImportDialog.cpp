@@ -37,6 +37,7 @@ const Choice Choices[] = {
     {"property: number", {Role::Property, Type::Double}, true, true},
     {"property: boolean", {Role::Property, Type::Boolean}, true, true},
     {"property: text", {Role::Property, Type::String}, true, true},
+    {"attributes (a Python dictionary)", {Role::Attributes, Type::String}, true, true},
     {"ignore", {Role::Ignore, Type::String}, true, true},
 };
 
