@@ -363,7 +363,7 @@ void registerRealGraphBenchmarks() {
     for (unsigned n : Sizes)
       for (bool zoomedIn : {false, true}) {
         auto* b = RegisterBenchmark(name("Frame", kind, n, zoomedIn).c_str(), Frame, kind, n, zoomedIn)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (slowDrawing(kind, n, zoomedIn))
           limitRepetitions(b, 1);
       }
@@ -371,7 +371,7 @@ void registerRealGraphBenchmarks() {
     for (unsigned n : Sizes)
       for (bool zoomedIn : {false, true}) {
         auto* b = RegisterBenchmark(name("Redraw", kind, n, zoomedIn).c_str(), Redraw, kind, n, zoomedIn, 0)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (slowDrawing(kind, n, zoomedIn))
           limitRepetitions(b, 1);
       }
@@ -384,7 +384,7 @@ void registerRealGraphBenchmarks() {
           continue;
         auto* b = RegisterBenchmark((name("Redraw", kind, n, zoomedIn) + "/onethread").c_str(), Redraw, kind,
                                     n, zoomedIn, 1)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (n == 1000000 || (kind == Kind::BarabasiAlbert && n == 100000 && !zoomedIn))
           limitRepetitions(b, 1);
       }
