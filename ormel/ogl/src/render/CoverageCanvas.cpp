@@ -127,51 +127,90 @@ void CoverageCanvas::mix() {
   mixed_ = true;
 }
 
+namespace {
+
+// The ink of the tone curve in 4096ths, for coverage in 4096ths of a pixel
+// below 16 pixels (where nearly every pixel's coverage lies), worked out
+// once.
+constexpr int InkOne = 4096;
+constexpr std::uint64_t InkTableSize = 1u << 16;
+
+const std::uint16_t* inkTable() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(InkTableSize);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      t[i] = static_cast<std::uint16_t>(densityInk(static_cast<double>(i) / InkOne) * InkOne + 0.5);
+    return t;
+  }();
+  return table.data();
+}
+
+// The ink, in 4096ths, of coverage given as 255 x 255ths of a pixel.
+inline int inkOf(std::uint64_t coverage, const std::uint16_t* table) {
+  // x 4096 / 65025, within 0.02 %.
+  const std::uint64_t i = (coverage * 4129u) >> 16;
+  if (i < InkTableSize)
+    return table[i];
+  return static_cast<int>(densityInk(static_cast<double>(i) / InkOne) * InkOne + 0.5);
+}
+
+// colour (8.8 fixed point per channel, b, g, r, a) at ink over the pixel.
+inline void putInk(std::uint32_t* pixel, const std::uint32_t* colour, int ink) {
+  const std::uint32_t under = *pixel;
+  const std::uint32_t keep = static_cast<std::uint32_t>(InkOne - ink);
+  std::uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t v =
+        (colour[c] * static_cast<std::uint32_t>(ink) + (lane(under, c) << 8) * keep + (1u << 19)) >> 20;
+    out |= std::min(255u, v) << (8 * c);
+  }
+  *pixel = out;
+}
+
+} // namespace
+
 void CoverageCanvas::resolve(const PixelCanvas& target) const {
   if (empty_ || !target.valid())
     return;
   const raster::Limits into = target.limits();
   const int left = std::max(limits_.left, into.left), right = std::min(limits_.right, into.right);
   const int top = std::max(limits_.top, into.top), bottom = std::min(limits_.bottom, into.bottom);
+  if (!(left < right && top < bottom))
+    return;
+  const std::uint16_t* table = inkTable();
   // The colour of every line, its alpha brought to 255: what full ink is.
-  double one[4] = {0.0, 0.0, 0.0, 0.0};
-  const double alpha = lane(colour_, 3);
+  std::uint32_t one[4];
+  const std::uint32_t alpha = lane(colour_, 3);
   for (int c = 0; c < 4; ++c)
-    one[c] = lane(colour_, c) * 255.0 / alpha;
-  const double scale = static_cast<double>(1u << shift_) / FullPixel;
+    one[c] = (lane(colour_, c) * 65280u + alpha / 2) / alpha;
   const std::uint32_t* columns = coverage_.data() + pixels_;
-  for (int y = top; y < bottom; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y - limits_.top) * width_;
-    std::uint32_t* pixel = target.pixel(left, y);
-    for (int x = left; x < right; ++x, ++pixel) {
-      const std::size_t p = row + static_cast<std::size_t>(x - limits_.left);
-      double ink;
-      double colour[4];
-      if (!mixed_) {
-        const std::uint32_t coverage =
-            coverage_[p] + columns[static_cast<std::size_t>(x - limits_.left) * height_ + (y - limits_.top)];
-        if (!coverage)
+  // In tiles a few columns wide, so that the sums kept column by column are
+  // read from a few cache lines at a time.
+  constexpr int Tile = 16;
+  for (int tileLeft = left; tileLeft < right; tileLeft += Tile) {
+    const int tileRight = std::min(right, tileLeft + Tile);
+    for (int y = top; y < bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y - limits_.top) * width_;
+      std::uint32_t* pixel = target.pixel(tileLeft, y);
+      for (int x = tileLeft; x < tileRight; ++x, ++pixel) {
+        const std::size_t p = row + static_cast<std::size_t>(x - limits_.left);
+        if (!mixed_) {
+          const std::uint32_t coverage =
+              coverage_[p] + columns[static_cast<std::size_t>(x - limits_.left) * height_ + (y - limits_.top)];
+          if (coverage)
+            putInk(pixel, one, inkOf(static_cast<std::uint64_t>(coverage) * alpha, table));
           continue;
-        ink = densityInk(coverage * alpha / FullPixel);
-        for (int c = 0; c < 4; ++c)
-          colour[c] = one[c];
-      } else {
+        }
         const std::uint32_t* sums = &channels_[4 * p];
         if (!sums[3])
           continue;
-        ink = densityInk(sums[3] * scale);
         // The mean colour of the pixel's lines, alpha brought to 255.
-        const double perAlpha = 255.0 / sums[3];
-        for (int c = 0; c < 4; ++c)
-          colour[c] = sums[c] * perAlpha;
+        const float toFull = 65280.0f / static_cast<float>(sums[3]);
+        const std::uint32_t colour[4] = {static_cast<std::uint32_t>(sums[0] * toFull + 0.5f),
+                                         static_cast<std::uint32_t>(sums[1] * toFull + 0.5f),
+                                         static_cast<std::uint32_t>(sums[2] * toFull + 0.5f), 65280u};
+        putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table));
       }
-      const std::uint32_t under = *pixel;
-      std::uint32_t out = 0;
-      for (int c = 0; c < 4; ++c) {
-        const double v = colour[c] * ink + lane(under, c) * (1.0 - ink);
-        out |= static_cast<std::uint32_t>(std::min(255.0, v + 0.5)) << (8 * c);
-      }
-      *pixel = out;
     }
   }
 }

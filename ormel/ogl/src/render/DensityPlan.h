@@ -37,14 +37,16 @@ class DensityPlan {
 public:
   static constexpr int BlockRows = 16;
   // Fragments per pixel from which a block's lines are added up: below it
-  // they are drawn one over another as ever. Measured with the
-  // DenseLines/<fragments per pixel>/{drawn,added} cases of ormel-bench:
-  // adding up costs a fixed clear and tone mapping per pixel and less per
-  // fragment, and is the faster from about 1.5 fragments per pixel; at 4,
-  // lines of the usual thin-line alpha (a fifth) painted over one another
-  // would already be three quarters dark where they cross, and the picture
-  // starts to lose what it shows, so the switch is made there, with room
-  // to spare below it for views that are merely busy.
+  // they are painted one over another as ever. Measured with the
+  // DenseLines/<fragments per pixel>/{painted,added} cases of ormel-bench
+  // (one band, lines crossing it in every direction): adding up costs a
+  // fixed clearing and tone mapping of the band's pixels and about half as
+  // much per fragment, and is as fast between 2 and 3 fragments a pixel,
+  // 1.2 times faster at 4 and 1.7 at 8. From about 4 on, the pixels where
+  // lines gather take tens of fragments, and lines of a thin line's least
+  // alpha (a fifth) painted over one another leave them nearly black (ten
+  // of them 0.89 of full ink): the start of the flat dark disc. The switch
+  // is made there, so that views that are only busy stay as they were.
   static constexpr double DenseFragmentsPerPixel = 4.0;
   // A threshold that no picture reaches: lines are always painted.
   static constexpr double Never = std::numeric_limits<double>::infinity();

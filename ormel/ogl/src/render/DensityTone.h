@@ -19,13 +19,14 @@ namespace omx {
 constexpr double DensityToneKnee = 0.5;
 constexpr double DensityToneSpread = 0.25; // the power law's exponent: smaller, slower
 
-inline double densityInk(double coverage) {
-  if (!(coverage > DensityToneKnee))
-    return coverage > 0.0 ? coverage : 0.0;
-  constexpr double rest = 1.0 - DensityToneKnee;
-  const double x = 1.0 + (coverage - DensityToneKnee) / (DensityToneSpread * rest);
+template <typename Real>
+inline Real densityInk(Real coverage) {
+  if (!(coverage > Real(DensityToneKnee)))
+    return coverage > Real(0) ? coverage : Real(0);
+  constexpr Real rest = Real(1.0 - DensityToneKnee);
+  const Real x = Real(1) + (coverage - Real(DensityToneKnee)) / (Real(DensityToneSpread) * rest);
   // x to the power -1/4, the exponent above, without a call to pow.
-  return 1.0 - rest / std::sqrt(std::sqrt(x));
+  return Real(1) - rest / std::sqrt(std::sqrt(x));
 }
 
 } // namespace omx
