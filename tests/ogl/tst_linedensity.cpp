@@ -103,36 +103,39 @@ class TestLineDensity : public QObject {
 private slots:
   void initTestCase() { omx::test::failOnUnexpectedMessages(); }
 
+  // Depth to ink: as lines painted one over another (1 - exp(-depth)) up
+  // to the knee at 1.5, then slower.
   void inkOfTheToneCurve_data() {
-    QTest::addColumn<double>("coverage");
+    QTest::addColumn<double>("depth");
     QTest::addColumn<double>("ink");
     QTest::newRow("nothing") << 0.0 << 0.0;
-    QTest::newRow("a faint line: as painted") << 0.2 << 0.2;
-    QTest::newRow("the knee") << 0.5 << 0.5;
-    QTest::newRow("one opaque line") << 1.0 << 0.6656;
-    QTest::newRow("five") << 5.0 << 0.7973;
-    QTest::newRow("fifty") << 50.0 << 0.8880;
-    QTest::newRow("five hundred") << 500.0 << 0.9371;
+    QTest::newRow("a faint line") << 0.1 << 0.0952;
+    QTest::newRow("a few") << 0.5 << 0.3935;
+    QTest::newRow("the knee") << 1.5 << 0.7769;
+    QTest::newRow("three") << 3.0 << 0.8546;
+    QTest::newRow("five") << 5.0 << 0.8755;
+    QTest::newRow("fifty") << 50.0 << 0.9257;
+    QTest::newRow("five hundred") << 500.0 << 0.9533;
   }
 
   void inkOfTheToneCurve() {
-    QFETCH(double, coverage);
+    QFETCH(double, depth);
     QFETCH(double, ink);
-    QVERIFY2(std::abs(omx::densityInk(coverage) - ink) < 1e-4,
-             qPrintable(QString("ink %1 for coverage %2").arg(omx::densityInk(coverage)).arg(coverage)));
+    QVERIFY2(std::abs(omx::densityInk(depth) - ink) < 1e-4,
+             qPrintable(QString("ink %1 for depth %2").arg(omx::densityInk(depth)).arg(depth)));
     // Smooth at the knee: no step in the ink just past it.
-    QVERIFY(omx::densityInk(omx::DensityToneKnee + 1e-6) - omx::DensityToneKnee < 2e-6);
+    const double knee = omx::DensityToneKnee;
+    QVERIFY(omx::densityInk(knee + 1e-6) - omx::densityInk(knee) < 1e-6);
   }
 
   // A line added up alone over a background ends up as the line painted,
-  // for lines of at most half the ink of a pixel (all lines under half a
-  // pixel wide, which are what make a view dense): at the edge of a dense
-  // stretch of rows a lone line looks the same on both sides.
+  // for lines of up to three quarters of a pixel's ink: at the edge of a
+  // dense stretch of rows a lone line looks the same on both sides.
   void loneLineAsPainted_data() {
     QTest::addColumn<QLineF>("line");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("mixed"); // another colour added first, elsewhere
-    QTest::newRow("across, half a pixel's ink") << QLineF(3.2, 5.3, 57.6, 9.1) << QColor(0, 0, 0, 127) << false;
+    QTest::newRow("across, three quarters of a pixel's ink") << QLineF(3.2, 5.3, 57.6, 9.1) << QColor(0, 0, 0, 190) << false;
     QTest::newRow("down, faint") << QLineF(10.5, 0.4, 14.2, 30.0) << QColor(20, 40, 200, 60) << false;
     QTest::newRow("diagonal, half") << QLineF(2.0, 2.0, 28.0, 28.0) << QColor(200, 30, 30, 128) << false;
     QTest::newRow("shorter than a pixel") << QLineF(20.3, 20.6, 20.9, 21.1) << QColor(0, 0, 0, 120) << false;
@@ -242,6 +245,7 @@ private slots:
   // few lines, as painted.
   void manyLinesShowTheirDensity() {
     std::vector<QImage> pictures;
+    std::vector<int> nears;
     for (const int spokes : {1500, 3000, 6000}) {
       Lines scene;
       scene.hub(0.0, 0.0, 3.0, spokes);
@@ -263,7 +267,7 @@ private slots:
       // their ink falls off with their density, away from the hub.
       const int near = darkness(image, 86, 50), out = darkness(image, 92, 50);
       const int paintedNear = darkness(painted, 86, 50), paintedOut = darkness(painted, 92, 50);
-      QVERIFY2(paintedNear >= 250 && paintedOut >= 250 && near < 235 && near - out >= 5,
+      QVERIFY2(paintedNear >= 250 && paintedOut >= 250 && near < 240 && near - out >= 3,
                qPrintable(QString("%1 spokes: added %2 near the hub, %3 further out; painted %4 and %5")
                               .arg(spokes)
                               .arg(near)
@@ -271,7 +275,11 @@ private slots:
                               .arg(paintedNear)
                               .arg(paintedOut)));
       pictures.push_back(image);
+      nears.push_back(near);
     }
+    // Twice the lines, visibly darker where painted ones are black.
+    for (std::size_t k = 1; k < nears.size(); ++k)
+      QVERIFY2(nears[k] >= nears[k - 1] + 3, qPrintable(QString("%1 after %2").arg(nears[k]).arg(nears[k - 1])));
     for (std::size_t k = 1; k < pictures.size(); ++k)
       for (int y = 16; y < pictureSize.height(); ++y)
         for (int x = 0; x < pictureSize.width(); ++x)

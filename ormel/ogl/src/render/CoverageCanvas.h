@@ -9,17 +9,18 @@ namespace omx {
 
 class PixelCanvas;
 
-// Adds up the coverage of pixel-wide lines pixel by pixel, over a stretch of
-// rows of an image, and then puts their ink into the image through the tone
-// curve of densityInk(): where lines lie over one another by the hundred the
-// pixels show how many they are instead of one saturated colour. A line
-// gets the pixels and coverage PixelCanvas gives it; a single line over an
-// empty background ends up as PixelCanvas draws it, within a level of 255.
-// Each pixel keeps its lines' colour too: while every line added has the one
-// colour, a sum of coverage alone; from the first line of another, a sum per
-// channel of the premultiplied colours times their coverage, whose
-// quotient by the alpha sum is the pixel's mean colour. Keeps its memory
-// from one stretch to the next; one per thread.
+// Adds up pixel-wide lines pixel by pixel, over a stretch of rows of an
+// image, and then puts their ink into the image through the tone curve of
+// densityInk(): where lines lie over one another by the hundred the pixels
+// show how many they are instead of one saturated colour. A line gets the
+// pixels and coverage PixelCanvas gives it, and what a pixel adds up is its
+// lines' optical depth (DensityTone.h), so that up to the curve's knee the
+// pixels are those of the lines painted one over another, within a level
+// of 255. Each pixel keeps its lines' colour too: while every line added has
+// the one colour, its depth alone; from the first line of another, the
+// depth and, per channel, the colours weighed by their depth, whose
+// quotient is the pixel's mean colour. Keeps its memory from one stretch to
+// the next; one per thread.
 class CoverageCanvas {
 public:
   // Starts over on limits (the painter coordinates of the canvas it will
@@ -32,17 +33,11 @@ public:
   // limits, source-over; pixels no line reached are left as they are.
   void resolve(const PixelCanvas& target) const;
 
-  // The coverage added up at (x, y) (1: one opaque pixel's worth), for
-  // tests; 0 outside the limits.
-  double coverageAt(int x, int y) const;
-
 private:
   struct OneColour;
   struct Mixed;
-  // From one colour to mixed: the sums of coverage become sums per channel.
+  // From one colour to mixed.
   void mix();
-  // The coverage of pixel p (row by row) while of one colour.
-  std::uint32_t oneColourAt(std::size_t p) const;
 
   raster::Limits limits_;
   int width_ = 0;
@@ -51,10 +46,12 @@ private:
   bool empty_ = true;
   bool mixed_ = false;
   std::uint32_t colour_ = 0; // of every line so far, while not mixed
-  int shift_ = 0;            // mixed sums are of products shifted right by this
-  // Per pixel, of 255, while not mixed: row by row, then column by column.
-  std::vector<std::uint32_t> coverage_;
-  std::vector<std::uint32_t> channels_; // per pixel: b, g, r, a
+  int shift_ = 0;            // every depth is added shifted right by this
+  // Per pixel, while not mixed, the depth: row by row, then column by
+  // column (lines walked along columns add to the second).
+  std::vector<std::uint32_t> depth_;
+  // Per pixel, once mixed: blue, green and red weighed by depth, and depth.
+  std::vector<std::uint32_t> channels_;
 };
 
 } // namespace omx
