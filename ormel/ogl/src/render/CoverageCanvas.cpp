@@ -158,23 +158,19 @@ void CoverageCanvas::line(double x0, double y0, double x1, double y1, std::uint3
     depth_.assign(2 * pixels_, 0u);
     colour_ = premultiplied;
     empty_ = false;
+    const std::uint32_t* depth = depthTable() + 256 * (premultiplied >> 24);
+    for (int c = 0; c < 256; ++c)
+      oneDepth_[c] = depth[c] >> shift_;
   } else if (!mixed_ && premultiplied != colour_) {
     mix();
   }
-  const std::uint32_t* depth = depthTable() + 256 * (premultiplied >> 24);
   if (!mixed_) {
-    std::uint32_t shifted[256];
-    const std::uint32_t* d = depth;
-    if (shift_ > 0) {
-      for (int c = 0; c < 256; ++c)
-        shifted[c] = depth[c] >> shift_;
-      d = shifted;
-    }
-    OneColour plot{depth_.data(), depth_.data() + pixels_, d, limits_.left, limits_.top, width_, height_};
+    OneColour plot{depth_.data(), depth_.data() + pixels_, oneDepth_, limits_.left, limits_.top, width_, height_};
     raster::line(limits_, x0, y0, x1, y1, plot);
     return;
   }
-  Mixed plot{channels_.data(), depth, limits_.left, limits_.top, width_, shift_, {0, 0, 0}};
+  Mixed plot{channels_.data(), depthTable() + 256 * (premultiplied >> 24), limits_.left, limits_.top, width_,
+             shift_, {0, 0, 0}};
   unpremultiplied(premultiplied, plot.rgb);
   raster::line(limits_, x0, y0, x1, y1, plot);
 }

@@ -47,6 +47,7 @@ private:
   bool mixed_ = false;
   std::uint32_t colour_ = 0; // of every line so far, while not mixed
   int shift_ = 0;            // every depth is added shifted right by this
+  std::uint32_t oneDepth_[256] = {}; // of a fragment of colour_ by its coverage, shifted
   // Per pixel, while not mixed, the depth: row by row, then column by
   // column (lines walked along columns add to the second).
   std::vector<std::uint32_t> depth_;

@@ -193,7 +193,7 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   // Where the thin lines would paint their pixels over and over, they are
   // added up instead (DensityPlan).
   const DensityPlan density(state->bins.lineFragmentsByRow(),
-                            static_cast<int>(std::ceil(context.picture.width())), cache->denseLines);
+                            static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6))), cache->denseLines);
   drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(), state->bins, labels,
             background, cache->frames, DenseLines{density, state->coverage, totals.edges});
   return drawn;
