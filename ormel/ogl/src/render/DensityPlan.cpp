@@ -1,6 +1,7 @@
 #include "DensityPlan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace omx {
@@ -21,7 +22,18 @@ void RowFragments::add(const QPointF& a, const QPointF& b) {
   // second pixel of its last step reach.
   const int first = static_cast<int>(std::floor(top));
   const int last = static_cast<int>(std::floor(bottom)) + 1;
-  const double perRow = 2.0 * (std::max(dx, dy) + 1.0) / (last - first + 1);
+  // A line over a few rows divides by a table: most lines of a busy view
+  // are short.
+  static const std::array<double, 65> perRows = [] {
+    std::array<double, 65> t{};
+    for (std::size_t n = 1; n < t.size(); ++n)
+      t[n] = 1.0 / static_cast<double>(n);
+    return t;
+  }();
+  const int spanned = last - first + 1;
+  const double share = spanned < static_cast<int>(perRows.size()) ? perRows[static_cast<std::size_t>(spanned)]
+                                                                   : 1.0 / spanned;
+  const double perRow = 2.0 * (std::max(dx, dy) + 1.0) * share;
   deltas_[static_cast<std::size_t>(std::max(0, first))] += perRow;
   deltas_[static_cast<std::size_t>(std::min(rows, last + 1))] -= perRow;
 }

@@ -99,7 +99,12 @@ void majorLine(const Limits& limits, double u0, double v0, double u1, double v1,
   // grows, or only falls, along the line).
   const int fastFirst = std::max(first, wholeFirst);
   const int fastLast = std::min({last, wholeLast, majorHigh - 1});
+  // Worked out only for lines long enough to repay it: a short line's few
+  // pixels are each tested instead.
+  constexpr int WorthClearing = 12;
   int clearFirst = fastFirst, clearLast = fastLast;
+  if (clearLast - clearFirst < WorthClearing)
+    clearFirst = clearLast + 1;
   const auto clear = [&](int i) {
     const int j = static_cast<int>((start + step * i) >> 16);
     return j >= minorLow && j + 1 < minorHigh;
