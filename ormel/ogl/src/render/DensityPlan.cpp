@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "LineRaster.h"
+
 namespace omx {
 
 void RowFragments::reset(int rows) {
@@ -12,28 +14,26 @@ void RowFragments::reset(int rows) {
 
 void RowFragments::add(const QPointF& a, const QPointF& b) {
   const int rows = static_cast<int>(deltas_.size()) - 1;
-  if (rows <= 0)
-    return;
-  const double dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
   const double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
-  if (!(top < rows && bottom >= 0.0))
+  // Lines are cut to the picture and a little beyond before they get here.
+  if (!(top < rows && bottom >= 0.0 && bottom - top < 1e8))
     return;
   // Two pixels a step along the major axis, over the rows the line and the
-  // second pixel of its last step reach.
-  const int first = static_cast<int>(std::floor(top));
-  const int last = static_cast<int>(std::floor(bottom)) + 1;
-  // A line over a few rows divides by a table: most lines of a busy view
-  // are short.
+  // second pixel of its last step reach; a line over a few rows divides by
+  // a table, as most lines of a busy view are short.
   static const std::array<double, 65> perRows = [] {
     std::array<double, 65> t{};
     for (std::size_t n = 1; n < t.size(); ++n)
       t[n] = 1.0 / static_cast<double>(n);
     return t;
   }();
+  const int first = raster::floorInt(top);
+  const int last = raster::floorInt(bottom) + 1;
   const int spanned = last - first + 1;
   const double share = spanned < static_cast<int>(perRows.size()) ? perRows[static_cast<std::size_t>(spanned)]
                                                                    : 1.0 / spanned;
-  const double perRow = 2.0 * (std::max(dx, dy) + 1.0) * share;
+  const double major = std::max(std::abs(b.x() - a.x()), bottom - top);
+  const double perRow = 2.0 * (major + 1.0) * share;
   deltas_[static_cast<std::size_t>(std::max(0, first))] += perRow;
   deltas_[static_cast<std::size_t>(std::min(rows, last + 1))] -= perRow;
 }
