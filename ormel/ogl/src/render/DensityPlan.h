@@ -40,10 +40,11 @@ public:
   // they are painted one over another as ever. Measured with the
   // DenseLines/<fragments per pixel>/{painted,added} cases of ormel-bench
   // (one band, lines crossing it in every direction): adding up costs a
-  // fixed clearing and tone mapping of the band's pixels and about half as
-  // much per fragment, and is as fast between 2 and 3 fragments a pixel,
-  // 1.2 times faster at 4 and 1.7 at 8. From about 4 on, the pixels where
-  // lines gather take tens of fragments, and lines of a thin line's least
+  // fixed clearing and tone mapping of the band's pixels and about 0.6
+  // times the instructions per fragment, and is as fast at about 2
+  // fragments a pixel, 1.1 times faster at 4, 2.1 at 8 and 2.7 at 32
+  // (2026-12-21, a busy machine). From about 4 on, the pixels where lines
+  // gather take tens of fragments, and lines of a thin line's least
   // alpha (a fifth) painted over one another leave them nearly black (ten
   // of them 0.89 of full ink): the start of the flat dark disc. The switch
   // is made there, so that views that are only busy stay as they were.
