@@ -14,6 +14,12 @@
 //   InputLatency/G/N while the animation of the fitted 1M graph plays in a
 //                    shown window, the time from posting an input event to the
 //                    window until it is handled; floor: the same, paused
+//   Redraw/G/N/fitted/painted  the fitted redraw with its thin lines painted
+//                    one over another everywhere, as before they were added up
+//                    where dense; writes both pictures into bench/pictures/
+//   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
+//                    thin lines that paint F fragments a pixel, painted one over
+//                    another or added up and tone mapped: the switch's measure
 // Figures per iteration; per_element divides by the graph's nodes plus edges.
 
 #include <algorithm>
@@ -27,11 +33,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -46,6 +54,12 @@
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/NodeLinkDiagramComponent.h>
+
+#include "render/CoverageCanvas.h"
+#include "render/DensityPlan.h"
+#include "render/GlGraphRenderer.h"
+#include "render/PixelCanvas.h"
+#include "render/RenderCache.h"
 
 #include "GraphMLFile.h"
 #include "GraphMLReader.h"
@@ -138,6 +152,82 @@ void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, i
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = framed.share;
   state.counters["graph_bytes_per_element"] = g.bytesPerElement();
+}
+
+// The fitted view of g drawn as Redraw draws it, but with its thin lines
+// painted one over another everywhere: the drawing before dense lines were
+// added up, beside it in the same run. Both pictures are written into
+// bench/pictures/ of the build folder, to be looked at.
+void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
+  RealGraph& g = RealGraph::shared(kind, nodes);
+  FramedView framed(g, false, 0);
+  const omx::GlScene& scene = *framed.widget->getScene();
+  const omx::GlGraphInputData& data = *scene.getGlGraphComposite()->getInputData();
+  const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
+  cache->denseLines = omx::DensityPlan::Never;
+  QImage painted(ViewSize, QImage::Format_ARGB32_Premultiplied);
+  const auto draw = [&] {
+    omx::GlGraphRenderer::render(data, scene.getCamera(), painted, QSizeF(ViewSize), 0, scene.backgroundColor(),
+                                 cache.get());
+  };
+  reportFirstDraw(state, draw);
+  for (auto _ : state)
+    draw();
+  framed.view.draw();
+  const QString folder = QCoreApplication::applicationDirPath() + "/../bench/pictures";
+  const QString base = QString("%1/%2_%3_fitted").arg(folder, QString::fromStdString(RealGraph::name(kind))).arg(nodes);
+  if (!QDir().mkpath(folder) || !painted.save(base + "_painted.png") ||
+      !framed.widget->frameBuffer().save(base + "_added.png"))
+    state.SkipWithError("cannot write the pictures into bench/pictures");
+  reportPerElement(state, g.elementCount());
+}
+
+// A band of 1280 x 16 pixels crossed by thin lines from well above it to
+// well below, in every direction, black at a fifth of its alpha (a thin
+// line's least), as many as paint perPixel fragments a pixel by the rule's
+// own count; drawn one over another, as a sparse band draws them, or added
+// up and tone mapped, as a dense band does, on one thread. Where the second
+// becomes the faster is what the switch is measured by.
+void DenseLines(benchmark::State& state, double perPixel, bool added) {
+  const int width = 1280, rows = 16;
+  std::vector<QLineF> lines;
+  omx::RowFragments fragments;
+  std::vector<double> byRow(rows, 0.0);
+  double total = 0.0;
+  for (std::uint64_t k = 0; total < perPixel * width * rows;) {
+    const double ax = stableUnit(++k) * width, ay = -200.0 + stableUnit(++k) * 200.0;
+    const double bx = stableUnit(++k) * width, by = rows + stableUnit(++k) * 200.0;
+    const QPointF a(ax, ay), b(bx, by);
+    lines.emplace_back(a, b);
+    fragments.reset(rows);
+    fragments.add(a, b);
+    std::fill(byRow.begin(), byRow.end(), 0.0);
+    fragments.addTo(byRow);
+    for (double f : byRow)
+      total += f;
+  }
+  QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
+  omx::CoverageCanvas coverage;
+  const std::uint32_t ink = qPremultiply(qRgba(0, 0, 0, 51));
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const omx::PixelCanvas canvas = omx::PixelCanvas::of(painter, QRectF(image.rect()));
+    if (added) {
+      coverage.begin(canvas.limits(), lines.size());
+      for (const QLineF& l : lines)
+        coverage.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
+      coverage.resolve(canvas);
+    } else {
+      for (const QLineF& l : lines)
+        canvas.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["fragments_per_pixel"] = total / (width * rows);
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      static_cast<double>(width * rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
@@ -363,7 +453,7 @@ void registerRealGraphBenchmarks() {
     for (unsigned n : Sizes)
       for (bool zoomedIn : {false, true}) {
         auto* b = RegisterBenchmark(name("Frame", kind, n, zoomedIn).c_str(), Frame, kind, n, zoomedIn)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (slowDrawing(kind, n, zoomedIn))
           limitRepetitions(b, 1);
       }
@@ -371,10 +461,23 @@ void registerRealGraphBenchmarks() {
     for (unsigned n : Sizes)
       for (bool zoomedIn : {false, true}) {
         auto* b = RegisterBenchmark(name("Redraw", kind, n, zoomedIn).c_str(), Redraw, kind, n, zoomedIn, 0)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (slowDrawing(kind, n, zoomedIn))
           limitRepetitions(b, 1);
       }
+  for (unsigned n : Sizes) {
+    auto* b = RegisterBenchmark((name("Redraw", Kind::BarabasiAlbert, n, false) + "/painted").c_str(), RedrawPainted,
+                                Kind::BarabasiAlbert, n)
+                  ->Unit(benchmark::kMillisecond)
+                  ->UseRealTime();
+    if (slowDrawing(Kind::BarabasiAlbert, n, false))
+      limitRepetitions(b, 1);
+  }
+  for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 32.0})
+    for (bool added : {false, true})
+      RegisterBenchmark(("DenseLines/" + QString::number(perPixel).toStdString() + (added ? "/added" : "/painted")).c_str(),
+                        DenseLines, perPixel, added)
+          ->Unit(benchmark::kMicrosecond);
   // On one thread, the Barabasi-Albert drawing of a million nodes takes
   // minutes: left out.
   for (Kind kind : Kinds)
@@ -384,7 +487,7 @@ void registerRealGraphBenchmarks() {
           continue;
         auto* b = RegisterBenchmark((name("Redraw", kind, n, zoomedIn) + "/onethread").c_str(), Redraw, kind,
                                     n, zoomedIn, 1)
-                      ->Unit(benchmark::kMillisecond);
+                      ->Unit(benchmark::kMillisecond)->UseRealTime();
         if (n == 1000000 || (kind == Kind::BarabasiAlbert && n == 100000 && !zoomedIn))
           limitRepetitions(b, 1);
       }

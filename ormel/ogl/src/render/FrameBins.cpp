@@ -126,6 +126,7 @@ private:
       Color color = roles_.color->getEdgeValue(e);
       color.a = thinAlpha(color.a, wanted);
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
+      bins_.lineFragments.add(a, b);
       place(bins_.edges, bins_.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
       ++placed.edges;
       return;
@@ -259,6 +260,7 @@ FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrd
     return std::make_pair(chunk == 0 ? std::size_t(0) : at(chunk), chunk == chunks - 1 ? count : at(chunk + 1));
   };
   const FixedPoint fixed(context.picture);
+  rows_ = static_cast<int>(std::ceil(std::max(0.0, std::min(context.picture.height(), 1e6))));
   pixelsPerUnit_ = 1.0 / fixed.unit();
 
   // Where the nodes are on screen, once each, when every node is looked at:
@@ -283,6 +285,7 @@ FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrd
   parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
     ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
     bins.labels.clear();
+    bins.lineFragments.reset(rows_);
     ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins);
     const auto edgeRange = bounds(order.edgeCount(), chunk);
     binner.edges(edgeRange.first, edgeRange.second, selection.edgeMarks);
@@ -305,6 +308,13 @@ std::vector<LabelCandidate> FrameBins::labelCandidates() const {
   for (const ChunkBins& chunk : chunks_)
     candidates.insert(candidates.end(), chunk.labels.begin(), chunk.labels.end());
   return candidates;
+}
+
+std::vector<double> FrameBins::lineFragmentsByRow() const {
+  std::vector<double> total(static_cast<std::size_t>(rows_), 0.0);
+  for (const ChunkBins& chunk : chunks_)
+    chunk.lineFragments.addTo(total);
+  return total;
 }
 
 } // namespace omx

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 
+#include "DensityPlan.h"
 #include "ElementSelection.h"
 #include "Labels.h"
 #include "PictureContext.h"
@@ -39,6 +40,7 @@ struct ChunkBins {
   std::vector<LongItem> longEdges;
   std::vector<LongItem> longNodes;
   std::vector<LabelCandidate> labels;
+  RowFragments lineFragments; // of the lines in the lists, by row
 };
 
 struct ScreenPoint {
@@ -65,6 +67,9 @@ public:
              const FramePlan& plan);
   // The label candidates of the last pass, in element order.
   std::vector<LabelCandidate> labelCandidates() const;
+  // The fragments the lines of the last pass would paint, by row of the
+  // picture.
+  std::vector<double> lineFragmentsByRow() const;
 
   // Calls draw(item) for the edges, or the nodes, of band b, in an order
   // that does not depend on how the picture is cut: short reach first, then
@@ -99,6 +104,7 @@ private:
   std::vector<ScreenPoint> screen_;
   std::vector<ChunkBins> chunks_;
   double pixelsPerUnit_ = 1.0;
+  int rows_ = 0; // of the picture
 };
 
 } // namespace omx

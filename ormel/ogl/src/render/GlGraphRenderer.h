@@ -27,7 +27,11 @@ struct RenderCache;
 // could not show: a node under 1.5 pixels as a dot of its colour, an edge
 // under 1.5 pixels thick as a line one pixel wide in its colour, as faint as
 // the share of the pixel it would cover when under a pixel. These go
-// straight into the image's pixels rather than through a painter.
+// straight into the image's pixels rather than through a painter. Where
+// such lines would cover a stretch of rows many times over, their optical
+// depth is added up per pixel instead and mapped to ink through one tone
+// curve, so that the densest parts stay darker than the merely dense ones
+// (DensityPlan, CoverageCanvas); elsewhere they are painted.
 //
 // Many edges between the same two nodes fan out within the spread of a few,
 // and of those that would lie within a curve's thickness of each other only

@@ -11,6 +11,8 @@
 #include <QRegion>
 #include <QTransform>
 
+#include "LineRaster.h"
+
 namespace omx {
 namespace {
 
@@ -23,11 +25,7 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
   return x | t;
 }
 
-// floor(v) as an int, for v well within the int range, without a call.
-inline int floorInt(double v) {
-  const int i = static_cast<int>(v);
-  return i - (v < i);
-}
+using raster::floorInt;
 
 // The share of the disc of a square's side in the square: a dot's ink.
 constexpr double DiscShare = 0.78539816339744830962;
@@ -137,139 +135,38 @@ void PixelCanvas::dot(double x, double y, double side, std::uint32_t colour) con
   }
 }
 
+// Blends a line's pixels into the canvas's image.
+struct PixelCanvas::LineBlend {
+  uchar* bits;
+  qsizetype bytesPerLine;
+  int dx, dy;
+  std::uint32_t colour;
+
+  void put(int x, int y, int coverage) const {
+    blendInto(reinterpret_cast<std::uint32_t*>(bits + (y + dy) * bytesPerLine) + (x + dx), colour, coverage);
+  }
+  template <bool Transposed>
+  void pair(int i, int j, int near, int far) const {
+    std::uint32_t* one;
+    std::uint32_t* second;
+    if (Transposed) {
+      one = reinterpret_cast<std::uint32_t*>(bits + (i + dy) * bytesPerLine) + (j + dx);
+      second = one + 1;
+    } else {
+      uchar* row = bits + (j + dy) * bytesPerLine;
+      one = reinterpret_cast<std::uint32_t*>(row) + (i + dx);
+      second = reinterpret_cast<std::uint32_t*>(row + bytesPerLine) + (i + dx);
+    }
+    blendInto(one, colour, near);
+    blendInto(second, colour, far);
+  }
+};
+
 void PixelCanvas::line(double x0, double y0, double x1, double y1, std::uint32_t colour) const {
   if (!valid())
     return;
-  if (!(std::abs(x0) < 1e8 && std::abs(y0) < 1e8 && std::abs(x1) < 1e8 && std::abs(y1) < 1e8))
-    return;
-  const double dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  if (dx < 1.0 && dy < 1.0) {
-    // Shorter than a pixel: its ink, the line's length, shared between the
-    // four pixels around its middle as they are near it.
-    const double length = std::max(dx, dy) + 0.5 * std::min(dx, dy);
-    const double x = (x0 + x1) / 2.0 - 0.5, y = (y0 + y1) / 2.0 - 0.5;
-    const int i = floorInt(x), j = floorInt(y);
-    const double fx = x - i, fy = y - j;
-    const int ink = static_cast<int>(length * 255.0 + 0.5);
-    const int right = static_cast<int>(ink * fx + 0.5), left = ink - right;
-    const int belowRight = static_cast<int>(right * fy + 0.5), belowLeft = static_cast<int>(left * fy + 0.5);
-    blend(i, j, colour, left - belowLeft);
-    blend(i + 1, j, colour, right - belowRight);
-    blend(i, j + 1, colour, belowLeft);
-    blend(i + 1, j + 1, colour, belowRight);
-    return;
-  }
-  if (std::abs(x1 - x0) >= std::abs(y1 - y0)) {
-    if (x1 != x0)
-      majorLine(x0, y0, x1, y1, false, colour);
-  } else {
-    majorLine(y0, x0, y1, x1, true, colour);
-  }
-}
-
-// Walks the line along its major axis u, one pixel (column of u) at a time:
-// each pixel it crosses shares the line's coverage between the two pixels of
-// the minor axis v nearest to the line, as much as the line's length within it.
-void PixelCanvas::majorLine(double u0, double v0, double u1, double v1, bool transposed,
-                            std::uint32_t colour) const {
-  if (u0 > u1) {
-    std::swap(u0, u1);
-    std::swap(v0, v1);
-  }
-  const double slope = (v1 - v0) / (u1 - u0);
-  // A diagonal line covers more than its length along u: as much ink as
-  // an axis-aligned one of the same length. sqrt(1 + slope^2) for |slope|
-  // up to 1, within 0.2 %.
-  const double square = slope * slope;
-  const double gain = 1.0 + square * (0.5 - 0.0857864376269 * square);
-  const int majorLow = transposed ? top_ : left_;
-  const int majorHigh = transposed ? bottom_ : right_;
-  const int minorLow = transposed ? left_ : top_;
-  const int minorHigh = transposed ? right_ : bottom_;
-
-  double from = std::max(u0, static_cast<double>(majorLow));
-  double to = std::min(u1, static_cast<double>(majorHigh));
-  // Only the stretch of u where the line meets the limits across: a long
-  // line through a narrow band costs the band's share of it.
-  if (slope != 0.0) {
-    if (to - from > 4.0) {
-      const double inverse = 1.0 / slope;
-      double a = u0 + (minorLow - 1.0 - v0) * inverse;
-      double b = u0 + (minorHigh + 1.0 - v0) * inverse;
-      if (a > b)
-        std::swap(a, b);
-      from = std::max(from, a - 1.0);
-      to = std::min(to, b + 1.0);
-    }
-  } else if (v0 < minorLow - 1.0 || v0 > minorHigh + 1.0) {
-    return;
-  }
-  if (!(from < to))
-    return;
-  const int first = floorInt(from);
-  const int last = floorInt(to);
-  // The pixels the line crosses from side to side: in fixed point, the
-  // line's place across at each pixel's middle, computed from the pixel's
-  // index alone, so that where the walk starts changes nothing.
-  const int wholeFirst = -floorInt(-u0);
-  const int wholeLast = floorInt(u1) - 1;
-  const auto fixed = [](double x) { return static_cast<std::int64_t>(x < 0.0 ? x - 0.5 : x + 0.5); };
-  const std::int64_t step = fixed(slope * 65536.0);
-  const std::int64_t start = fixed((v0 + (0.5 - u0) * slope - 0.5) * 65536.0);
-  const int ink = static_cast<int>(gain * 256.0 + 0.5);
-  // Pixels whose two rows (columns, transposed) both lie within the limits
-  // are written without a test each.
-  const int fastFirst = std::max(first, wholeFirst);
-  const int fastLast = std::min({last, wholeLast, majorHigh - 1});
-  for (int i = first; i <= last; ++i) {
-    if (i >= fastFirst && i <= fastLast) {
-      const std::int64_t v = start + step * i;
-      const int j = static_cast<int>(v >> 16);
-      const int share = static_cast<int>((v >> 8) & 0xff);
-      const int near = std::min(255, (ink * (256 - share)) >> 8);
-      const int far = std::min(255, (ink * share) >> 8);
-      if (j >= minorLow && j + 1 < minorHigh) {
-        std::uint32_t* one;
-        std::uint32_t* second;
-        if (transposed) {
-          one = reinterpret_cast<std::uint32_t*>(bits_ + (i + dy_) * bytesPerLine_) + (j + dx_);
-          second = one + 1;
-        } else {
-          uchar* row = bits_ + (j + dy_) * bytesPerLine_;
-          one = reinterpret_cast<std::uint32_t*>(row) + (i + dx_);
-          second = reinterpret_cast<std::uint32_t*>(row + bytesPerLine_) + (i + dx_);
-        }
-        blendInto(one, colour, near);
-        blendInto(second, colour, far);
-        continue;
-      }
-      if (transposed) {
-        blend(j, i, colour, near);
-        blend(j + 1, i, colour, far);
-      } else {
-        blend(i, j, colour, near);
-        blend(i, j + 1, colour, far);
-      }
-      continue;
-    }
-    // An end of the line, within a pixel: its share of the pixel's width.
-    const double a = std::max(u0, static_cast<double>(i));
-    const double b = std::min(u1, i + 1.0);
-    const double length = b - a;
-    if (!(length > 0.0))
-      continue;
-    const double v = v0 + ((a + b) / 2.0 - u0) * slope - 0.5;
-    const int j = floorInt(v);
-    const double share = v - j;
-    const double endInk = length * gain;
-    if (transposed) {
-      blend(j, i, colour, endInk * (1.0 - share));
-      blend(j + 1, i, colour, endInk * share);
-    } else {
-      blend(i, j, colour, endInk * (1.0 - share));
-      blend(i, j + 1, colour, endInk * share);
-    }
-  }
+  LineBlend blend{bits_, bytesPerLine_, dx_, dy_, colour};
+  raster::line(limits(), x0, y0, x1, y1, blend);
 }
 
 } // namespace omx

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include "LineRaster.h"
+
 class QImage;
 class QPainter;
 class QRectF;
@@ -42,10 +44,17 @@ public:
   // source-over, as a painter draws it there.
   void blit(int x, int y, const QImage& image) const;
 
+  // Where the canvas draws, in the painter's coordinates.
+  raster::Limits limits() const { return raster::Limits{left_, top_, right_, bottom_}; }
+  // The pixel at (x, y), which must lie within limits().
+  std::uint32_t* pixel(int x, int y) const {
+    return reinterpret_cast<std::uint32_t*>(bits_ + (y + dy_) * bytesPerLine_) + (x + dx_);
+  }
+
 private:
   void blend(int x, int y, std::uint32_t premultiplied, double coverage) const;
   void blend(int x, int y, std::uint32_t premultiplied, int coverage) const; // of 255
-  void majorLine(double u0, double v0, double u1, double v1, bool transposed, std::uint32_t colour) const;
+  struct LineBlend;
 
   uchar* bits_ = nullptr;
   qsizetype bytesPerLine_ = 0;

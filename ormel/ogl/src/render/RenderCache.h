@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
+#include <vector>
 
+#include "CoverageCanvas.h"
+#include "DensityPlan.h"
 #include "EdgeShapes.h"
 #include "ElementSelection.h"
 #include "FrameBins.h"
@@ -25,7 +29,13 @@ struct RenderCache {
     ElementSelection selection;
     FrameBins bins;
     std::size_t lastWork = 0;
+    // Where the drawing threads add up the coverage of dense lines, one
+    // each, kept for their memory.
+    std::vector<std::unique_ptr<CoverageCanvas>> coverage;
   };
+  // The fragments per pixel from which a stretch of rows adds up its thin
+  // lines instead of painting them (DensityPlan::Never: always painted).
+  double denseLines = DensityPlan::DenseFragmentsPerPixel;
   std::mutex mutex;
   Picture picture;
 };
