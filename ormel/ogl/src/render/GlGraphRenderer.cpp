@@ -28,8 +28,9 @@ namespace omx {
 namespace {
 
 // Draws the bands of plan with drawing threads, each band from what the
-// shared pass put into its lists, then the labels.
-void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureContext& context,
+// shared pass put into its lists, then the labels. Returns the pixels of
+// the filtered draws of frames.
+double drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureContext& context,
                const ElementOrder& order, const FrameBins& bins, const std::vector<PlacedLabel>& labels,
                const QColor& background, ScaledFrames& scaled) {
   // What a worker finds once and uses again in every band it draws: the
@@ -39,6 +40,7 @@ void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureC
     explicit Worker(ScaledFrames& shared) : frames(shared) {}
     PassFrames frames;
     TextureLookup textures;
+    double filteredPixels = 0.0;
   };
   std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(drawing));
   BandedRenderer::render(image, plan.bands(), drawing, [&](QPainter& painter, const QRect& band, int b, int worker) {
@@ -72,7 +74,13 @@ void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureC
     });
     drawLabels(elements, labels);
     painter.restore();
+    state->filteredPixels += elements.filteredPixels();
   });
+  double filteredPixels = 0.0;
+  for (const std::unique_ptr<Worker>& worker : workers)
+    if (worker)
+      filteredPixels += worker->filteredPixels;
+  return filteredPixels;
 }
 
 } // namespace
@@ -121,8 +129,8 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   const std::vector<PlacedLabel> labels = placeLabels(candidates, context.picture, QFont());
   drawn.labels = labels.size();
   state->lastWork = std::max<std::size_t>(1, totals.work);
-  drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(), state->bins, labels,
-            background, cache->frames);
+  drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context,
+                                   state->selection.order(), state->bins, labels, background, cache->frames);
   return drawn;
 }
 
