@@ -1,6 +1,7 @@
 // Textured nodes and bands far larger than the view: each is cut to what
-// the view shows before it is scaled, filtered or turned, so that it draws
-// the pixels the whole draw would, at the cost of the pixels it covers.
+// the view shows before it is scaled, filtered or turned, and a thick line
+// is stroked only near the view, so that each draws the pixels the whole
+// draw would, at the cost of the pixels it covers.
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include <ormel/Camera.h>
 #include <ormel/GlGraphInputData.h>
+#include <ormel/ColorProperty.h>
 #include <ormel/Graph.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -225,6 +227,57 @@ private slots:
     QVERIFY2(filtered > 0.0 && filtered <= bound,
              qPrintable(QString("filtered draws of %1 pixels, at most %2").arg(filtered).arg(bound)));
     QCOMPARE(one, image);
+  }
+
+  void lineStrokedNearTheViewIsTheWholeLine_data() {
+    QTest::addColumn<QPointF>("centre");
+    // A line of 40 pixels through (0, 0), the bends (3, 4) and (6, -3), and
+    // (10, 0), at 5000 pixels a world unit: segments of 25,000 to 38,000
+    // pixels.
+    QTest::newRow("at a bend") << QPointF(3.0, 4.0);
+    QTest::newRow("along a segment") << QPointF(4.5, 0.5);
+    QTest::newRow("a segment's corner of the view") << QPointF(1.51, 2.0);
+  }
+
+  // The runs of a polyline near the view, stroked, are the pixels of the
+  // whole line stroked, joins included.
+  void lineStrokedNearTheViewIsTheWholeLine() {
+    QFETCH(QPointF, centre);
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    omx::GlGraphInputData data(graph.get());
+    const omx::node a = graph->addNode(), b = graph->addNode();
+    data.getElementLayout()->setNodeValue(a, {0, 0, 0});
+    data.getElementLayout()->setNodeValue(b, {10, 0, 0});
+    for (const omx::node n : {a, b})
+      data.getElementSize()->setNodeValue(n, {1e-6f, 1e-6f, 1e-6f});
+    const omx::edge e = graph->addEdge(a, b);
+    data.getElementLayout()->setEdgeValue(e, {{3, 4, 0}, {6, -3, 0}});
+    const float width = 40.0f / 5000.0f;
+    data.getElementSize()->setEdgeValue(e, {width, width, width});
+    data.getElementColor()->setEdgeValue(e, {20, 90, 200, 255});
+    omx::Camera camera;
+    camera.setSceneBox(QRectF(-0.5, -0.5, 1.0, 1.0));
+    const QSize size(200, 160);
+    camera.setZoom(5000.0 / camera.scale(size));
+    camera.setCenter(centre);
+
+    QImage whole = blank(size);
+    {
+      const QTransform toScreen = camera.worldToScreen(size);
+      const QPointF points[] = {toScreen.map(QPointF(0, 0)), toScreen.map(QPointF(3, 4)),
+                                toScreen.map(QPointF(6, -3)), toScreen.map(QPointF(10, 0))};
+      QPainter painter(&whole);
+      smoothing(painter);
+      painter.setPen(QPen(QBrush(QColor(20, 90, 200)), 40.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+      painter.drawPolyline(points, 4);
+    }
+    QVERIFY2(whole != blank(size), "the line is not in view: move the fixture");
+    for (const int threads : {1, 4}) {
+      QImage drawn = blank(size);
+      omx::GlGraphRenderer::render(data, camera, drawn, size, threads, Qt::white);
+      const int largest = largestDifference(whole, drawn);
+      QVERIFY2(largest <= 3, qPrintable(QString("%1 threads: pixels differ by up to %2 levels").arg(threads).arg(largest)));
+    }
   }
 };
 
