@@ -27,10 +27,6 @@
 namespace omx {
 namespace {
 
-// Pixels of a filtered draw of a frame that cost about as much as a line or
-// a dot: a picture's work counts them too.
-constexpr double FilteredPixelsPerWork = 64.0;
-
 // Draws the bands of plan with drawing threads, each band from what the
 // shared pass put into its lists, then the labels. Returns the pixels of
 // the filtered draws of frames.
@@ -122,7 +118,7 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
 
   // Plan, select, bin, draw.
   const std::size_t estimate = state->lastWork > 0
-                                   ? state->lastWork + state->lastFilteredWork
+                                   ? state->lastWork
                                    : std::size_t(context.graph->numberOfNodes()) + context.graph->numberOfEdges();
   const FramePlan plan(image, threads, estimate);
   const Selection selection = state->selection.select(context, camera, viewport, plan.threads());
@@ -133,10 +129,8 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   const std::vector<PlacedLabel> labels = placeLabels(candidates, context.picture, QFont());
   drawn.labels = labels.size();
   state->lastWork = std::max<std::size_t>(1, totals.work);
-  drawn.filteredPixels =
-      drawBands(image, plan, plan.drawingThreads(totals.work + state->lastFilteredWork), context,
-                state->selection.order(), state->bins, labels, background, cache->frames);
-  state->lastFilteredWork = static_cast<std::size_t>(drawn.filteredPixels / FilteredPixelsPerWork);
+  drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context,
+                                   state->selection.order(), state->bins, labels, background, cache->frames);
   return drawn;
 }
 

@@ -85,6 +85,44 @@ Axis clipAxis(double from, double to, double low, double high, double pixelsPerT
   return axis;
 }
 
+// The box of what the rectangle visible of the view shows of target, in
+// target's coordinates: the view's rectangle, mapped there, cut to
+// target's rows and then to its columns, so that a thin band crossing a
+// thin part of the view keeps only the stretch where the two meet.
+QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF& visible) {
+  std::vector<QPointF> polygon{fromView.map(visible.topLeft()), fromView.map(visible.topRight()),
+                               fromView.map(visible.bottomRight()), fromView.map(visible.bottomLeft())};
+  std::vector<QPointF> cut;
+  // Keeps the part of the polygon where side(p) >= 0, side linear.
+  const auto keep = [&](const auto& side) {
+    cut.clear();
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const QPointF& p = polygon[i];
+      const QPointF& q = polygon[(i + 1) % polygon.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0.0)
+        cut.push_back(p);
+      if ((sp >= 0.0) != (sq >= 0.0))
+        cut.push_back(p + (q - p) * (sp / (sp - sq)));
+    }
+    polygon.swap(cut);
+  };
+  keep([&](const QPointF& p) { return p.y() - target.top(); });
+  keep([&](const QPointF& p) { return target.bottom() - p.y(); });
+  keep([&](const QPointF& p) { return p.x() - target.left(); });
+  keep([&](const QPointF& p) { return target.right() - p.x(); });
+  if (polygon.empty())
+    return QRectF();
+  double left = polygon.front().x(), right = left, top = polygon.front().y(), bottom = top;
+  for (const QPointF& p : polygon) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom)) & target;
+}
+
 bool finite(const QRectF& r) {
   return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
@@ -100,8 +138,7 @@ ImageClip clipImage(const QRectF& target, const QImage& image, const QRectF& sou
     return clip;
   const QRectF t = target.normalized();
   // What the view shows of the target, in its own coordinates.
-  const QRectF shown =
-      toView.inverted().mapRect(visible).adjusted(-Margin, -Margin, Margin, Margin) & t;
+  const QRectF shown = shownPart(t, toView.inverted(), visible.adjusted(-Margin, -Margin, Margin, Margin));
   if (shown.isEmpty())
     return clip;
   // Texels per pixel, and the stretch of the source that shows.

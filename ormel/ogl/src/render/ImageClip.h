@@ -22,7 +22,7 @@ namespace omx {
 // slowly, and loses precision far from the image.
 struct ImageClip {
   // Pixels a texel of what is drawn covers at the most.
-  static constexpr double MaxStretch = 32.0;
+  static constexpr double MaxStretch = 128.0;
 
   QRectF target; // local coordinates, within target
   QImage image;  // what to draw: image itself, or its texels sampled finer

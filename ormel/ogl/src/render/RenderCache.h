@@ -25,10 +25,6 @@ struct RenderCache {
     ElementSelection selection;
     FrameBins bins;
     std::size_t lastWork = 0;
-    // The work of the filtered draws of frames of the last picture, in the
-    // same units: a few elements far larger than the view cover it many
-    // times over.
-    std::size_t lastFilteredWork = 0;
   };
   std::mutex mutex;
   Picture picture;
