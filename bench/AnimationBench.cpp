@@ -231,12 +231,16 @@ void registerAnimationBenchmarks() {
     RegisterBenchmark((name("MetricRebuild", n) + "/diff").c_str(), MetricRebuild, n, true)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+  // The floor of the frames of RealGraphBench, timed as they are.
   for (unsigned n : StepSizes)
-    RegisterBenchmark(name("BaselineWrite", n).c_str(), BaselineWrite, n)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark(name("BaselineWrite", n).c_str(), BaselineWrite, n)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   for (unsigned n : StepSizes)
     RegisterBenchmark(name("BaselineTreeMapStep", n).c_str(), BaselineTreeMapStep, n)
         
         ->Unit(benchmark::kMicrosecond);
+  // A redraw works on every core: the wall clock too.
   for (unsigned n : RedrawSizes)
-    RegisterBenchmark(name("Redraw", n).c_str(), Redraw, n)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(name("Redraw", n).c_str(), Redraw, n)->UseRealTime()->Unit(benchmark::kMillisecond);
 }

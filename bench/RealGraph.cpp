@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -44,6 +45,8 @@ constexpr std::uint64_t XKey = 1ull << 40, YKey = 2ull << 40, PickKey = 3ull << 
 
 constexpr float NodeSide = 0.4f;
 constexpr float EdgeWidth = 0.1f;
+// The share of the scene's box that a deep view shows.
+constexpr double DeepShare = 1e-4;
 
 // The positions file of a Barabasi-Albert graph: a header (magic, version,
 // node and edge counts, a fingerprint of the edges and one of the layout),
@@ -397,14 +400,26 @@ double RealGraph::shareInView(const omx::Camera& camera, const QSizeF& viewport)
   return static_cast<double>(in) / elementCount();
 }
 
-const RealGraph::Framing& RealGraph::framing(bool zoomedIn, const omx::Camera& fitted,
-                                             const QSizeF& viewport) {
-  std::unique_ptr<Framing>& known = framings_[zoomedIn ? 1 : 0];
+const char* RealGraph::name(View view) {
+  switch (view) {
+  case View::Fitted:
+    return "fitted";
+  case View::Zoomed:
+    return "zoomed";
+  case View::Deep:
+    return "deep";
+  }
+  return "";
+}
+
+const RealGraph::Framing& RealGraph::framing(View view, const omx::Camera& fitted, const QSizeF& viewport) {
+  std::unique_ptr<Framing>& known = framings_[static_cast<int>(view)];
   if (known)
     return *known;
   omx::Camera camera = fitted;
-  if (zoomedIn) {
-    camera.setCenter(fitted.center() + QPointF(fitted.sceneBox().width() / 4.0, 0.0));
+  const QPointF offCentre = fitted.center() + QPointF(fitted.sceneBox().width() / 4.0, 0.0);
+  if (view == View::Zoomed) {
+    camera.setCenter(offCentre);
     // The share in view falls as the zoom grows: bisection on its logarithm.
     double low = 0.0, high = std::log(1e4);
     for (int i = 0; i < 24; ++i) {
@@ -413,6 +428,24 @@ const RealGraph::Framing& RealGraph::framing(bool zoomedIn, const omx::Camera& f
       (shareInView(camera, viewport) > 0.01 ? low : high) = middle;
     }
     camera.setZoom(fitted.zoom() * std::exp((low + high) / 2.0));
+  } else if (view == View::Deep) {
+    const auto* layout = graph_->getProperty<omx::LayoutProperty>(omx::GlGraphInputData::LAYOUT_PROPERTY);
+    QPointF nearest = offCentre;
+    double best = std::numeric_limits<double>::infinity();
+    for (unsigned i = 0; i < nodeCount(); ++i) {
+      const omx::Coord& c = layout->getNodeValue(omx::node(i));
+      const double d = std::hypot(c.x - offCentre.x(), c.y - offCentre.y());
+      if (d < best) {
+        best = d;
+        nearest = QPointF(c.x, c.y);
+      }
+    }
+    camera.setCenter(nearest);
+    // The view's area in the world falls with the square of the zoom.
+    const QRectF shown = fitted.worldToScreen(viewport).inverted().mapRect(QRectF(QPointF(0.0, 0.0), viewport));
+    const QRectF scene = fitted.sceneBox();
+    camera.setZoom(fitted.zoom() *
+                   std::sqrt(shown.width() * shown.height() / (DeepShare * scene.width() * scene.height())));
   }
   known = std::make_unique<Framing>(Framing{camera.center(), camera.zoom(), shareInView(camera, viewport)});
   return *known;

@@ -55,16 +55,20 @@ public:
 
   // How a view of that viewport, fitted on the whole graph by camera
   // fitted (as a view centres it), is framed: zoomed out to show the whole
-  // graph, or zoomed in until about 1 % of the elements meet the view, on a
-  // point a quarter of the graph's width right of its centre (off the
-  // central hub, whose edges would fill any view around it). Found once per
-  // framing and kept.
+  // graph (Fitted); zoomed in until about 1 % of the elements meet the view,
+  // on a point a quarter of the graph's width right of its centre (off the
+  // central hub, whose edges would fill any view around it) (Zoomed); or, on
+  // the node nearest to that point, zoomed in until the view shows about
+  // 0.01 % of the scene's box (Deep), where a node or an edge is far larger
+  // than the view. Found once per framing and kept.
+  enum class View { Fitted, Zoomed, Deep };
   struct Framing {
     QPointF centre; // of the camera
     double zoom;
     double share; // of the elements that meet the view
   };
-  const Framing& framing(bool zoomedIn, const omx::Camera& fitted, const QSizeF& viewport);
+  const Framing& framing(View view, const omx::Camera& fitted, const QSizeF& viewport);
+  static const char* name(View view);
   // The share of the elements that meet the camera's view.
   double shareInView(const omx::Camera& camera, const QSizeF& viewport) const;
 
@@ -77,5 +81,5 @@ private:
   std::unique_ptr<omx::Graph> graph_;
   omx::DoubleProperty* metric_ = nullptr; // owned by the graph
   double bytesPerElement_ = 0.0;
-  std::unique_ptr<Framing> framings_[2];
+  std::unique_ptr<Framing> framings_[3];
 };

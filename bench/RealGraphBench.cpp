@@ -1,7 +1,9 @@
 // Benchmarks on graphs of the shapes users bring (random geometric and
 // Barabasi-Albert, 10k to 1M nodes, about twice as many edges), every element
-// textured, in a 1280 x 800 view showing the whole graph ("fitted") or about
-// 1 % of its elements ("zoomed"), each beside a floor measured in the same run:
+// textured, in a 1280 x 800 view showing the whole graph ("fitted"), about
+// 1 % of its elements ("zoomed"), or about 0.01 % of the scene around one node
+// ("deep": elements far larger than the view), each beside a floor measured in
+// the same run:
 //   Frame/G/N/F      one metric step and one redraw, the animator's work per
 //                    tick; floor: BaselineRedraw/G/N plus BaselineWrite/N
 //   Redraw/G/N/F     one redraw on every core; Redraw/G/N/F/onethread the
@@ -21,6 +23,8 @@
 //                    thin lines that paint F fragments a pixel, painted one over
 //                    another or added up and tone mapped: the switch's measure
 // Figures per iteration; per_element divides by the graph's nodes plus edges.
+// The redraws work on every core: they are timed on the wall clock, the time
+// a user waits, not on the calling thread's processor time.
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +75,7 @@
 namespace {
 
 using Kind = RealGraph::Kind;
+using View = RealGraph::View;
 using Clock = std::chrono::steady_clock;
 
 const unsigned Sizes[] = {10000, 100000, 1000000};
@@ -102,13 +107,13 @@ void reportFirstDraw(benchmark::State& state, Draw&& draw) {
 // million elements a draw takes seconds, and the sheets, loaded once for
 // the whole process, were loaded by an earlier case.
 struct FramedView {
-  FramedView(RealGraph& g, bool zoomedIn, int threads) {
+  FramedView(RealGraph& g, View framedAs, int threads) {
     widget = view.getGlMainWidget();
     widget->resize(ViewSize);
     widget->setDrawingThreads(threads);
     view.setGraph(g.graph());
     omx::Camera& camera = widget->getScene()->getCamera();
-    const RealGraph::Framing& framing = g.framing(zoomedIn, camera, ViewSize);
+    const RealGraph::Framing& framing = g.framing(framedAs, camera, ViewSize);
     camera.setCenter(framing.centre);
     camera.setZoom(framing.zoom);
     share = framing.share;
@@ -124,7 +129,7 @@ struct FramedView {
 // (a step at every frame signal), metric speeds from "metric" on nodes and
 // edges, paused until asked to play.
 struct PlayingRig : FramedView {
-  PlayingRig(RealGraph& g, bool zoomedIn) : FramedView(g, zoomedIn, 0) {
+  PlayingRig(RealGraph& g, View framedAs) : FramedView(g, framedAs, 0) {
     panel.speedSlider->setValue(0);
     panel.metricRadioButton->setChecked(true);
     panel.manuelRadioButton->setChecked(false);
@@ -139,11 +144,9 @@ struct PlayingRig : FramedView {
   int frame = 0;
 };
 
-const char* framingName(bool zoomedIn) { return zoomedIn ? "zoomed" : "fitted"; }
-
-void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, int threads) {
+void Redraw(benchmark::State& state, Kind kind, unsigned nodes, View framedAs, int threads) {
   RealGraph& g = RealGraph::shared(kind, nodes);
-  FramedView framed(g, zoomedIn, threads);
+  FramedView framed(g, framedAs, threads);
   reportFirstDraw(state, [&] { framed.view.draw(); });
   for (auto _ : state)
     framed.view.draw();
@@ -160,7 +163,7 @@ void Redraw(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, i
 // bench/pictures/ of the build folder, to be looked at.
 void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
   RealGraph& g = RealGraph::shared(kind, nodes);
-  FramedView framed(g, false, 0);
+  FramedView framed(g, View::Fitted, 0);
   const omx::GlScene& scene = *framed.widget->getScene();
   const omx::GlGraphInputData& data = *scene.getGlGraphComposite()->getInputData();
   const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
@@ -230,9 +233,9 @@ void DenseLines(benchmark::State& state, double perPixel, bool added) {
       static_cast<double>(width * rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void Frame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
+void Frame(benchmark::State& state, Kind kind, unsigned nodes, View framedAs) {
   RealGraph& g = RealGraph::shared(kind, nodes);
-  PlayingRig rig(g, zoomedIn);
+  PlayingRig rig(g, framedAs);
   if (!rig.component.isMetricSpeed()) {
     state.SkipWithError("the metric speeds were not built");
     return;
@@ -393,7 +396,7 @@ private:
 // the event loop runs until the widget gets it.
 void InputLatency(benchmark::State& state, bool playing) {
   RealGraph& g = RealGraph::shared(Kind::RandomGeometric, 1000000);
-  PlayingRig rig(g, false);
+  PlayingRig rig(g, View::Fitted);
   rig.widget->show();
   QCoreApplication::processEvents();
   int drawn = 0;
@@ -443,34 +446,45 @@ void limitRepetitions(benchmark::internal::Benchmark* b, int repetitions) {
 
 void registerRealGraphBenchmarks() {
   using benchmark::RegisterBenchmark;
-  const auto name = [](const std::string& base, Kind kind, unsigned nodes, bool zoomedIn) {
-    return base + "/" + RealGraph::name(kind) + "/" + std::to_string(nodes) + "/" + framingName(zoomedIn);
+  const auto name = [](const std::string& base, Kind kind, unsigned nodes, View framedAs) {
+    return base + "/" + RealGraph::name(kind) + "/" + std::to_string(nodes) + "/" + RealGraph::name(framedAs);
   };
-  const auto slowDrawing = [](Kind kind, unsigned nodes, bool zoomedIn) {
-    return kind == Kind::BarabasiAlbert && nodes == 1000000 && !zoomedIn;
+  const auto slowDrawing = [](Kind kind, unsigned nodes, View framedAs) {
+    return kind == Kind::BarabasiAlbert && nodes == 1000000 && framedAs == View::Fitted;
   };
+  const View framings[] = {View::Fitted, View::Zoomed};
   for (Kind kind : Kinds)
     for (unsigned n : Sizes)
-      for (bool zoomedIn : {false, true}) {
-        auto* b = RegisterBenchmark(name("Frame", kind, n, zoomedIn).c_str(), Frame, kind, n, zoomedIn)
-                      ->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (slowDrawing(kind, n, zoomedIn))
+      for (View framedAs : framings) {
+        auto* b = RegisterBenchmark(name("Frame", kind, n, framedAs).c_str(), Frame, kind, n, framedAs)
+                      ->UseRealTime()
+                      ->Unit(benchmark::kMillisecond);
+        if (slowDrawing(kind, n, framedAs))
           limitRepetitions(b, 1);
       }
   for (Kind kind : Kinds)
     for (unsigned n : Sizes)
-      for (bool zoomedIn : {false, true}) {
-        auto* b = RegisterBenchmark(name("Redraw", kind, n, zoomedIn).c_str(), Redraw, kind, n, zoomedIn, 0)
-                      ->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (slowDrawing(kind, n, zoomedIn))
+      for (View framedAs : framings) {
+        auto* b = RegisterBenchmark(name("Redraw", kind, n, framedAs).c_str(), Redraw, kind, n, framedAs, 0)
+                      ->UseRealTime()
+                      ->Unit(benchmark::kMillisecond);
+        if (slowDrawing(kind, n, framedAs))
           limitRepetitions(b, 1);
       }
+  // Deep in: a few elements, each far larger than the view, on a small
+  // graph and on the largest.
+  const std::pair<Kind, unsigned> deepViews[] = {{Kind::RandomGeometric, 2000u}, {Kind::BarabasiAlbert, 1000000u}};
+  for (const auto& deep : deepViews)
+    RegisterBenchmark(name("Redraw", deep.first, deep.second, View::Deep).c_str(), Redraw, deep.first, deep.second,
+                      View::Deep, 0)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   for (unsigned n : Sizes) {
-    auto* b = RegisterBenchmark((name("Redraw", Kind::BarabasiAlbert, n, false) + "/painted").c_str(), RedrawPainted,
+    auto* b = RegisterBenchmark((name("Redraw", Kind::BarabasiAlbert, n, View::Fitted) + "/painted").c_str(), RedrawPainted,
                                 Kind::BarabasiAlbert, n)
                   ->Unit(benchmark::kMillisecond)
                   ->UseRealTime();
-    if (slowDrawing(Kind::BarabasiAlbert, n, false))
+    if (slowDrawing(Kind::BarabasiAlbert, n, View::Fitted))
       limitRepetitions(b, 1);
   }
   for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 32.0})
@@ -482,19 +496,21 @@ void registerRealGraphBenchmarks() {
   // minutes: left out.
   for (Kind kind : Kinds)
     for (unsigned n : Sizes)
-      for (bool zoomedIn : {false, true}) {
-        if (slowDrawing(kind, n, zoomedIn))
+      for (View framedAs : framings) {
+        if (slowDrawing(kind, n, framedAs))
           continue;
-        auto* b = RegisterBenchmark((name("Redraw", kind, n, zoomedIn) + "/onethread").c_str(), Redraw, kind,
-                                    n, zoomedIn, 1)
-                      ->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (n == 1000000 || (kind == Kind::BarabasiAlbert && n == 100000 && !zoomedIn))
+        auto* b = RegisterBenchmark((name("Redraw", kind, n, framedAs) + "/onethread").c_str(), Redraw, kind,
+                                    n, framedAs, 1)
+                      ->UseRealTime()
+                      ->Unit(benchmark::kMillisecond);
+        if (n == 1000000 || (kind == Kind::BarabasiAlbert && n == 100000 && framedAs == View::Fitted))
           limitRepetitions(b, 1);
       }
   for (Kind kind : Kinds)
     for (unsigned n : Sizes)
       RegisterBenchmark((std::string("BaselineRedraw/") + RealGraph::name(kind) + "/" + std::to_string(n)).c_str(),
                         BaselineRedraw, kind, n)
+          ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
   for (unsigned n : Sizes) {
     auto* load = RegisterBenchmark(("Load/" + std::to_string(n)).c_str(), Load, n)->Unit(benchmark::kMillisecond);

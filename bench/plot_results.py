@@ -117,6 +117,10 @@ def real_graph_rows(medians):
                 rows.append((f"Redraw/{graph}/{size}/{framing}", ms(f"Redraw/{graph}/{framing}", size),
                              ms(f"BaselineRedraw/{graph}", size), "BaselineRedraw"))
     for graph, _ in GRAPHS:
+        for size in sorted(medians.get(f"Redraw/{graph}/deep", {})):
+            rows.append((f"Redraw/{graph}/{size}/deep", ms(f"Redraw/{graph}/deep", size),
+                         ms(f"BaselineRedraw/{graph}", size), "BaselineRedraw"))
+    for graph, _ in GRAPHS:
         for framing, _ in FRAMINGS:
             for size in sorted(medians.get(f"Redraw/{graph}/{framing}/onethread", {})):
                 rows.append((f"Redraw/{graph}/{size}/{framing}/onethread",
@@ -280,6 +284,21 @@ def open_targets(medians):
             if entry:
                 ms = ms_per_iteration(entry)
                 results.append((ms <= limit, f"Frame/{graph}/{size}/{framing}: {ms:.1f} ms (at most {limit:g})"))
+    # Wall-clock targets of zoomed views and of the fixed cost of a frame,
+    # and of views deep in, where a few elements are far larger than the view.
+    for case, size, limit in (("Frame/BarabasiAlbert/zoomed", 1000000, 20.0),
+                              ("Frame/BarabasiAlbert/zoomed", 100000, 12.0),
+                              ("Frame/BarabasiAlbert/zoomed", 10000, 1.0),
+                              ("Frame/BarabasiAlbert/fitted", 10000, 4.0),
+                              ("Frame/RandomGeometric/zoomed", 10000, 1.0),
+                              ("Frame/RandomGeometric/fitted", 10000, 1.5),
+                              ("Redraw/RandomGeometric/deep", 2000, 10.0),
+                              ("Redraw/BarabasiAlbert/deep", 1000000, 10.0)):
+        entry = get(case, size)
+        if entry:
+            ms = ms_per_iteration(entry)
+            head, _, framing = case.rpartition("/")
+            results.append((ms <= limit, f"{head}/{size}/{framing}: {ms:.1f} ms (at most {limit:g})"))
     load, scan = get("Load", 1000000), get("BaselineXmlScan", 1000000)
     if load and scan:
         ratio = ms_per_iteration(load) / ms_per_iteration(scan)

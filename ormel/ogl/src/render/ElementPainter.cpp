@@ -15,6 +15,7 @@
 
 #include "EdgeShapes.h"
 #include "FrameCache.h"
+#include "ImageClip.h"
 
 namespace omx {
 namespace {
@@ -112,6 +113,23 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
   return true;
 }
 
+void ElementPainter::drawClipped(const QRectF& target, const QImage& image, const QRectF& source,
+                                 const QTransform& toPass) {
+  // Only what this pass shows of the draw, however large it is: a node or a
+  // band far larger than the view, or a long band crossing a thin band of
+  // the picture, costs the pixels it covers here.
+  const ImageClip clip = clipImage(target, image, source, toPass, visible_);
+  if (clip.empty())
+    return;
+  filteredPixels_ += clip.pixels();
+  const bool moved = !toPass.isIdentity();
+  if (moved)
+    painter_.setWorldTransform(toPass * base_);
+  painter_.drawImage(clip.target, clip.image, clip.source);
+  if (moved)
+    painter_.setWorldTransform(base_);
+}
+
 void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double thickness, const QImage& frame) {
   double total = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i)
@@ -170,27 +188,43 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
       continue;
     const double ux = dx / length;
     const double uy = dy / length;
-    // Only the stretch of the segment near what this pass draws: a long
-    // band crossing a small view, or a thin band of the picture, costs what
-    // shows of it. Cut well outside, so that what shows is drawn as whole.
-    const double reach = thickness + 2.0;
-    const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
-    QPointF a = from, b = points[i];
-    if (!clipSegment(a, b, near)) {
-      covered += length;
-      continue;
-    }
-    const double start = std::hypot(a.x() - from.x(), a.y() - from.y());
-    const double stretch = std::hypot(b.x() - a.x(), b.y() - a.y());
     // Band coordinates: x along the segment from its start, y across it.
     const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
-    painter_.setWorldTransform(segment * base_);
-    const QRectF part(frameWidth * (covered + start) / total, 0.0, frameWidth * stretch / total, frameHeight);
-    if (stretch > 0.0)
-      painter_.drawImage(QRectF(start, -thickness / 2.0, stretch, thickness), *source, part);
+    drawClipped(QRectF(0.0, -thickness / 2.0, length, thickness), *source,
+                QRectF(frameWidth * covered / total, 0.0, frameWidth * length / total, frameHeight), segment);
     covered += length;
   }
-  painter_.setWorldTransform(base_);
+}
+
+void ElementPainter::strokeNear(const std::vector<QPointF>& points, double thickness) {
+  // Stroked whole, a line crossing a small view, or a thin band of the
+  // picture, would cost its length in the world: only its runs near what
+  // this pass draws are stroked, cut well outside it, so that what shows,
+  // joins included, is drawn as whole.
+  const double reach = thickness + 2.0;
+  const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
+  if (std::all_of(points.begin(), points.end(), [&near](const QPointF& p) { return near.contains(p); })) {
+    painter_.drawPolyline(points.data(), static_cast<int>(points.size()));
+    return;
+  }
+  const auto flush = [this] {
+    if (run_.size() > 1)
+      painter_.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+    run_.clear();
+  };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    QPointF a = points[i - 1], b = points[i];
+    if (!clipSegment(a, b, near)) {
+      flush();
+      continue;
+    }
+    if (!run_.empty() && run_.back() != a)
+      flush();
+    if (run_.empty())
+      run_.push_back(a);
+    run_.push_back(b);
+  }
+  flush();
 }
 
 void ElementPainter::drawArrowheads(const std::pair<node, node>& ends, const std::vector<QPointF>& points, int arrow,
@@ -252,7 +286,7 @@ void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {
       penColor_ = color;
       penWidth_ = shape.thickness;
     }
-    painter_.drawPolyline(shape.points.data(), static_cast<int>(shape.points.size()));
+    strokeNear(shape.points, shape.thickness);
   }
   if (roles.arrow)
     drawArrowheads(shape.ends, shape.points, roles.arrow->getEdgeValue(e), shape.thickness,
@@ -272,7 +306,7 @@ void ElementPainter::drawNode(node n, const NodeShape& shape) {
     const QImage& frame = texture->frameFor(value);
     if (!blitFrame(shape.rect, 0, frame)) {
       setFiltering(true);
-      painter_.drawImage(shape.rect, frame);
+      drawClipped(shape.rect, frame, QRectF(frame.rect()), QTransform());
     }
     return;
   }

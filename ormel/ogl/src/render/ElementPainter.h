@@ -47,6 +47,9 @@ public:
   QPainter& painter() { return painter_; }
   // What this pass draws, a part of the picture.
   const QRectF& visible() const { return visible_; }
+  // The pixels of the filtered, scaled or turned draws of frames so far,
+  // about: what they cost.
+  double filteredPixels() const { return filteredPixels_; }
   // Smoothing on for lines, shapes, text and turned frames; off for blits
   // of pre-scaled frames, which go fastest without it.
   void setFiltering(bool on);
@@ -56,6 +59,13 @@ private:
   // when that draw has to be made otherwise: an empty rectangle, one too
   // large for pre-scaling, or one far outside the int range of pixels.
   bool blitFrame(const QRectF& rect, int quarterTurns, const QImage& frame);
+  // Draws the texels source of image, filtered, into target, in the
+  // coordinates that toPass turns and shifts onto those of the pass: only
+  // the part this pass shows.
+  void drawClipped(const QRectF& target, const QImage& image, const QRectF& source, const QTransform& toPass);
+  // Strokes the polyline with the painter's pen, only its runs near what
+  // this pass draws.
+  void strokeNear(const std::vector<QPointF>& points, double thickness);
   // Draws the frame along the polyline, as a band of that thickness: the
   // frame's width is spread over the whole length, each segment showing its
   // share.
@@ -81,6 +91,8 @@ private:
   double penWidth_ = 0.0;
   bool brushSet_ = false;
   Color brushColor_;
+  std::vector<QPointF> run_; // a run of a polyline being stroked
+  double filteredPixels_ = 0.0;
 };
 
 } // namespace omx

@@ -86,10 +86,11 @@ void drawBandEdges(QPainter& painter, const QRect& band, int b, const PictureCon
 }
 
 // Draws the bands of plan with drawing threads, each band from what the
-// shared pass put into its lists, then the labels.
-void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureContext& context,
-               const ElementOrder& order, const FrameBins& bins, const std::vector<PlacedLabel>& labels,
-               const QColor& background, ScaledFrames& scaled, const DenseLines& dense) {
+// shared pass put into its lists, then the labels. Returns the pixels of
+// the filtered draws of frames.
+double drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureContext& context,
+                 const ElementOrder& order, const FrameBins& bins, const std::vector<PlacedLabel>& labels,
+                 const QColor& background, ScaledFrames& scaled, const DenseLines& dense) {
   // What a worker finds once and uses again in every band it draws: the
   // textures of paths, the scaled frames; found without a lock after the
   // first band.
@@ -97,6 +98,7 @@ void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureC
     explicit Worker(ScaledFrames& shared) : frames(shared) {}
     PassFrames frames;
     TextureLookup textures;
+    double filteredPixels = 0.0;
   };
   std::vector<std::unique_ptr<Worker>> workers(static_cast<std::size_t>(drawing));
   if (dense.plan.any() && dense.canvases.size() < workers.size())
@@ -141,7 +143,13 @@ void drawBands(QImage& image, const FramePlan& plan, int drawing, const PictureC
     });
     drawLabels(elements, labels);
     painter.restore();
+    state->filteredPixels += elements.filteredPixels();
   });
+  double filteredPixels = 0.0;
+  for (const std::unique_ptr<Worker>& worker : workers)
+    if (worker)
+      filteredPixels += worker->filteredPixels;
+  return filteredPixels;
 }
 
 } // namespace
@@ -194,8 +202,9 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   // added up instead (DensityPlan).
   const DensityPlan density(state->bins.lineFragmentsByRow(),
                             static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6))), cache->denseLines);
-  drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(), state->bins, labels,
-            background, cache->frames, DenseLines{density, state->coverage, totals.edges});
+  drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(),
+                                   state->bins, labels, background, cache->frames,
+                                   DenseLines{density, state->coverage, totals.edges});
   return drawn;
 }
 

@@ -42,11 +42,14 @@ struct RenderCache;
 class GlGraphRenderer {
 public:
   // What a picture drew: the elements that meet it, less the edges of
-  // bundles left out, and the labels it placed.
+  // bundles left out, and the labels it placed; and the pixels of the
+  // filtered, scaled or turned draws of texture frames it made, about,
+  // which only what shows of each counts toward.
   struct Drawn {
     std::size_t edges = 0;
     std::size_t nodes = 0;
     std::size_t labels = 0;
+    double filteredPixels = 0.0;
   };
 
   // The whole picture of a viewport of that size, on background, into image

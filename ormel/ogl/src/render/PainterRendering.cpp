@@ -66,6 +66,7 @@ GlGraphRenderer::Drawn renderWithPainter(const GlGraphInputData& data, const Cam
   const std::vector<PlacedLabel> labels = placeLabels(candidates, context.picture, painter.font());
   drawLabels(elements, labels);
   drawn.labels = labels.size();
+  drawn.filteredPixels = elements.filteredPixels();
   painter.restore();
   return drawn;
 }
