@@ -60,6 +60,8 @@ private slots:
   void keepsWhatTheFileSaid();
   void keepsTheGraphsOwnValuesAndDirection_data();
   void keepsTheGraphsOwnValuesAndDirection();
+  void refusesAGraphValueThatWouldNotReadBack_data();
+  void refusesAGraphValueThatWouldNotReadBack();
   void keepsEveryCharacterOrSaysWhy_data();
   void keepsEveryCharacterOrSaysWhy();
   void writesTexturesRelativeToTheFile();
@@ -247,6 +249,59 @@ void tst_GraphMLWriter::keepsTheGraphsOwnValuesAndDirection() {
   QVERIFY2(back, qPrintable(again.error() + "\n" + text));
   QCOMPARE(omx::test::graphValues(again.schema()), values);
   QCOMPARE(omx::test::direction(again.schema()), direction);
+}
+
+// Graph values typed by another format's reader (GML's +INF is a real)
+// that a GraphML key of that type cannot hold: the save says so, instead
+// of writing a file that its reader refuses.
+void tst_GraphMLWriter::refusesAGraphValueThatWouldNotReadBack_data() {
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("asDefault");
+  QTest::addColumn<QString>("says"); // empty: saved and read back
+  QTest::newRow("infinite double") << "double" << "+INF" << false
+                                   << "the graph's value 'g' holds '+INF', which its double key cannot hold";
+  QTest::newRow("not a number") << "double" << "NAN" << false
+                                << "the graph's value 'g' holds 'NAN', which its double key cannot hold";
+  QTest::newRow("real under an integer key") << "long" << "1.5" << false
+                                             << "the graph's value 'g' holds '1.5', which its long key cannot hold";
+  QTest::newRow("infinite default") << "double" << "-inf" << true
+                                    << "the default of the graph's value 'g' holds '-inf', which its double key "
+                                       "cannot hold";
+  QTest::newRow("finite double") << "double" << "1e300" << false << QString();
+  QTest::newRow("integer") << "int" << "-12" << false << QString();
+}
+
+void tst_GraphMLWriter::refusesAGraphValueThatWouldNotReadBack() {
+  QFETCH(QString, type);
+  QFETCH(QString, text);
+  QFETCH(bool, asDefault);
+  QFETCH(QString, says);
+  std::unique_ptr<omx::Graph> g(omx::newGraph());
+  g->addNode();
+  omx::viewer::GraphMLSchema schema;
+  omx::viewer::GraphMLSchema::GraphValue value;
+  value.name = "g";
+  value.type = type;
+  value.hasValue = !asDefault;
+  value.text = asDefault ? QString() : text;
+  value.hasDefault = asDefault;
+  value.defaultText = asDefault ? text : QString();
+  schema.graphValues.push_back(value);
+  const QString saved = scratch_.filePath("graph-value.graphml");
+  QFile::remove(saved);
+  GraphMLWriter writer(g.get(), &schema);
+  if (says.isEmpty()) {
+    QVERIFY2(writer.write(saved), qPrintable(writer.error()));
+    GraphMLReader again(saved);
+    QVERIFY2(again.read(), qPrintable(again.error()));
+    QCOMPARE(again.schema().graphValues.size(), std::size_t(1));
+    QCOMPARE(again.schema().graphValues[0].text, text);
+    return;
+  }
+  QVERIFY(!writer.write(saved));
+  QCOMPARE(writer.error(), QString("Cannot save to '%1': %2").arg(saved, says));
+  QVERIFY(!QFile::exists(saved));
 }
 
 void tst_GraphMLWriter::keepsEveryCharacterOrSaysWhy_data() {

@@ -32,6 +32,22 @@ QString elementName(bool isNode, const QString& id, unsigned index) {
   return QString("%1 '%2'").arg(isNode ? "node" : "edge", id.left(80));
 }
 
+// Why a value of a numeric key's type, as text, would not read back: the
+// reader takes integers whole and doubles finite. Empty when it reads.
+QString unreadableNumber(const QString& type, const QString& text) {
+  if (!isNumericType(type))
+    return QString();
+  const QString trimmed = text.trimmed();
+  bool ok = false;
+  if (isIntegerType(type)) {
+    trimmed.toLongLong(&ok);
+  } else {
+    const double number = trimmed.toDouble(&ok);
+    ok = ok && std::isfinite(number);
+  }
+  return ok ? QString() : QString("holds '%1', which its %2 key cannot hold").arg(trimmed.left(80), type);
+}
+
 } // namespace
 
 SaveDocument::SaveDocument(const Graph* graph, const GraphMLSchema* schema, const QString& fileName)
@@ -366,6 +382,14 @@ bool SaveDocument::writeGraphKeys() {
     if (!checked(value.name, QString("the name of ") + what) ||
         !checked(value.text, what) || !checked(value.defaultText, QString("the default of ") + what))
       return false;
+    // A number another format allows (GML's +INF) that a GraphML number
+    // cannot be: refused, as the same value on a node or an edge is, rather
+    // than saved into a file that would not open again.
+    if (const QString why = value.hasValue ? unreadableNumber(value.type, value.text) : QString(); !why.isEmpty())
+      return fail(QString("%1 %2").arg(what, why));
+    if (const QString why = value.hasDefault ? unreadableNumber(value.type, value.defaultText) : QString();
+        !why.isEmpty())
+      return fail(QString("the default of %1 %2").arg(what, why));
     out_ += "  ";
     startTag("key");
     attribute("id", 'd' + QString::number(keys_.size() + i));
