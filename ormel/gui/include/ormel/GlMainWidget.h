@@ -10,6 +10,7 @@
 namespace omx {
 
 class GlScene;
+class GpuSurface;
 
 // The widget of a GL view: owns the scene and draws it. Every draw renders
 // into the widget's frame buffer first, so a hidden or off-screen widget does
@@ -44,6 +45,20 @@ public:
   int drawingThreads() const { return drawingThreads_; }
   void setDrawingThreads(int threads) { drawingThreads_ = threads; }
 
+  // Whether draws go through OpenGL (a child surface that covers the widget
+  // and draws with the GPU renderer at each paint) or into the frame buffer
+  // (the default). On the GPU path draw() asks for a paint and frameBuffer()
+  // stays as it was: pictures for export come from renderImage().
+  bool usesGpu() const { return gpu_ != nullptr; }
+  void setUseGpu(bool on);
+  // GL_RENDERER of the GPU path's context once it is made; else empty.
+  QString glRenderer() const;
+  // What the widget shows, as an image: the GPU path's framebuffer (drawn
+  // for it now), or the frame buffer.
+  QImage grabPicture();
+  // The GPU path's surface, for tests; null on the CPU path.
+  GpuSurface* gpuSurface() const { return gpu_; }
+
   QSize sizeHint() const override;
 
 signals:
@@ -57,6 +72,7 @@ private:
   void renderInto(QImage& image) const;
 
   std::unique_ptr<GlScene> scene_;
+  GpuSurface* gpu_ = nullptr; // a child, owned through Qt
   QImage frameBuffer_;
   double lastDrawMilliseconds_ = 0.0;
   int drawingThreads_ = 0;

@@ -1,0 +1,476 @@
+#include <ormel/GpuRenderer.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLShaderProgram>
+#include <QSize>
+#include <QSizeF>
+
+#include <ormel/AnimatedTexture.h>
+#include <ormel/GlScene.h>
+
+#include "gpu/GpuElements.h"
+#include "gpu/GpuPrograms.h"
+#include "render/EdgeShapes.h"
+#include "render/ElementSelection.h"
+#include "render/PictureContext.h"
+
+namespace omx {
+namespace {
+
+// A buffer object seen by the shaders as a buffer texture of one format.
+struct TexelBuffer {
+  GLuint buffer = 0;
+  GLuint texture = 0;
+  GLenum format = 0;
+};
+
+// The marked positions, in ascending order: the id order of the elements.
+void markedPositions(const std::vector<std::uint64_t>& marks, std::size_t count, std::vector<std::uint32_t>& out) {
+  out.clear();
+  for (std::size_t w = 0; w < marks.size(); ++w) {
+    std::uint64_t bits = marks[w];
+    while (bits) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      if (i >= count)
+        return;
+      out.push_back(static_cast<std::uint32_t>(i));
+      bits &= bits - 1;
+    }
+  }
+}
+
+} // namespace
+
+struct GpuRenderer::Impl {
+  QOpenGLFunctions_3_3_Core* gl = nullptr;
+  std::unique_ptr<QOpenGLShaderProgram> nodeProgram;
+  std::unique_ptr<QOpenGLShaderProgram> edgeProgram;
+  GLuint vertexArray = 0;
+  GLuint query = 0;
+  GLint maxTexels = 0;
+  GLint maxLayers = 0;
+  TexelBuffer nodeGeometry, nodeColor, nodeSheet, nodeFrame, sheets, visibleNodes, visibleEdges;
+  TexelBuffer edgeEnds, edgeWidth, edgeColor, edgeSheet, edgeFrame;
+  std::vector<GLuint> arrays;
+
+  GpuElements elements;
+  std::uint64_t uploaded = 0; // the generation of the elements on the GPU; 0: none
+  ElementSelection selection;
+  ParallelEdgesTable parallel;
+  std::vector<std::uint32_t> nodeList, edgeList;
+  bool countFragments = false;
+  Stats stats;
+
+  std::vector<TexelBuffer*> buffers() {
+    return {&nodeGeometry, &nodeColor, &nodeSheet, &nodeFrame, &sheets,    &visibleNodes,
+            &visibleEdges, &edgeEnds,  &edgeWidth, &edgeColor, &edgeSheet, &edgeFrame};
+  }
+
+  // Replaces the buffer's whole store (orphaning the one the GPU may still
+  // read) with bytes of data; never empty, so that the texture stays valid.
+  std::size_t upload(TexelBuffer& b, GLenum format, const void* data, std::size_t bytes, GLenum usage) {
+    if (!b.buffer) {
+      gl->glGenBuffers(1, &b.buffer);
+      gl->glGenTextures(1, &b.texture);
+    }
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, b.buffer);
+    const std::size_t store = std::max<std::size_t>(bytes, 16);
+    gl->glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(store), nullptr, usage);
+    if (bytes)
+      gl->glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    if (b.format != format) {
+      gl->glBindTexture(GL_TEXTURE_BUFFER, b.texture);
+      gl->glTexBuffer(GL_TEXTURE_BUFFER, format, b.buffer);
+      gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
+      b.format = format;
+    }
+    return bytes;
+  }
+
+  template <typename T>
+  std::size_t upload(TexelBuffer& b, GLenum format, const std::vector<T>& values, GLenum usage) {
+    return upload(b, format, values.data(), values.size() * sizeof(T), usage);
+  }
+
+  std::size_t uploadStatic() {
+    const GpuElements& e = elements;
+    std::size_t bytes = 0;
+    bytes += upload(nodeGeometry, GL_RGBA32F, e.nodeGeometry, GL_STATIC_DRAW);
+    bytes += upload(nodeColor, GL_RGBA8, e.nodeColor, GL_STATIC_DRAW);
+    bytes += upload(nodeSheet, GL_R16UI, e.nodeSheet, GL_STATIC_DRAW);
+    bytes += upload(edgeEnds, GL_RG32UI, e.edgeEnds, GL_STATIC_DRAW);
+    bytes += upload(edgeWidth, GL_R32F, e.edgeWidth, GL_STATIC_DRAW);
+    bytes += upload(edgeColor, GL_RGBA8, e.edgeColor, GL_STATIC_DRAW);
+    bytes += upload(edgeSheet, GL_R16UI, e.edgeSheet, GL_STATIC_DRAW);
+    bytes += uploadSheets();
+    return bytes;
+  }
+
+  // One texture array per frame size, mipmapped; a sheet is its first layer
+  // and frame count there. Sizes beyond the arrays a program samples go
+  // into the last array, scaled to its size.
+  std::size_t uploadSheets() {
+    if (!arrays.empty())
+      gl->glDeleteTextures(static_cast<GLsizei>(arrays.size()), arrays.data());
+    arrays.clear();
+    struct Group {
+      QSize size;
+      std::vector<std::size_t> sheets;
+      int layers = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<std::uint16_t> table(4 * std::max<std::size_t>(1, elements.sheets.size()), 0);
+    for (std::size_t s = 0; s < elements.sheets.size(); ++s) {
+      const AnimatedTexture& texture = *elements.sheets[s].texture;
+      const QSize size = texture.frame(0).size();
+      auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
+        return group.size == size && group.layers + texture.frameCount() <= maxLayers;
+      });
+      if (g == groups.end() && static_cast<int>(groups.size()) < MaxArrays)
+        g = groups.insert(groups.end(), Group{size, {}, 0});
+      if (g == groups.end() || g->layers + texture.frameCount() > maxLayers)
+        continue; // no room left anywhere: drawn untextured
+      table[4 * s] = static_cast<std::uint16_t>(g - groups.begin());
+      table[4 * s + 1] = static_cast<std::uint16_t>(g->layers);
+      table[4 * s + 2] = static_cast<std::uint16_t>(texture.frameCount());
+      g->sheets.push_back(s);
+      g->layers += texture.frameCount();
+    }
+    std::size_t bytes = upload(sheets, GL_RGBA16UI, table, GL_STATIC_DRAW);
+    arrays.resize(groups.size());
+    if (!groups.empty())
+      gl->glGenTextures(static_cast<GLsizei>(arrays.size()), arrays.data());
+    for (std::size_t a = 0; a < groups.size(); ++a) {
+      const Group& group = groups[a];
+      gl->glBindTexture(GL_TEXTURE_2D_ARRAY, arrays[a]);
+      gl->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, group.size.width(), group.size.height(), group.layers, 0,
+                       GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      int layer = 0;
+      for (std::size_t s : group.sheets) {
+        const AnimatedTexture& texture = *elements.sheets[s].texture;
+        for (int f = 0; f < texture.frameCount(); ++f, ++layer) {
+          QImage frame = texture.frame(f);
+          if (frame.size() != group.size)
+            frame = frame.scaled(group.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+          if (frame.format() != QImage::Format_ARGB32_Premultiplied)
+            frame = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+          gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.bytesPerLine() / 4);
+          gl->glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, frame.width(), frame.height(), 1, GL_BGRA,
+                              GL_UNSIGNED_BYTE, frame.constBits());
+          bytes += std::size_t(frame.width()) * std::size_t(frame.height()) * 4;
+        }
+      }
+      gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      gl->glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    }
+    gl->glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    return bytes;
+  }
+
+  void bindBuffer(int unit, const TexelBuffer& b) {
+    gl->glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl->glBindTexture(GL_TEXTURE_BUFFER, b.texture);
+  }
+
+  void setCommonUniforms(QOpenGLShaderProgram& program, const PictureContext& context, bool culled) {
+    program.setUniformValue("viewport", QSizeF(context.picture.size()));
+    program.setUniformValue("scale", static_cast<GLfloat>(context.scale));
+    program.setUniformValue("shift", context.shift);
+    program.setUniformValue("nodeScale", static_cast<GLfloat>(context.nodeScale));
+    program.setUniformValue("edgeScale", static_cast<GLfloat>(context.edgeScale));
+    program.setUniformValue("minSide", static_cast<GLfloat>(context.minNodeSide));
+    program.setUniformValue("maxSide", static_cast<GLfloat>(std::min(context.maxNodeSide, 1e30)));
+    program.setUniformValue("maxEdgeShare", static_cast<GLfloat>(context.maxEdgeShare));
+    program.setUniformValue("culled", culled);
+    program.setUniformValue("nodeGeometry", GpuUnit::NodeGeometry);
+    program.setUniformValue("visible", GpuUnit::Visible);
+    program.setUniformValue("sheets", GpuUnit::Sheets);
+    for (int a = 0; a < MaxArrays; ++a)
+      program.setUniformValue(QByteArray("sheet").append(QByteArray::number(a)).constData(), GpuUnit::FirstArray + a);
+  }
+
+  void freeAll() {
+    for (TexelBuffer* b : buffers()) {
+      if (b->buffer) {
+        gl->glDeleteBuffers(1, &b->buffer);
+        gl->glDeleteTextures(1, &b->texture);
+      }
+      *b = TexelBuffer{};
+    }
+    if (!arrays.empty())
+      gl->glDeleteTextures(static_cast<GLsizei>(arrays.size()), arrays.data());
+    arrays.clear();
+    if (vertexArray)
+      gl->glDeleteVertexArrays(1, &vertexArray);
+    if (query)
+      gl->glDeleteQueries(1, &query);
+    vertexArray = 0;
+    query = 0;
+    nodeProgram.reset();
+    edgeProgram.reset();
+    uploaded = 0;
+    gl = nullptr;
+  }
+};
+
+GpuRenderer::GpuRenderer() : d_(std::make_unique<Impl>()) {}
+
+// The resources belong to a context that may be gone: whoever made them
+// frees them with release() while it is current.
+GpuRenderer::~GpuRenderer() = default;
+
+bool GpuRenderer::initialize(QString* error) {
+  const auto fail = [error](const QString& why) {
+    if (error)
+      *error = why;
+    return false;
+  };
+  if (d_->gl)
+    return true;
+  QOpenGLContext* context = QOpenGLContext::currentContext();
+  if (!context)
+    return fail(QStringLiteral("no OpenGL context is current"));
+  const QSurfaceFormat format = context->format();
+  if (format.version() < qMakePair(3, 3))
+    return fail(QStringLiteral("the context is OpenGL %1.%2; the GPU renderer needs 3.3")
+                    .arg(format.majorVersion())
+                    .arg(format.minorVersion()));
+  auto* gl = context->versionFunctions<QOpenGLFunctions_3_3_Core>();
+  if (!gl || !gl->initializeOpenGLFunctions())
+    return fail(QStringLiteral("the context does not offer the OpenGL 3.3 core functions"));
+  auto nodes = std::make_unique<QOpenGLShaderProgram>();
+  auto edges = std::make_unique<QOpenGLShaderProgram>();
+  QString log;
+  if (!buildNodeProgram(*nodes, &log))
+    return fail(QStringLiteral("the node program does not build: %1").arg(log));
+  if (!buildEdgeProgram(*edges, &log))
+    return fail(QStringLiteral("the edge program does not build: %1").arg(log));
+  d_->gl = gl;
+  d_->nodeProgram = std::move(nodes);
+  d_->edgeProgram = std::move(edges);
+  gl->glGenVertexArrays(1, &d_->vertexArray);
+  gl->glGenQueries(1, &d_->query);
+  gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &d_->maxTexels);
+  gl->glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &d_->maxLayers);
+  d_->uploaded = 0;
+  return true;
+}
+
+bool GpuRenderer::isInitialized() const {
+  return d_->gl != nullptr;
+}
+
+void GpuRenderer::release() {
+  if (d_->gl)
+    d_->freeAll();
+}
+
+void GpuRenderer::setCountFragments(bool on) {
+  d_->countFragments = on;
+}
+
+const GpuRenderer::Stats& GpuRenderer::lastStats() const {
+  return d_->stats;
+}
+
+bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* error) {
+  Impl& d = *d_;
+  d.stats = Stats{};
+  if (!d.gl) {
+    if (error)
+      *error = QStringLiteral("the GPU renderer is not initialised");
+    return false;
+  }
+  QOpenGLFunctions_3_3_Core& gl = *d.gl;
+  const QColor background = scene.backgroundColor();
+  gl.glViewport(0, 0, pixels.width(), pixels.height());
+  gl.glDisable(GL_DEPTH_TEST);
+  gl.glDisable(GL_SCISSOR_TEST);
+  gl.glDisable(GL_STENCIL_TEST);
+  gl.glDisable(GL_CULL_FACE);
+  gl.glClearColor(static_cast<GLfloat>(background.redF() * background.alphaF()),
+                  static_cast<GLfloat>(background.greenF() * background.alphaF()),
+                  static_cast<GLfloat>(background.blueF() * background.alphaF()),
+                  static_cast<GLfloat>(background.alphaF()));
+  gl.glClear(GL_COLOR_BUFFER_BIT);
+
+  PictureContext context;
+  const QSizeF viewport(pixels);
+  const Camera& camera = scene.getCamera();
+  if (pixels.isEmpty() || !makePicture(*scene.getGlGraphComposite()->getInputData(), camera, viewport, d.parallel,
+                                       context))
+    return true;
+  const Selection selection = d.selection.select(context, camera, viewport, 0);
+  const ElementOrder& order = d.selection.order();
+  const std::size_t largest = std::max(order.nodeCount(), 2 * order.edgeCount());
+  if (largest > static_cast<std::size_t>(std::max(d.maxTexels, 0))) {
+    if (error)
+      *error = QStringLiteral("the drawing has %1 nodes and %2 edges; this GPU's buffer textures hold %3 values")
+                   .arg(order.nodeCount())
+                   .arg(order.edgeCount())
+                   .arg(d.maxTexels);
+    return false;
+  }
+  if (d.elements.update(context, order) || d.uploaded != d.elements.generation()) {
+    d.stats.staticBytes = d.uploadStatic();
+    d.uploaded = d.elements.generation();
+  }
+  d.elements.updateFrames(context, order);
+  const GLenum frameFormat = d.elements.frameBytes() == 1 ? GL_R8UI : GL_R16UI;
+  d.stats.frameBytes += d.upload(d.nodeFrame, frameFormat, d.elements.nodeFrames, GL_STREAM_DRAW);
+  d.stats.frameBytes += d.upload(d.edgeFrame, frameFormat, d.elements.edgeFrames, GL_STREAM_DRAW);
+
+  std::size_t nodes = order.nodeCount();
+  std::size_t edges = order.edgeCount();
+  const bool culled = selection.indexed();
+  if (culled) {
+    markedPositions(*selection.nodeMarks, order.nodeCount(), d.nodeList);
+    markedPositions(*selection.edgeMarks, order.edgeCount(), d.edgeList);
+    nodes = d.nodeList.size();
+    edges = d.edgeList.size();
+  }
+
+  gl.glEnable(GL_BLEND);
+  gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  gl.glBindVertexArray(d.vertexArray);
+  d.bindBuffer(GpuUnit::NodeGeometry, d.nodeGeometry);
+  d.bindBuffer(GpuUnit::NodeColor, d.nodeColor);
+  d.bindBuffer(GpuUnit::NodeSheet, d.nodeSheet);
+  d.bindBuffer(GpuUnit::NodeFrame, d.nodeFrame);
+  d.bindBuffer(GpuUnit::Sheets, d.sheets);
+  d.bindBuffer(GpuUnit::EdgeEnds, d.edgeEnds);
+  d.bindBuffer(GpuUnit::EdgeWidth, d.edgeWidth);
+  d.bindBuffer(GpuUnit::EdgeColor, d.edgeColor);
+  d.bindBuffer(GpuUnit::EdgeSheet, d.edgeSheet);
+  d.bindBuffer(GpuUnit::EdgeFrame, d.edgeFrame);
+  for (int a = 0; a < MaxArrays; ++a) {
+    gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(GpuUnit::FirstArray + a));
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY,
+                     static_cast<std::size_t>(a) < d.arrays.size() ? d.arrays[static_cast<std::size_t>(a)] : 0);
+  }
+  if (d.countFragments)
+    gl.glBeginQuery(GL_SAMPLES_PASSED, d.query);
+
+  QOpenGLShaderProgram& edgeProgram = *d.edgeProgram;
+  edgeProgram.bind();
+  d.setCommonUniforms(edgeProgram, context, culled);
+  edgeProgram.setUniformValue("edgeEnds", GpuUnit::EdgeEnds);
+  edgeProgram.setUniformValue("edgeWidth", GpuUnit::EdgeWidth);
+  edgeProgram.setUniformValue("edgeColor", GpuUnit::EdgeColor);
+  edgeProgram.setUniformValue("edgeSheet", GpuUnit::EdgeSheet);
+  edgeProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
+  if (culled) {
+    d.stats.listBytes += d.upload(d.visibleEdges, GL_R32UI, d.edgeList, GL_STREAM_DRAW);
+    d.bindBuffer(GpuUnit::Visible, d.visibleEdges);
+  }
+  if (edges)
+    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * edges));
+
+  QOpenGLShaderProgram& nodeProgram = *d.nodeProgram;
+  nodeProgram.bind();
+  d.setCommonUniforms(nodeProgram, context, culled);
+  nodeProgram.setUniformValue("nodeColor", GpuUnit::NodeColor);
+  nodeProgram.setUniformValue("nodeSheet", GpuUnit::NodeSheet);
+  nodeProgram.setUniformValue("nodeFrame", GpuUnit::NodeFrame);
+  if (culled) {
+    d.stats.listBytes += d.upload(d.visibleNodes, GL_R32UI, d.nodeList, GL_STREAM_DRAW);
+    d.bindBuffer(GpuUnit::Visible, d.visibleNodes);
+  }
+  if (nodes)
+    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * nodes));
+  nodeProgram.release();
+
+  if (d.countFragments) {
+    gl.glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 0;
+    gl.glGetQueryObjectui64v(d.query, GL_QUERY_RESULT, &samples);
+    d.stats.fragments = samples;
+  }
+  // Leave the state as a painter of the same context expects it.
+  for (int unit = GpuUnit::FirstArray + MaxArrays - 1; unit >= 0; --unit) {
+    gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    gl.glBindTexture(unit >= GpuUnit::FirstArray ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_BUFFER, 0);
+  }
+  gl.glBindVertexArray(0);
+  gl.glDisable(GL_BLEND);
+  d.stats.nodes = nodes;
+  d.stats.edges = edges;
+  d.stats.vertices = 6 * (nodes + edges);
+  return true;
+}
+
+QSurfaceFormat GpuRenderer::requiredFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setAlphaBufferSize(8);
+  return format;
+}
+
+bool GpuRenderer::isSoftwareRenderer(const QString& renderer) {
+  static const char* const software[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe",
+                                         "swiftshader", "microsoft basic render", "generic gdi"};
+  const QString lower = renderer.toLower();
+  for (const char* name : software)
+    if (lower.contains(QLatin1String(name)))
+      return true;
+  return false;
+}
+
+GpuRenderer::Probe GpuRenderer::probe(const QSurfaceFormat& format) {
+  Probe probe;
+  QOpenGLContext context;
+  context.setFormat(format);
+  if (!context.create()) {
+    probe.error = QStringLiteral("no OpenGL %1.%2 context can be made here")
+                      .arg(format.majorVersion())
+                      .arg(format.minorVersion());
+    return probe;
+  }
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!surface.isValid() || !context.makeCurrent(&surface)) {
+    probe.error = QStringLiteral("an OpenGL context was made but cannot be used on an off-screen surface");
+    return probe;
+  }
+  QOpenGLFunctions* functions = context.functions();
+  probe.renderer = QString::fromLatin1(reinterpret_cast<const char*>(functions->glGetString(GL_RENDERER)));
+  probe.version = QString::fromLatin1(reinterpret_cast<const char*>(functions->glGetString(GL_VERSION)));
+  probe.software = isSoftwareRenderer(probe.renderer);
+  const QSurfaceFormat made = context.format();
+  if (made.version() < format.version()) {
+    probe.error = QStringLiteral("the context made is OpenGL %1.%2, below the %3.%4 asked for")
+                      .arg(made.majorVersion())
+                      .arg(made.minorVersion())
+                      .arg(format.majorVersion())
+                      .arg(format.minorVersion());
+  } else {
+    GpuRenderer renderer;
+    QString why;
+    if (renderer.initialize(&why))
+      probe.usable = true;
+    else
+      probe.error = why;
+    renderer.release();
+  }
+  context.doneCurrent();
+  return probe;
+}
+
+} // namespace omx
