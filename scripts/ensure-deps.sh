@@ -42,6 +42,11 @@ packages=(
   python3-igraph
   # NetworkX reads DOT files through pygraphviz in the text formats' round trip.
   python3-pygraphviz
+  # The GPU renderer's tests draw with OpenGL on an X server of their own
+  # (xvfb-run, which needs xauth), on Mesa's software renderer.
+  xvfb
+  xauth
+  libgl1-mesa-dri
 )
 
 for group in "$@"; do
