@@ -16,7 +16,6 @@
 #include <ormel/Graph.h>
 #include <ormel/RendererChoice.h>
 
-#include "GpuSurface.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
 
@@ -150,8 +149,8 @@ private slots:
     verifyMatchesCpu(*widget);
     QVERIFY(widget->usesGpu());
     QCOMPARE(widget->glRenderer(), probe_.renderer);
-    QCOMPARE(widget->gpuSurface()->initializations(), 1);
-    QVERIFY2(widget->gpuSurface()->lastError().isEmpty(), qPrintable(widget->gpuSurface()->lastError()));
+    QCOMPARE(widget->gpuInitializations(), 1);
+    QVERIFY2(widget->gpuError().isEmpty(), qPrintable(widget->gpuError()));
 
     first->resize(200, 300);
     QTRY_COMPARE(widget->size(), QSize(200, 300));
@@ -167,7 +166,7 @@ private slots:
     first.reset();
     QTRY_COMPARE(widget->size(), QSize(280, 220));
     verifyMatchesCpu(*widget);
-    QVERIFY2(widget->gpuSurface()->initializations() >= 2, "the surface did not make its resources again");
+    QVERIFY2(widget->gpuInitializations() >= 2, "the surface did not make its resources again");
 
     widget->setUseGpu(false);
     QVERIFY(!widget->usesGpu());

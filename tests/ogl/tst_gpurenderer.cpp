@@ -5,6 +5,7 @@
 // llvmpipe); it skips, saying why, where none can be made.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QOffscreenSurface>
@@ -239,11 +240,18 @@ private slots:
     QTest::newRow("textured nodes and edges") << "textured" << 1.0;
     QTest::newRow("textured, zoomed in") << "textured" << 3.0;
     QTest::newRow("dots and thin lines") << "small" << 1.0;
+    QTest::newRow("arrowheads") << "arrows" << 1.0;
+    QTest::newRow("parallel edges, loops and bends") << "shaped" << 1.0;
+    QTest::newRow("arrowheads on curves") << "curvedArrows" << 1.0;
+    QTest::newRow("labels") << "labels" << 1.0;
   }
   void matchesCpuPicture() {
     QFETCH(QString, scene);
     QFETCH(double, zoom);
     Fixture f;
+    // Takes away what the row is about: the GPU picture must be far closer
+    // to the CPU one than the CPU picture without it is.
+    std::function<void()> strip;
     if (scene == "plain") {
       const omx::node a = f.addNode(-8, -5, 3, {200, 60, 60, 255});
       const omx::node b = f.addNode(8, -3, 4, {60, 160, 60, 255});
@@ -253,6 +261,49 @@ private slots:
       f.addEdge(c, a, 0.05);
     } else if (scene == "textured") {
       buildTextured(f);
+    } else if (scene == "arrows") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-9, -6, 2.5);
+      const omx::node b = f.addNode(9, -6, 2.5);
+      const omx::node c = f.addNode(0, 8, 2.5);
+      arrow->setEdgeValue(f.addEdge(a, b, 0.8), 1);
+      arrow->setEdgeValue(f.addEdge(b, c, 0.4, {200, 40, 40, 255}), 2);
+      const omx::edge textured = f.addEdge(c, a, 1.2);
+      f.texture->setEdgeValue(textured, edgeSheetPath_.toStdString());
+      arrow->setEdgeValue(textured, 3);
+      strip = [arrow] { arrow->setAllEdgeValue(0); };
+    } else if (scene == "shaped") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-9, 0, 3);
+      const omx::node b = f.addNode(9, 0, 3);
+      const omx::node c = f.addNode(0, 8, 4, {200, 120, 40, 255});
+      f.addEdge(a, b, 0.6);
+      arrow->setEdgeValue(f.addEdge(b, a, 0.6, {40, 40, 200, 255}), 1);
+      const omx::edge textured = f.addEdge(a, b, 0.8);
+      f.texture->setEdgeValue(textured, edgeSheetPath_.toStdString());
+      f.addEdge(c, c, 0.4);
+      f.addEdge(c, c, 0.4, {200, 40, 40, 255});
+      const omx::edge bent = f.addEdge(a, c, 0.5, {40, 160, 40, 255});
+      f.layout->setEdgeValue(bent, {{-9, 8, 0}});
+      // Left: the first of the parallel edges, drawn straight on its own.
+      strip = [&f] {
+        for (unsigned id = 1; id < 6; ++id)
+          f.graph->delEdge(omx::edge(id));
+      };
+    } else if (scene == "curvedArrows") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-8, 0, 3);
+      const omx::node b = f.addNode(8, 0, 3);
+      for (int i = 0; i < 4; ++i)
+        arrow->setEdgeValue(f.addEdge(i % 2 ? b : a, i % 2 ? a : b, 0.5), 1 + i % 3);
+      strip = [arrow] { arrow->setAllEdgeValue(0); };
+    } else if (scene == "labels") {
+      auto* label = f.graph->getLocalProperty<omx::StringProperty>("viewLabel");
+      label->setNodeValue(f.addNode(-6, -5, 5), "Valjean");
+      label->setNodeValue(f.addNode(6, -5, 5), "Javert");
+      label->setNodeValue(f.addNode(0, 6, 5), "Cosette");
+      f.addEdge(omx::node(0), omx::node(1), 0.5);
+      strip = [label] { label->setAllNodeValue(""); };
     } else {
       // Nodes far smaller than a pixel, and edges far thinner.
       for (int i = 0; i < 40; ++i)
@@ -276,6 +327,14 @@ private slots:
                             .arg(100.0 * d.farShare)));
     // Something was drawn: the picture is not the background alone.
     QVERIFY(compare(gpu, QImage(size, QImage::Format_ARGB32_Premultiplied)).mean > 0.0);
+    if (scene == "labels")
+      QCOMPARE(renderer_->lastStats().labels, std::size_t(3));
+    if (strip) {
+      strip();
+      const double without = compare(cpuPicture(*s, size), cpu).mean;
+      QVERIFY2(3.0 * d.mean < without,
+               qPrintable(QString("mean difference %1, and %2 without the elements of the case").arg(d.mean).arg(without)));
+    }
   }
 
   // Between ticks only the frame values change: the picture follows them,

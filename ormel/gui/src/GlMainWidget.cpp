@@ -40,6 +40,14 @@ QString GlMainWidget::glRenderer() const {
   return gpu_ ? gpu_->glRenderer() : QString();
 }
 
+int GlMainWidget::gpuInitializations() const {
+  return gpu_ ? gpu_->initializations() : 0;
+}
+
+QString GlMainWidget::gpuError() const {
+  return gpu_ ? gpu_->lastError() : QString();
+}
+
 QImage GlMainWidget::grabPicture() {
   if (gpu_)
     return gpu_->grabFramebuffer();

@@ -56,8 +56,12 @@ public:
   // What the widget shows, as an image: the GPU path's framebuffer (drawn
   // for it now), or the frame buffer.
   QImage grabPicture();
-  // The GPU path's surface, for tests; null on the CPU path.
-  GpuSurface* gpuSurface() const { return gpu_; }
+  // How many times the GPU path made its GL resources: once per context it
+  // was given (a new one after the widget moved to another window); 0 on
+  // the CPU path.
+  int gpuInitializations() const;
+  // Why the GPU path's last paint was drawn on the CPU; empty when it was not.
+  QString gpuError() const;
 
   QSize sizeHint() const override;
 

@@ -16,24 +16,29 @@ namespace omx {
 class GlScene;
 
 // Draws a scene with OpenGL 3.3 (core profile) into the framebuffer bound in
-// the current context: the same elements, in the same order and by the same
-// level-of-detail rules as the CPU renderer, edges (straight, from centre to
-// centre) and then nodes. The elements' values live in buffer textures that
-// the shaders read by vertex number; they are uploaded again only when the
-// graph, the layout or a drawing property changes, and per picture only
-// each textured element's frame (a byte or two) and, for a view that shows a
-// small part of the drawing, the list of the elements near it. Sprite sheets
-// are texture arrays, one per frame size. Owns its GL resources, which
-// belong to the context it was initialised in.
+// the current context, by the CPU renderer's level-of-detail rules: edges
+// in id order (straight ones from centre to centre, with their arrowheads;
+// after them loops, parallel edges spread as curves and edges with bends,
+// from the points the CPU renderer finds for them), nodes in id order, then
+// the labels, placed and drawn by the CPU renderer's own code through a
+// painter on the framebuffer. The elements' values live in buffer textures
+// that the shaders read by vertex number; they are uploaded again only when
+// the graph, the layout or a drawing property changes, and per picture only
+// each textured element's frame (a byte or two), the pieces of the shaped
+// edges and, for a view that shows a small part of the drawing, the list of
+// the elements near it. Sprite sheets are texture arrays, one per frame
+// size. Owns its GL resources, which belong to the context it was
+// initialised in.
 class ORMEL_OGL_EXPORT GpuRenderer {
 public:
   // What the last picture drew and sent.
   struct Stats {
     std::size_t nodes = 0;
     std::size_t edges = 0;
+    std::size_t labels = 0;
     std::size_t vertices = 0;
     std::size_t frameBytes = 0;  // the frames of this picture
-    std::size_t listBytes = 0;   // the lists of visible elements
+    std::size_t listBytes = 0;   // the lists of visible elements, the pieces of shaped edges
     std::size_t staticBytes = 0; // the static values and sheets, when they changed
     // The fragments drawn (each covered pixel once per element over it), when
     // counting is on; else 0.

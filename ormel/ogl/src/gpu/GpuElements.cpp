@@ -11,6 +11,7 @@
 #include <ormel/TextureManager.h>
 
 #include "gpu/GpuPrograms.h"
+#include "render/EdgeShapes.h"
 #include "render/ElementSelection.h"
 #include "render/PictureContext.h"
 
@@ -37,7 +38,7 @@ bool GpuElements::Key::operator==(const Key& o) const {
          layoutNodes == o.layoutNodes && layoutEdges == o.layoutEdges && size == o.size &&
          sizeNodes == o.sizeNodes && sizeEdges == o.sizeEdges && color == o.color && colorNodes == o.colorNodes &&
          colorEdges == o.colorEdges && texture == o.texture && textureNodes == o.textureNodes &&
-         textureEdges == o.textureEdges;
+         textureEdges == o.textureEdges && arrow == o.arrow && arrowEdges == o.arrowEdges;
 }
 
 GpuElements::Key GpuElements::keyOf(const PictureContext& context) {
@@ -58,6 +59,8 @@ GpuElements::Key GpuElements::keyOf(const PictureContext& context) {
   key.texture = roles.texture;
   key.textureNodes = roles.texture ? roles.texture->nodeValueChanges() : 0;
   key.textureEdges = roles.texture ? roles.texture->edgeValueChanges() : 0;
+  key.arrow = roles.arrow;
+  key.arrowEdges = roles.arrow ? roles.arrow->edgeValueChanges() : 0;
   return key;
 }
 
@@ -131,6 +134,9 @@ void GpuElements::rebuild(const PictureContext& context, const ElementOrder& ord
   edgeWidth.resize(edges);
   edgeColor.resize(edges);
   edgeSheet.assign(edges, NoSheet);
+  edgeFlags.assign(edges, 0);
+  shapedEdges.clear();
+  const bool parallel = context.parallel && context.parallel->any();
   for (std::size_t i = 0; i < edges; ++i) {
     const edge e = order.edgeAt(i);
     const auto& ends = context.graph->getEnds(e);
@@ -140,6 +146,20 @@ void GpuElements::rebuild(const PictureContext& context, const ElementOrder& ord
     edgeColor[i] = packed(roles.color->getEdgeValue(e));
     if (roles.texture)
       edgeSheet[i] = sheetOf(roles.texture->getEdgeValue(e));
+    std::uint8_t flags = 0;
+    if (roles.arrow) {
+      const int arrow = roles.arrow->getEdgeValue(e);
+      flags |= (arrow & ArrowAtTarget) ? FlagArrowAtTarget : 0;
+      flags |= (arrow & ArrowAtSource) ? FlagArrowAtSource : 0;
+    }
+    // Loops, edges spread among their parallels and edges with bends take
+    // the CPU renderer's shapes, found for each picture.
+    if (ends.first == ends.second || !roles.layout->getEdgeValue(e).empty() ||
+        (parallel && context.parallel->find(e).count > 1)) {
+      flags |= FlagShaped;
+      shapedEdges.push_back(static_cast<std::uint32_t>(i));
+    }
+    edgeFlags[i] = flags;
   }
 
   frameBytes_ = 1;

@@ -46,6 +46,9 @@ public:
   std::vector<float> edgeWidth;
   std::vector<std::uint32_t> edgeColor;
   std::vector<std::uint16_t> edgeSheet;
+  std::vector<std::uint8_t> edgeFlags;     // FlagArrowAtTarget, FlagArrowAtSource, FlagShaped
+  // The positions of the edges drawn from their points, ascending.
+  std::vector<std::uint32_t> shapedEdges;
   std::vector<Sheet> sheets;
   std::vector<std::uint8_t> nodeFrames;
   std::vector<std::uint8_t> edgeFrames;
@@ -61,6 +64,8 @@ private:
     std::uint64_t colorNodes = 0, colorEdges = 0;
     const void* texture = nullptr;
     std::uint64_t textureNodes = 0, textureEdges = 0;
+    const void* arrow = nullptr;
+    std::uint64_t arrowEdges = 0;
     bool operator==(const Key& o) const;
   };
   static Key keyOf(const PictureContext& context);

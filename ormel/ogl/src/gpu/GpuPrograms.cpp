@@ -38,8 +38,10 @@ vec2 nodePixels(vec2 size) {
   return s;
 }
 
+uniform int verticesPerElement;
+
 int elementIndex() {
-  int i = gl_VertexID / 6;
+  int i = gl_VertexID / verticesPerElement;
   return culled ? int(texelFetch(visible, i).r) : i;
 }
 
@@ -179,13 +181,21 @@ void main() {
 // the share of the pixel it would cover, for an edge thinner than
 // ThinEdgePixels; else a band of its thickness, of its colour or showing its
 // texture frame along its length.
+// Edges, straight from centre to centre: a line a pixel wide, as faint as
+// the share of the pixel it would cover, for an edge thinner than
+// ThinEdgePixels; else a band of its thickness, of its colour or showing its
+// texture frame along its length; then its arrowheads, tips on the nodes'
+// rims. Twelve vertices an edge: the band, the arrowhead at the target, the
+// one at the source. An edge of another shape (a loop, one of parallel
+// edges, one with bends) is drawn from its points by the segment program.
 const char* const EdgeVertex = R"(
 uniform usamplerBuffer edgeEnds;
 uniform samplerBuffer edgeWidth;
 uniform samplerBuffer edgeColor;
 uniform usamplerBuffer edgeSheet;
 uniform usamplerBuffer edgeFrame;
-flat out int kind; // 0 band, 1 thin line, 2 textured band
+uniform usamplerBuffer edgeFlags; // arrowheads: 1 target, 2 source; 4: drawn from its points
+flat out int kind; // 0 band, 1 thin line, 2 textured band, 3 arrowhead
 flat out vec4 ink;
 flat out vec2 start;
 flat out vec2 along;
@@ -193,26 +203,36 @@ flat out float len;
 flat out float thickness;
 flat out int array;
 flat out float layer;
-out vec2 band; // along the edge from its start, across from its middle
+flat out vec2 corner0;
+flat out vec2 corner1;
+flat out vec2 corner2;
+flat out vec2 span; // the share of the texture frame along the band
 
 float radiusOf(vec4 g) {
   vec2 s = nodePixels(g.zw);
   return min(s.x, s.y) * 0.5;
 }
 
+const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
+
 void main() {
   int i = elementIndex();
+  int v = gl_VertexID % verticesPerElement;
+  uint flags = texelFetch(edgeFlags, i).r;
   uvec2 ends = texelFetch(edgeEnds, i).rg;
   vec4 ga = texelFetch(nodeGeometry, int(ends.x));
   vec4 gb = texelFetch(nodeGeometry, int(ends.y));
   vec2 a = toScreen(ga.xy);
   vec2 b = toScreen(gb.xy);
   float wanted = abs(texelFetch(edgeWidth, i).r) * edgeScale;
+  float ra = radiusOf(ga);
+  float rb = radiusOf(gb);
   if (maxEdgeShare > 0.0 && wanted > 1.5)
-    wanted = min(wanted, max(1.5, maxEdgeShare * 2.0 * min(radiusOf(ga), radiusOf(gb))));
+    wanted = min(wanted, max(1.5, maxEdgeShare * 2.0 * min(ra, rb)));
   bool thin = wanted < 1.5;
   uint sheet = texelFetch(edgeSheet, i).r;
-  kind = thin ? 1 : (sheet != 65535u ? 2 : 0);
+  bool textured = !thin && sheet != 65535u;
+  kind = thin ? 1 : (textured ? 2 : 0);
   vec4 k = texelFetch(edgeColor, i);
   if (thin)
     k.a *= min(1.0, max(0.2, wanted));
@@ -229,13 +249,46 @@ void main() {
   len = length(d);
   along = len > 0.0 ? d / len : vec2(1.0, 0.0);
   start = a;
+  span = vec2(0.0, 1.0);
   vec2 across = vec2(-along.y, along.x);
-  vec2 c = corner();
-  float reach = 0.5 * thickness + 1.0;
-  band = vec2(mix(-1.0, len + 1.0, c.x), mix(-reach, reach, c.y));
-  vec2 p = a + band.x * along + band.y * across;
-  bool drawable = ends.x != ends.y && len > 0.0 && !isnan(len) && !isinf(len);
-  gl_Position = drawable ? clipPoint(p) : vec4(2.0, 2.0, 2.0, 1.0);
+  bool drawable = (flags & 4u) == 0u && ends.x != ends.y && len > 0.0 && !isnan(len) && !isinf(len);
+  if (!drawable) {
+    gl_Position = Nowhere;
+    return;
+  }
+  if (v < 6) {
+    vec2 c = corner();
+    float reach = 0.5 * thickness + 1.0;
+    vec2 band = vec2(mix(-1.0, len + 1.0, c.x), mix(-reach, reach, c.y));
+    gl_Position = clipPoint(a + band.x * along + band.y * across);
+    return;
+  }
+  // An arrowhead: as long as four thicknesses or 0.4 of the node's side,
+  // at most 0.35 of the edge's length, hidden below 3 pixels; none where
+  // the other end lies within the node.
+  bool atTarget = v < 9;
+  uint wantedEnd = atTarget ? 1u : 2u;
+  float radius = atTarget ? rb : ra;
+  float size = min(max(4.0 * thickness, 0.8 * radius), 0.35 * len);
+  if ((flags & wantedEnd) == 0u || size < 3.0 || len < radius) {
+    gl_Position = Nowhere;
+    return;
+  }
+  vec2 direction = atTarget ? along : -along;
+  vec2 tip = (atTarget ? b : a) - direction * radius;
+  vec2 base = tip - direction * size;
+  vec2 side = vec2(-direction.y, direction.x) * (size * 0.45);
+  kind = 3;
+  corner0 = tip;
+  corner1 = base + side;
+  corner2 = base - side;
+  // The triangle grown by a pixel, for its smoothed rim.
+  vec2 middle = (corner0 + corner1 + corner2) / 3.0;
+  int w = (v - 6) % 3;
+  vec2 p = w == 0 ? corner0 : (w == 1 ? corner1 : corner2);
+  vec2 out_ = p - middle;
+  p += out_ / max(length(out_), 1e-6) * 2.0;
+  gl_Position = clipPoint(p);
 }
 )";
 
@@ -248,10 +301,33 @@ flat in float len;
 flat in float thickness;
 flat in int array;
 flat in float layer;
-in vec2 band;
+flat in vec2 corner0;
+flat in vec2 corner1;
+flat in vec2 corner2;
+flat in vec2 span;
+
+// How far p lies inside the line from a to b, the triangle's third corner
+// c on its inner side.
+float inside(vec2 p, vec2 a, vec2 b, vec2 c) {
+  vec2 e = b - a;
+  vec2 n = normalize(vec2(-e.y, e.x));
+  if (dot(c - a, n) < 0.0)
+    n = -n;
+  return dot(p - a, n);
+}
 
 void main() {
-  vec2 rel = pixel() - start;
+  vec2 p = pixel();
+  if (kind == 3) {
+    float d = min(inside(p, corner0, corner1, corner2), min(inside(p, corner1, corner2, corner0),
+                                                            inside(p, corner2, corner0, corner1)));
+    float cover = clamp(d + 0.5, 0.0, 1.0);
+    if (cover <= 0.0)
+      discard;
+    colour = ink * cover;
+    return;
+  }
+  vec2 rel = p - start;
   float s = dot(rel, along);
   float t = dot(rel, vec2(-along.y, along.x));
   float ends = clamp(s + 0.5, 0.0, 1.0) * clamp(len - s + 0.5, 0.0, 1.0);
@@ -269,11 +345,94 @@ void main() {
   if (cover <= 0.0)
     discard;
   if (kind == 2) {
-    vec2 at = vec2(clamp(s / len, 0.0, 1.0), clamp(t / thickness + 0.5, 0.0, 1.0));
+    vec2 at = vec2(mix(span.x, span.y, clamp(s / len, 0.0, 1.0)), clamp(t / thickness + 0.5, 0.0, 1.0));
     colour = sheetLevel0(array, vec3(at, layer)) * cover;
     return;
   }
   colour = ink * cover;
+}
+)";
+
+// The pieces of edges drawn from their points (loops, parallel edges
+// spread as curves, edges with bends), found on the CPU for each picture as
+// the CPU renderer finds them: a straight stretch of the polyline, with its
+// share of the texture frame, or an arrowhead. Three texels a piece: the
+// stretch's ends (or the arrowhead's tip and a corner); the share, the
+// thickness and the edge; whether an arrowhead, its third corner, and the
+// thickness the edge asks for.
+const char* const SegmentVertex = R"(
+uniform samplerBuffer segments;
+uniform samplerBuffer edgeColor;
+uniform usamplerBuffer edgeSheet;
+uniform usamplerBuffer edgeFrame;
+flat out int kind;
+flat out vec4 ink;
+flat out vec2 start;
+flat out vec2 along;
+flat out float len;
+flat out float thickness;
+flat out int array;
+flat out float layer;
+flat out vec2 corner0;
+flat out vec2 corner1;
+flat out vec2 corner2;
+flat out vec2 span;
+
+const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
+
+void main() {
+  int piece = gl_VertexID / 6;
+  int v = gl_VertexID % 6;
+  vec4 t0 = texelFetch(segments, 3 * piece);
+  vec4 t1 = texelFetch(segments, 3 * piece + 1);
+  vec4 t2 = texelFetch(segments, 3 * piece + 2);
+  int i = floatBitsToInt(t1.w);
+  float wanted = t2.w;
+  bool thin = wanted < 1.5;
+  uint sheet = texelFetch(edgeSheet, i).r;
+  kind = thin ? 1 : (sheet != 65535u ? 2 : 0);
+  vec4 k = texelFetch(edgeColor, i);
+  if (thin)
+    k.a *= min(1.0, max(0.2, wanted));
+  ink = vec4(k.rgb * k.a, k.a);
+  thickness = t1.z;
+  array = 0;
+  layer = 0.0;
+  if (kind == 2) {
+    uvec4 sh = texelFetch(sheets, int(sheet));
+    array = int(sh.x);
+    layer = float(sh.y + texelFetch(edgeFrame, i).r % max(sh.z, 1u));
+  }
+  span = t1.xy;
+  if (t2.x > 0.5) {
+    kind = 3;
+    corner0 = t0.xy;
+    corner1 = t0.zw;
+    corner2 = t2.yz;
+    if (v >= 3) {
+      gl_Position = Nowhere;
+      return;
+    }
+    vec2 middle = (corner0 + corner1 + corner2) / 3.0;
+    vec2 p = v == 0 ? corner0 : (v == 1 ? corner1 : corner2);
+    vec2 out_ = p - middle;
+    gl_Position = clipPoint(p + out_ / max(length(out_), 1e-6) * 2.0);
+    return;
+  }
+  vec2 a = t0.xy;
+  vec2 d = t0.zw - a;
+  len = length(d);
+  if (!(len > 0.0)) {
+    gl_Position = Nowhere;
+    return;
+  }
+  along = d / len;
+  start = a;
+  vec2 across = vec2(-along.y, along.x);
+  vec2 c = corner();
+  float reach = 0.5 * thickness + 1.0;
+  vec2 band = vec2(mix(-1.0, len + 1.0, c.x), mix(-reach, reach, c.y));
+  gl_Position = clipPoint(a + band.x * along + band.y * across);
 }
 )";
 
@@ -297,6 +456,10 @@ bool buildNodeProgram(QOpenGLShaderProgram& program, QString* error) {
 
 bool buildEdgeProgram(QOpenGLShaderProgram& program, QString* error) {
   return build(program, EdgeVertex, EdgeFragment, error);
+}
+
+bool buildSegmentProgram(QOpenGLShaderProgram& program, QString* error) {
+  return build(program, SegmentVertex, EdgeFragment, error);
 }
 
 } // namespace omx

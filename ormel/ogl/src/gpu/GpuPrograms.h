@@ -21,6 +21,8 @@ enum : int {
   EdgeColor,        // RGBA8
   EdgeSheet,        // R16UI
   EdgeFrame,        // R8UI or R16UI
+  EdgeFlags,        // R8UI: arrowheads, and whether drawn from its points
+  Segments,         // RGBA32F, three per piece: the pieces of edges drawn from their points
   FirstArray,       // then MaxArrays sampler2DArray units
 };
 }
@@ -28,10 +30,15 @@ enum : int {
 // Sprite-sheet arrays a picture may sample from: frames of one size each.
 constexpr int MaxArrays = 8;
 constexpr unsigned NoSheet = 0xFFFFu;
+// The flags of an edge.
+constexpr unsigned char FlagArrowAtTarget = 1;
+constexpr unsigned char FlagArrowAtSource = 2;
+constexpr unsigned char FlagShaped = 4; // a loop, one of parallel edges, or with bends
 
 // The node and edge programs, built in the current context; false with the
 // compiler's or linker's own message in error.
 bool buildNodeProgram(QOpenGLShaderProgram& program, QString* error);
 bool buildEdgeProgram(QOpenGLShaderProgram& program, QString* error);
+bool buildSegmentProgram(QOpenGLShaderProgram& program, QString* error);
 
 } // namespace omx

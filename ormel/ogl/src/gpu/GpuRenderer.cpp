@@ -1,12 +1,17 @@
 #include <ormel/GpuRenderer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include <QFont>
 #include <QImage>
 #include <QOffscreenSurface>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
@@ -20,7 +25,11 @@
 #include "gpu/GpuElements.h"
 #include "gpu/GpuPrograms.h"
 #include "render/EdgeShapes.h"
+#include "render/ElementPainter.h"
 #include "render/ElementSelection.h"
+#include "render/ElementShapes.h"
+#include "render/FrameCache.h"
+#include "render/Labels.h"
 #include "render/PictureContext.h"
 
 namespace omx {
@@ -54,12 +63,14 @@ struct GpuRenderer::Impl {
   QOpenGLFunctions_3_3_Core* gl = nullptr;
   std::unique_ptr<QOpenGLShaderProgram> nodeProgram;
   std::unique_ptr<QOpenGLShaderProgram> edgeProgram;
+  std::unique_ptr<QOpenGLShaderProgram> segmentProgram;
   GLuint vertexArray = 0;
   GLuint query = 0;
   GLint maxTexels = 0;
   GLint maxLayers = 0;
   TexelBuffer nodeGeometry, nodeColor, nodeSheet, nodeFrame, sheets, visibleNodes, visibleEdges;
-  TexelBuffer edgeEnds, edgeWidth, edgeColor, edgeSheet, edgeFrame;
+  TexelBuffer edgeEnds, edgeWidth, edgeColor, edgeSheet, edgeFrame, edgeFlags, segments;
+  int edgeVertices = 6; // 12 when some edge has an arrowhead
   std::vector<GLuint> arrays;
 
   GpuElements elements;
@@ -67,12 +78,16 @@ struct GpuRenderer::Impl {
   ElementSelection selection;
   ParallelEdgesTable parallel;
   std::vector<std::uint32_t> nodeList, edgeList;
+  std::vector<float> pieces; // the segment program's, three texels each
+  EdgeShape shape;
+  ScaledFrames labelFrames; // unused by labels, which an ElementPainter draws
+  QFont labelFont;
   bool countFragments = false;
   Stats stats;
 
   std::vector<TexelBuffer*> buffers() {
-    return {&nodeGeometry, &nodeColor, &nodeSheet, &nodeFrame, &sheets,    &visibleNodes,
-            &visibleEdges, &edgeEnds,  &edgeWidth, &edgeColor, &edgeSheet, &edgeFrame};
+    return {&nodeGeometry, &nodeColor, &nodeSheet, &nodeFrame, &sheets,    &visibleNodes, &visibleEdges,
+            &edgeEnds,     &edgeWidth, &edgeColor, &edgeSheet, &edgeFrame, &edgeFlags,    &segments};
   }
 
   // Replaces the buffer's whole store (orphaning the one the GPU may still
@@ -112,6 +127,11 @@ struct GpuRenderer::Impl {
     bytes += upload(edgeWidth, GL_R32F, e.edgeWidth, GL_STATIC_DRAW);
     bytes += upload(edgeColor, GL_RGBA8, e.edgeColor, GL_STATIC_DRAW);
     bytes += upload(edgeSheet, GL_R16UI, e.edgeSheet, GL_STATIC_DRAW);
+    bytes += upload(edgeFlags, GL_R8UI, e.edgeFlags, GL_STATIC_DRAW);
+    edgeVertices = std::any_of(e.edgeFlags.begin(), e.edgeFlags.end(),
+                               [](std::uint8_t f) { return (f & (FlagArrowAtTarget | FlagArrowAtSource)) != 0; })
+                       ? 12
+                       : 6;
     bytes += uploadSheets();
     return bytes;
   }
@@ -186,7 +206,9 @@ struct GpuRenderer::Impl {
     gl->glBindTexture(GL_TEXTURE_BUFFER, b.texture);
   }
 
-  void setCommonUniforms(QOpenGLShaderProgram& program, const PictureContext& context, bool culled) {
+  void setCommonUniforms(QOpenGLShaderProgram& program, const PictureContext& context, bool culled,
+                         int verticesPerElement) {
+    program.setUniformValue("verticesPerElement", verticesPerElement);
     program.setUniformValue("viewport", QSizeF(context.picture.size()));
     program.setUniformValue("scale", static_cast<GLfloat>(context.scale));
     program.setUniformValue("shift", context.shift);
@@ -201,6 +223,104 @@ struct GpuRenderer::Impl {
     program.setUniformValue("sheets", GpuUnit::Sheets);
     for (int a = 0; a < MaxArrays; ++a)
       program.setUniformValue(QByteArray("sheet").append(QByteArray::number(a)).constData(), GpuUnit::FirstArray + a);
+  }
+
+  void addPiece(const QPointF& a, const QPointF& b, float u0, float u1, float thickness, std::uint32_t edgeAt,
+                bool arrowhead, const QPointF& c, float wanted) {
+    float index;
+    std::memcpy(&index, &edgeAt, sizeof index);
+    const float values[12] = {float(a.x()), float(a.y()), float(b.x()), float(b.y()), u0, u1, thickness, index,
+                              arrowhead ? 1.0f : 0.0f, float(c.x()), float(c.y()), wanted};
+    pieces.insert(pieces.end(), values, values + 12);
+  }
+
+  // The arrowheads of a shaped edge, as the CPU renderer places them.
+  void addArrowheads(const PictureContext& context, std::uint32_t position, std::uint8_t flags) {
+    if (!(flags & (FlagArrowAtTarget | FlagArrowAtSource)) || shape.points.size() < 2 ||
+        shape.ends.first == shape.ends.second)
+      return;
+    const QPointF chord = shape.points.back() - shape.points.front();
+    const double length = std::hypot(chord.x(), chord.y());
+    const auto at = [&](node n, bool atTarget) {
+      const double radius = nodeRadius(context, n);
+      const double size = arrowheadLength(shape.thickness, radius, length);
+      QPointF tip, along;
+      if (size < ArrowMinPixels || !arrowheadPlace(shape.points, atTarget, radius, &tip, &along))
+        return;
+      // Pointing the way the edge runs into the node.
+      const double norm = std::hypot(along.x(), along.y());
+      if (!(norm > 0.0))
+        return;
+      const QPointF unit = along / norm;
+      const QPointF across(-unit.y(), unit.x());
+      const QPointF base = tip - unit * size;
+      addPiece(tip, base + across * (size * ArrowWidthShare), 0.0f, 0.0f, float(shape.thickness), position, true,
+               base - across * (size * ArrowWidthShare), float(shape.wanted));
+    };
+    if (flags & FlagArrowAtTarget)
+      at(shape.ends.second, true);
+    if (flags & FlagArrowAtSource)
+      at(shape.ends.first, false);
+  }
+
+  // The pieces of the shaped edges in view, in id order.
+  void buildPieces(const PictureContext& context, const ElementOrder& order, const Selection& selection) {
+    pieces.clear();
+    const std::vector<std::uint8_t>& flags = elements.edgeFlags;
+    for (std::uint32_t position : elements.shapedEdges) {
+      if (selection.indexed() && !((*selection.edgeMarks)[position / 64] >> (position % 64) & 1u))
+        continue;
+      const edge e = order.edgeAt(position);
+      if (!shapeEdge(context, e, shape) || !meets(shape, context.picture))
+        continue;
+      const std::vector<QPointF>& points = shape.points;
+      double total = 0.0;
+      for (std::size_t k = 1; k < points.size(); ++k)
+        total += std::hypot(points[k].x() - points[k - 1].x(), points[k].y() - points[k - 1].y());
+      if (!(total > 0.0))
+        continue;
+      const bool thin = shape.wanted < ThinEdgePixels;
+      const float thickness = thin ? 1.0f : float(shape.thickness);
+      double covered = 0.0;
+      for (std::size_t k = 1; k < points.size(); ++k) {
+        const double length = std::hypot(points[k].x() - points[k - 1].x(), points[k].y() - points[k - 1].y());
+        addPiece(points[k - 1], points[k], float(covered / total), float((covered + length) / total), thickness,
+                 position, false, QPointF(), float(shape.wanted));
+        covered += length;
+      }
+      addArrowheads(context, position, flags[position]);
+    }
+  }
+
+  // The labels the CPU renderer would place, drawn by its own code through
+  // a painter on the bound framebuffer.
+  std::size_t drawLabels(const PictureContext& context, const ElementOrder& order, const Selection& selection,
+                         const QSize& pixels) {
+    if (!context.labels || !context.roles.label)
+      return 0;
+    std::vector<LabelCandidate> candidates;
+    LabelCandidate candidate;
+    const auto consider = [&](std::size_t position) {
+      if (labelCandidate(context, order.nodeAt(position), candidate))
+        candidates.push_back(candidate);
+    };
+    if (selection.indexed()) {
+      for (std::uint32_t position : nodeList)
+        consider(position);
+    } else {
+      for (std::size_t position = 0; position < order.nodeCount(); ++position)
+        consider(position);
+    }
+    const std::vector<PlacedLabel> labels = placeLabels(candidates, context.picture, labelFont);
+    if (labels.empty())
+      return 0;
+    QOpenGLPaintDevice device(pixels);
+    QPainter painter(&device);
+    PassFrames frames(labelFrames);
+    TextureLookup textures;
+    ElementPainter painterOfElements(painter, context, context.picture, frames, textures);
+    omx::drawLabels(painterOfElements, labels);
+    return labels.size();
   }
 
   void freeAll() {
@@ -222,6 +342,7 @@ struct GpuRenderer::Impl {
     query = 0;
     nodeProgram.reset();
     edgeProgram.reset();
+    segmentProgram.reset();
     uploaded = 0;
     gl = nullptr;
   }
@@ -254,12 +375,16 @@ bool GpuRenderer::initialize(QString* error) {
     return fail(QStringLiteral("the context does not offer the OpenGL 3.3 core functions"));
   auto nodes = std::make_unique<QOpenGLShaderProgram>();
   auto edges = std::make_unique<QOpenGLShaderProgram>();
+  auto segments = std::make_unique<QOpenGLShaderProgram>();
   QString log;
   if (!buildNodeProgram(*nodes, &log))
     return fail(QStringLiteral("the node program does not build: %1").arg(log));
   if (!buildEdgeProgram(*edges, &log))
     return fail(QStringLiteral("the edge program does not build: %1").arg(log));
+  if (!buildSegmentProgram(*segments, &log))
+    return fail(QStringLiteral("the program of shaped edges does not build: %1").arg(log));
   d_->gl = gl;
+  d_->segmentProgram = std::move(segments);
   d_->nodeProgram = std::move(nodes);
   d_->edgeProgram = std::move(edges);
   gl->glGenVertexArrays(1, &d_->vertexArray);
@@ -357,6 +482,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   d.bindBuffer(GpuUnit::EdgeColor, d.edgeColor);
   d.bindBuffer(GpuUnit::EdgeSheet, d.edgeSheet);
   d.bindBuffer(GpuUnit::EdgeFrame, d.edgeFrame);
+  d.bindBuffer(GpuUnit::EdgeFlags, d.edgeFlags);
   for (int a = 0; a < MaxArrays; ++a) {
     gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(GpuUnit::FirstArray + a));
     gl.glBindTexture(GL_TEXTURE_2D_ARRAY,
@@ -367,22 +493,39 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
 
   QOpenGLShaderProgram& edgeProgram = *d.edgeProgram;
   edgeProgram.bind();
-  d.setCommonUniforms(edgeProgram, context, culled);
+  d.setCommonUniforms(edgeProgram, context, culled, d.edgeVertices);
   edgeProgram.setUniformValue("edgeEnds", GpuUnit::EdgeEnds);
   edgeProgram.setUniformValue("edgeWidth", GpuUnit::EdgeWidth);
   edgeProgram.setUniformValue("edgeColor", GpuUnit::EdgeColor);
   edgeProgram.setUniformValue("edgeSheet", GpuUnit::EdgeSheet);
   edgeProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
+  edgeProgram.setUniformValue("edgeFlags", GpuUnit::EdgeFlags);
   if (culled) {
     d.stats.listBytes += d.upload(d.visibleEdges, GL_R32UI, d.edgeList, GL_STREAM_DRAW);
     d.bindBuffer(GpuUnit::Visible, d.visibleEdges);
   }
   if (edges)
-    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * edges));
+    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.edgeVertices * edges));
+  std::size_t pieces = 0;
+  if (!d.elements.shapedEdges.empty()) {
+    d.buildPieces(context, order, selection);
+    pieces = d.pieces.size() / 12;
+    d.stats.listBytes += d.upload(d.segments, GL_RGBA32F, d.pieces, GL_STREAM_DRAW);
+    QOpenGLShaderProgram& segmentProgram = *d.segmentProgram;
+    segmentProgram.bind();
+    d.setCommonUniforms(segmentProgram, context, false, 6);
+    segmentProgram.setUniformValue("segments", GpuUnit::Segments);
+    segmentProgram.setUniformValue("edgeColor", GpuUnit::EdgeColor);
+    segmentProgram.setUniformValue("edgeSheet", GpuUnit::EdgeSheet);
+    segmentProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
+    d.bindBuffer(GpuUnit::Segments, d.segments);
+    if (pieces)
+      gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * pieces));
+  }
 
   QOpenGLShaderProgram& nodeProgram = *d.nodeProgram;
   nodeProgram.bind();
-  d.setCommonUniforms(nodeProgram, context, culled);
+  d.setCommonUniforms(nodeProgram, context, culled, 6);
   nodeProgram.setUniformValue("nodeColor", GpuUnit::NodeColor);
   nodeProgram.setUniformValue("nodeSheet", GpuUnit::NodeSheet);
   nodeProgram.setUniformValue("nodeFrame", GpuUnit::NodeFrame);
@@ -407,9 +550,10 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   }
   gl.glBindVertexArray(0);
   gl.glDisable(GL_BLEND);
+  d.stats.labels = d.drawLabels(context, order, selection, pixels);
   d.stats.nodes = nodes;
   d.stats.edges = edges;
-  d.stats.vertices = 6 * (nodes + edges);
+  d.stats.vertices = 6 * nodes + std::size_t(d.edgeVertices) * edges + 6 * pieces;
   return true;
 }
 
