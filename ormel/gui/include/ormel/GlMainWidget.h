@@ -29,10 +29,12 @@ public:
   // Renders the current values at the widget's size into the frame buffer
   // and returns when done, after emitting drawn(). A visible widget shows the
   // buffer at the event loop's next turn: a redraw never holds up the events
-  // that wait behind it with a second, synchronous paint.
+  // that wait behind it with a second, synchronous paint. On the GPU path
+  // it asks the surface for a paint, which draws at the event loop's next
+  // turn, and emits drawn().
   void draw();
   // How long the last draw() took, rendering and showing, in milliseconds;
-  // 0 before the first.
+  // 0 before the first. On the GPU path: the last paint's drawing.
   double lastDrawMilliseconds() const { return lastDrawMilliseconds_; }
   // What the last draw() rendered; a null image before the first.
   const QImage& frameBuffer() const { return frameBuffer_; }

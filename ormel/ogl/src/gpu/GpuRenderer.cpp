@@ -16,6 +16,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
+#include <QRegularExpression>
 #include <QSize>
 #include <QSizeF>
 
@@ -57,6 +58,18 @@ void markedPositions(const std::vector<std::uint64_t>& marks, std::size_t count,
   }
 }
 
+// The version the driver says it gives (GL_VERSION begins "major.minor"),
+// which a platform may not report in the context's format; 0.0 for OpenGL ES
+// or a string that cannot be read.
+QPair<int, int> driverVersion(QOpenGLFunctions& functions) {
+  const char* text = reinterpret_cast<const char*>(functions.glGetString(GL_VERSION));
+  const QString version = text ? QString::fromLatin1(text) : QString();
+  const QRegularExpressionMatch match = QRegularExpression("^(\\d+)\\.(\\d+)").match(version);
+  if (!match.hasMatch())
+    return {0, 0};
+  return {match.captured(1).toInt(), match.captured(2).toInt()};
+}
+
 } // namespace
 
 struct GpuRenderer::Impl {
@@ -80,7 +93,7 @@ struct GpuRenderer::Impl {
   std::vector<std::uint32_t> nodeList, edgeList;
   std::vector<float> pieces; // the segment program's, three texels each
   EdgeShape shape;
-  ScaledFrames labelFrames; // unused by labels, which an ElementPainter draws
+  ScaledFrames labelFrames; // what the painter of labels needs beside them: it scales no frame
   QFont labelFont;
   bool countFragments = false;
   Stats stats;
@@ -365,11 +378,12 @@ bool GpuRenderer::initialize(QString* error) {
   QOpenGLContext* context = QOpenGLContext::currentContext();
   if (!context)
     return fail(QStringLiteral("no OpenGL context is current"));
-  const QSurfaceFormat format = context->format();
-  if (format.version() < qMakePair(3, 3))
-    return fail(QStringLiteral("the context is OpenGL %1.%2; the GPU renderer needs 3.3")
-                    .arg(format.majorVersion())
-                    .arg(format.minorVersion()));
+  const QPair<int, int> version = driverVersion(*context->functions());
+  if (context->isOpenGLES() || version < qMakePair(3, 3))
+    return fail(QStringLiteral("the context is OpenGL%1 %2.%3; the GPU renderer needs OpenGL 3.3")
+                    .arg(context->isOpenGLES() ? " ES" : "")
+                    .arg(version.first)
+                    .arg(version.second));
   auto* gl = context->versionFunctions<QOpenGLFunctions_3_3_Core>();
   if (!gl || !gl->initializeOpenGLFunctions())
     return fail(QStringLiteral("the context does not offer the OpenGL 3.3 core functions"));
@@ -597,11 +611,11 @@ GpuRenderer::Probe GpuRenderer::probe(const QSurfaceFormat& format) {
   probe.renderer = QString::fromLatin1(reinterpret_cast<const char*>(functions->glGetString(GL_RENDERER)));
   probe.version = QString::fromLatin1(reinterpret_cast<const char*>(functions->glGetString(GL_VERSION)));
   probe.software = isSoftwareRenderer(probe.renderer);
-  const QSurfaceFormat made = context.format();
-  if (made.version() < format.version()) {
+  const QPair<int, int> made = driverVersion(*functions);
+  if (made < format.version()) {
     probe.error = QStringLiteral("the context made is OpenGL %1.%2, below the %3.%4 asked for")
-                      .arg(made.majorVersion())
-                      .arg(made.minorVersion())
+                      .arg(made.first)
+                      .arg(made.second)
                       .arg(format.majorVersion())
                       .arg(format.minorVersion());
   } else {
