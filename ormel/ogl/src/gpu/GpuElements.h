@@ -6,8 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QSize>
-
 namespace omx {
 
 class AnimatedTexture;
@@ -21,7 +19,7 @@ struct PictureContext;
 // GL buffers they go into.
 class GpuElements {
 public:
-  // A sheet used by some element, once, and its frames' size.
+  // A sheet that some element shows, once: its path and its frames.
   struct Sheet {
     std::string path;
     std::shared_ptr<const AnimatedTexture> texture;
