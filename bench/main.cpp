@@ -10,6 +10,7 @@
 void registerAnimationBenchmarks();
 void registerExportBenchmarks();
 void registerRealGraphBenchmarks();
+void registerGpuFrameBenchmarks();
 void registerStackedEdgesBenchmarks();
 void registerSizingBenchmarks();
 void registerViewerMemoryBenchmarks();
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   registerAnimationBenchmarks();
   registerExportBenchmarks();
   registerRealGraphBenchmarks();
+  registerGpuFrameBenchmarks();
   registerStackedEdgesBenchmarks();
   registerSizingBenchmarks();
   registerViewerMemoryBenchmarks();

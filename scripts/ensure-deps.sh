@@ -55,6 +55,11 @@ packages=(
   python3-pytest
   jupyter-nbconvert
   python3-ipykernel
+  # The GPU renderer's tests draw with OpenGL on an X server of their own
+  # (xvfb-run, which needs xauth), on Mesa's software renderer.
+  xvfb
+  xauth
+  libgl1-mesa-dri
 )
 
 for group in "$@"; do

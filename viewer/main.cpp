@@ -279,6 +279,9 @@ int main(int argc, char** argv) {
       options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
     window.addRecentFile(options.graphFile());
   window.reportProblems(start.messages);
+  // Pictures written to files come from the CPU renderer.
+  if (options.screenshotPath().isEmpty() && options.recordDirectory().isEmpty() && options.exportPath().isEmpty())
+    window.useRenderer(omx::RendererChoice::choose(options.renderer()));
   window.addInteractors();
   for (const QString& message : window.problems())
     Console::printError(message);

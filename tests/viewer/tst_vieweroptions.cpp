@@ -77,6 +77,8 @@ private slots:
     QTest::newRow("labels yes") << QStringList{"--labels", "yes"} << "Invalid --labels 'yes': expected on or off.";
     QTest::newRow("label size small") << QStringList{"--label-size", "3"}
                                       << "Invalid --label-size '3': expected pixels from 6 to 96.";
+    QTest::newRow("renderer opengl") << QStringList{"--renderer", "opengl"}
+                                     << "Invalid --renderer 'opengl': expected cpu, gpu or auto.";
   }
   void badValues() {
     QFETCH(QStringList, arguments);
@@ -84,6 +86,22 @@ private slots:
     ViewerOptions options;
     QCOMPARE(options.parse(QStringList{"ormel-viewer"} + arguments), ViewerOptions::Outcome::Invalid);
     QCOMPARE(options.message(), message);
+  }
+
+  void rendererModes_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("not given") << QStringList() << int(omx::RendererChoice::Mode::Auto);
+    QTest::newRow("cpu") << QStringList{"--renderer", "cpu"} << int(omx::RendererChoice::Mode::Cpu);
+    QTest::newRow("GPU") << QStringList{"--renderer", "GPU"} << int(omx::RendererChoice::Mode::Gpu);
+    QTest::newRow("auto") << QStringList{"--renderer", "auto"} << int(omx::RendererChoice::Mode::Auto);
+  }
+  void rendererModes() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    ViewerOptions options;
+    QCOMPARE(options.parse(QStringList{"ormel-viewer"} + arguments), ViewerOptions::Outcome::Run);
+    QCOMPARE(int(options.renderer()), mode);
   }
 
   // The dock puts the readable bounds on the view, its controls change the

@@ -18,13 +18,15 @@ QString escaped(const std::string& text) {
 
 } // namespace
 
-QString AboutText::html(const QStringList& pluginFolders) {
+QString AboutText::html(const QStringList& pluginFolders, const QString& renderer) {
   QString text = QString("<h3>Ormel viewer %1</h3>"
                          "<p>Shows a graph in a node-link diagram view and hosts the interactor "
                          "plug-ins that work on it.</p>"
                          "<p>Qt %2 (built with Qt %3).</p>")
                      .arg(QCoreApplication::applicationVersion().toHtmlEscaped(), qVersion(),
                           QT_VERSION_STR);
+  if (!renderer.isEmpty())
+    text += QString("<p><b>Renderer</b><br>%1</p>").arg(renderer.toHtmlEscaped());
   QStringList folders;
   for (const QString& folder : pluginFolders)
     folders << folder.toHtmlEscaped();

@@ -10,7 +10,7 @@ namespace omx::viewer {
 class AboutText {
 public:
   // Rich text, for a message box.
-  static QString html(const QStringList& pluginFolders);
+  static QString html(const QStringList& pluginFolders, const QString& renderer = QString());
 };
 
 } // namespace omx::viewer

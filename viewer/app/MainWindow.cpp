@@ -279,14 +279,26 @@ void MainWindow::showGraphSummary(const QString& name) {
   showSummary();
 }
 
+void MainWindow::useRenderer(const RendererChoice::Result& choice) {
+  renderer_ = choice;
+  view_->getGlMainWidget()->setUseGpu(choice.gpu);
+  if (!choice.message.isEmpty())
+    reportProblems({choice.message});
+  showSummary();
+}
+
+QString MainWindow::rendererDescription() const {
+  return renderer_.description();
+}
+
 void MainWindow::showSummary() {
   if (graphCounts_.isEmpty()) {
     summary_->clear();
     return;
   }
   const double milliseconds = view_->getGlMainWidget()->lastDrawMilliseconds();
-  summary_->setText(QString("%1 Last redraw %2 ms.")
-                        .arg(graphCounts_, QString::number(milliseconds, 'f', 1)));
+  summary_->setText(QString("%1 Last redraw %2 ms, %3.")
+                        .arg(graphCounts_, QString::number(milliseconds, 'f', 1), rendererDescription()));
 }
 
 MainWindow::OpenResult MainWindow::openFile(const QString& path, QString* error) {
@@ -431,7 +443,7 @@ void MainWindow::fitGraph() {
 }
 
 void MainWindow::showAbout() {
-  QMessageBox::about(this, "About Ormel viewer", AboutText::html(pluginFolders_));
+  QMessageBox::about(this, "About Ormel viewer", AboutText::html(pluginFolders_, rendererDescription()));
 }
 
 void MainWindow::showSample() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/RendererChoice.h>
+
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,13 @@ class MainWindow : public QMainWindow {
 public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // Draws the view with the renderer chosen (the CPU one until this is
+  // called); the status bar and Help > About say which, and the status bar
+  // the choice's message, if any.
+  void useRenderer(const RendererChoice::Result& choice);
+  // What the status bar and About say of the renderer: "CPU" or "GPU (...)".
+  QString rendererDescription() const;
 
   NodeLinkDiagramComponent* view() const { return view_.get(); }
   Graph* graph() const { return graph_.get(); }
@@ -216,6 +225,7 @@ private:
   QLabel* summary_;            // child of the status bar
   ElidedLabel* message_;       // child of the status bar
   QString graphCounts_;
+  RendererChoice::Result renderer_;
   TextureDock* textureDock_;   // child of this window
   ViewDock* viewDock_ = nullptr; // child of this window
   std::unique_ptr<ColourBy> colourBy_; // borrows the view; see ~MainWindow

@@ -1,5 +1,7 @@
 #include "ViewerOptions.h"
 
+#include <ormel/RendererChoice.h>
+
 #include <cmath>
 #include <utility>
 
@@ -68,6 +70,12 @@ struct ViewerOptions::Declared {
           "as the edge metric).",
           "name"),
       playOption("play", "Press the animator's play button at start."),
+      rendererOption(
+          "renderer",
+          "Draw the view with the GPU (OpenGL 3.3), the CPU, or auto: the GPU when it is not a software "
+          "one (the default; the ORMEL_RENDERER environment variable gives it too). --screenshot, "
+          "--record and --export draw on the CPU.",
+          "cpu|gpu|auto"),
       screenshotOption(
           "screenshot", "Write the window to <file> (PNG) after --after milliseconds, then exit.",
           "file"),
@@ -151,7 +159,7 @@ struct ViewerOptions::Declared {
   // Adds every option to parser.
   void addTo(QCommandLineParser& parser) const {
     for (const QCommandLineOption* option :
-         {&sizeOption, &pluginsOption, &pluginsAlsoOption, &metricOption, &playOption, &screenshotOption,
+         {&sizeOption, &pluginsOption, &pluginsAlsoOption, &metricOption, &playOption, &rendererOption, &screenshotOption,
           &afterOption, &recordOption, &framesOption, &saveOption, &nodeTextureOption, &edgeTextureOption,
           &noDefaultTexturesOption, &exportOption, &secondsOption, &fpsOption, &nodeScaleOption,
           &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption,
@@ -164,6 +172,7 @@ struct ViewerOptions::Declared {
   const QCommandLineOption pluginsAlsoOption;
   const QCommandLineOption metricOption;
   const QCommandLineOption playOption;
+  const QCommandLineOption rendererOption;
   const QCommandLineOption screenshotOption;
   const QCommandLineOption afterOption;
   const QCommandLineOption recordOption;
@@ -291,6 +300,11 @@ bool ViewerOptions::readWindowOptions(const QCommandLineParser& parser, const De
     }
   }
   play_ = parser.isSet(options.playOption);
+  if (parser.isSet(options.rendererOption) &&
+      !RendererChoice::parse(parser.value(options.rendererOption), &renderer_)) {
+    message_ = QString("Invalid --renderer '%1': expected cpu, gpu or auto.").arg(parser.value(options.rendererOption));
+    return false;
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ormel/RendererChoice.h>
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -53,6 +55,8 @@ public:
   const QString& metric() const { return metric_; }
   // True with --play and with --record.
   bool play() const { return play_; }
+  // --renderer; Auto when not given (the environment then decides).
+  RendererChoice::Mode renderer() const { return renderer_; }
   // Empty when no screenshot is asked for.
   const QString& screenshotPath() const { return screenshotPath_; }
   int screenshotDelay() const { return screenshotDelay_; }
@@ -100,6 +104,7 @@ private:
   QStringList extraPluginDirectories_;
   QString metric_;
   bool play_ = false;
+  RendererChoice::Mode renderer_ = RendererChoice::Mode::Auto;
   QString screenshotPath_;
   int screenshotDelay_ = 0;
   QString recordDirectory_;

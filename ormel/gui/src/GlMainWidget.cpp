@@ -7,6 +7,8 @@
 
 #include <ormel/GlScene.h>
 
+#include "GpuSurface.h"
+
 namespace omx {
 
 GlMainWidget::GlMainWidget(QWidget* parent)
@@ -19,7 +21,47 @@ GlMainWidget::GlMainWidget(QWidget* parent)
 
 GlMainWidget::~GlMainWidget() = default;
 
+void GlMainWidget::setUseGpu(bool on) {
+  if (on == usesGpu())
+    return;
+  if (!on) {
+    delete gpu_;
+    gpu_ = nullptr;
+    update();
+    return;
+  }
+  gpu_ = new GpuSurface(this);
+  gpu_->setGeometry(rect());
+  gpu_->show();
+  frameBuffer_ = QImage();
+}
+
+QString GlMainWidget::glRenderer() const {
+  return gpu_ ? gpu_->glRenderer() : QString();
+}
+
+int GlMainWidget::gpuInitializations() const {
+  return gpu_ ? gpu_->initializations() : 0;
+}
+
+QString GlMainWidget::gpuError() const {
+  return gpu_ ? gpu_->lastError() : QString();
+}
+
+QImage GlMainWidget::grabPicture() {
+  if (gpu_)
+    return gpu_->grabFramebuffer();
+  return frameBuffer_;
+}
+
 void GlMainWidget::draw() {
+  if (gpu_) {
+    // The paint draws; what it took is that of the last one.
+    gpu_->update();
+    lastDrawMilliseconds_ = gpu_->lastMilliseconds();
+    emit drawn();
+    return;
+  }
   QElapsedTimer timer;
   timer.start();
   if (frameBuffer_.size() != size())
@@ -42,6 +84,8 @@ QSize GlMainWidget::sizeHint() const {
 }
 
 void GlMainWidget::paintEvent(QPaintEvent* event) {
+  if (gpu_)
+    return;
   // A resize since the last draw: the buffer no longer fits the widget.
   if (frameBuffer_.size() != size()) {
     frameBuffer_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
@@ -55,6 +99,8 @@ void GlMainWidget::paintEvent(QPaintEvent* event) {
 
 void GlMainWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (gpu_)
+    gpu_->setGeometry(rect());
   update();
 }
 

@@ -1,0 +1,429 @@
+// The GPU renderer against the CPU one: the same scene drawn by both must
+// give nearly the same picture, by the same level-of-detail rules, and
+// follow the frame values from tick to tick while uploading only them.
+// Needs an OpenGL 3.3 context (CTest runs it under Xvfb, on Mesa's
+// llvmpipe); it skips, saying why, where none can be made.
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ormel/ColorProperty.h>
+#include <ormel/GlScene.h>
+#include <ormel/GpuRenderer.h>
+#include <ormel/Graph.h>
+#include <ormel/IntegerProperty.h>
+#include <ormel/LayoutProperty.h>
+#include <ormel/SizeProperty.h>
+#include <ormel/StringProperty.h>
+#include <ormel/TextureManager.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+// How far two pictures are apart: the mean over the pixels of the largest
+// difference of a channel, and the share of pixels more than 32 off.
+struct Difference {
+  double mean = 0.0;
+  double farShare = 0.0;
+};
+
+Difference compare(const QImage& a, const QImage& b) {
+  Difference d;
+  if (a.size() != b.size())
+    return Difference{255.0, 1.0};
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  double sum = 0.0;
+  std::size_t far = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+    const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+    for (int column = 0; column < x.width(); ++column) {
+      const int diff = std::max({std::abs(qRed(p[column]) - qRed(q[column])),
+                                 std::abs(qGreen(p[column]) - qGreen(q[column])),
+                                 std::abs(qBlue(p[column]) - qBlue(q[column])),
+                                 std::abs(qAlpha(p[column]) - qAlpha(q[column]))});
+      sum += diff;
+      if (diff > 32)
+        ++far;
+    }
+  }
+  const double pixels = double(x.width()) * x.height();
+  d.mean = sum / pixels;
+  d.farShare = double(far) / pixels;
+  return d;
+}
+
+// An off-screen context and framebuffer to draw into.
+class GlTarget {
+public:
+  bool make(QString* why) {
+    context_.setFormat(omx::GpuRenderer::requiredFormat());
+    if (!context_.create()) {
+      *why = QStringLiteral("no OpenGL 3.3 context can be made on the platform \"%1\"")
+                 .arg(QGuiApplication::platformName());
+      return false;
+    }
+    surface_.setFormat(context_.format());
+    surface_.create();
+    if (!context_.makeCurrent(&surface_)) {
+      *why = QStringLiteral("the OpenGL context cannot be made current");
+      return false;
+    }
+    return true;
+  }
+
+  QImage draw(omx::GpuRenderer& renderer, const omx::GlScene& scene, const QSize& size) {
+    if (!fbo_ || fbo_->size() != size)
+      fbo_ = std::make_unique<QOpenGLFramebufferObject>(size);
+    fbo_->bind();
+    QString error;
+    const bool drawn = renderer.render(scene, size, &error);
+    const QImage picture = fbo_->toImage();
+    fbo_->release();
+    if (!drawn)
+      qWarning("GPU picture not drawn: %s", qPrintable(error));
+    return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  void release() {
+    fbo_.reset();
+    context_.doneCurrent();
+  }
+
+private:
+  QOpenGLContext context_;
+  QOffscreenSurface surface_;
+  std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+};
+
+QImage cpuPicture(const omx::GlScene& scene, const QSize& size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  scene.draw(image, 1);
+  return image;
+}
+
+// A sprite sheet of frames side x side, left to right, each a disc of its
+// colour on a clear ground with a bar of white across its top.
+QImage nodeSheet(const QVector<QColor>& colours, int side) {
+  QImage sheet(side * colours.size(), side, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  QPainter painter(&sheet);
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int f = 0; f < colours.size(); ++f) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours[f]);
+    painter.drawEllipse(QRectF(f * side + 1, 1, side - 2, side - 2));
+    painter.fillRect(QRectF(f * side + side / 4.0, side / 4.0, side / 2.0, side / 8.0), Qt::white);
+  }
+  return sheet;
+}
+
+// Frames of width x height, top to bottom: each one colour ahead, another
+// behind along the edge.
+QImage edgeSheet(const QVector<QPair<QColor, QColor>>& colours, int width, int height) {
+  QImage sheet(width, height * colours.size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&sheet);
+  for (int f = 0; f < colours.size(); ++f) {
+    painter.fillRect(QRect(0, f * height, width / 2, height), colours[f].first);
+    painter.fillRect(QRect(width / 2, f * height, width - width / 2, height), colours[f].second);
+  }
+  return sheet;
+}
+
+struct Fixture {
+  Fixture() : graph(omx::newGraph()) {
+    layout = graph->getLocalProperty<omx::LayoutProperty>("viewLayout");
+    size = graph->getLocalProperty<omx::SizeProperty>("viewSize");
+    color = graph->getLocalProperty<omx::ColorProperty>("viewColor");
+    texture = graph->getLocalProperty<omx::StringProperty>("viewTexture");
+    frame = graph->getLocalProperty<omx::IntegerProperty>("viewAnimationFrame");
+  }
+  omx::node addNode(double x, double y, double side, omx::Color c = {90, 140, 200, 255}) {
+    const omx::node n = graph->addNode();
+    layout->setNodeValue(n, {float(x), float(y), 0});
+    size->setNodeValue(n, {float(side), float(side), float(side)});
+    color->setNodeValue(n, c);
+    return n;
+  }
+  omx::edge addEdge(omx::node a, omx::node b, double width, omx::Color c = {60, 60, 60, 255}) {
+    const omx::edge e = graph->addEdge(a, b);
+    size->setEdgeValue(e, {float(width), float(width), float(width)});
+    color->setEdgeValue(e, c);
+    return e;
+  }
+  // A scene fitted on the graph, drawn once it is built.
+  std::unique_ptr<omx::GlScene> scene() {
+    auto s = std::make_unique<omx::GlScene>(graph.get());
+    return s;
+  }
+
+  std::unique_ptr<omx::Graph> graph;
+  omx::LayoutProperty* layout;
+  omx::SizeProperty* size;
+  omx::ColorProperty* color;
+  omx::StringProperty* texture;
+  omx::IntegerProperty* frame;
+};
+
+} // namespace
+
+class TestGpuRenderer : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir dir_;
+  QString nodeSheetPath_;
+  QString edgeSheetPath_;
+  GlTarget target_;
+  std::unique_ptr<omx::GpuRenderer> renderer_;
+
+  // Textured nodes on a ring, joined by textured edges at several angles,
+  // and a few plain ones.
+  void buildTextured(Fixture& f) {
+    std::vector<omx::node> ring;
+    for (int i = 0; i < 8; ++i) {
+      const double angle = i * M_PI / 4.0 + 0.3;
+      ring.push_back(f.addNode(10.0 * std::cos(angle), 10.0 * std::sin(angle), 4.0));
+      if (i % 3 != 2)
+        f.texture->setNodeValue(ring.back(), nodeSheetPath_.toStdString());
+      f.frame->setNodeValue(ring.back(), -i);
+    }
+    for (int i = 0; i < 8; ++i) {
+      const omx::edge e = f.addEdge(ring[i], ring[(i + 3) % 8], 1.2);
+      if (i % 2 == 0)
+        f.texture->setEdgeValue(e, edgeSheetPath_.toStdString());
+      f.frame->setEdgeValue(e, i);
+    }
+  }
+
+private slots:
+  void initTestCase() {
+    omx::test::failOnUnexpectedMessages();
+    QVERIFY(dir_.isValid());
+    nodeSheetPath_ = dir_.filePath("node_h4.png");
+    edgeSheetPath_ = dir_.filePath("edge_v2.png");
+    QVERIFY(nodeSheet({QColor(220, 30, 30), QColor(30, 180, 30), QColor(30, 30, 220), QColor(200, 160, 0)}, 32)
+                .save(nodeSheetPath_));
+    QVERIFY(edgeSheet({{QColor(220, 0, 0), QColor(0, 0, 220)}, {QColor(0, 180, 0), QColor(240, 200, 0)}}, 64, 16)
+                .save(edgeSheetPath_));
+    QString why;
+    if (!target_.make(&why))
+      QSKIP(qPrintable(why));
+    renderer_ = std::make_unique<omx::GpuRenderer>();
+    QString error;
+    QVERIFY2(renderer_->initialize(&error), qPrintable(error));
+  }
+
+  void cleanupTestCase() {
+    if (renderer_)
+      renderer_->release();
+    target_.release();
+  }
+
+  // The CPU picture is the reference; the GPU samples frames with its own
+  // filters and smooths rims its own way, so the pictures match within a
+  // few levels on average and few pixels differ much.
+  void matchesCpuPicture_data() {
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("plain nodes and bands") << "plain" << 1.0;
+    QTest::newRow("textured nodes and edges") << "textured" << 1.0;
+    QTest::newRow("textured, zoomed in") << "textured" << 3.0;
+    QTest::newRow("dots and thin lines") << "small" << 1.0;
+    QTest::newRow("arrowheads") << "arrows" << 1.0;
+    QTest::newRow("parallel edges, loops and bends") << "shaped" << 1.0;
+    QTest::newRow("arrowheads on curves") << "curvedArrows" << 1.0;
+    QTest::newRow("labels") << "labels" << 1.0;
+  }
+  void matchesCpuPicture() {
+    QFETCH(QString, scene);
+    QFETCH(double, zoom);
+    Fixture f;
+    // Takes away what the row is about: the GPU picture must be far closer
+    // to the CPU one than the CPU picture without it is.
+    std::function<void()> strip;
+    if (scene == "plain") {
+      const omx::node a = f.addNode(-8, -5, 3, {200, 60, 60, 255});
+      const omx::node b = f.addNode(8, -3, 4, {60, 160, 60, 255});
+      const omx::node c = f.addNode(0, 7, 2.5, {60, 60, 200, 200});
+      f.addEdge(a, b, 1.0);
+      f.addEdge(b, c, 0.6, {200, 120, 0, 255});
+      f.addEdge(c, a, 0.05);
+    } else if (scene == "textured") {
+      buildTextured(f);
+    } else if (scene == "arrows") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-9, -6, 2.5);
+      const omx::node b = f.addNode(9, -6, 2.5);
+      const omx::node c = f.addNode(0, 8, 2.5);
+      arrow->setEdgeValue(f.addEdge(a, b, 0.8), 1);
+      arrow->setEdgeValue(f.addEdge(b, c, 0.4, {200, 40, 40, 255}), 2);
+      const omx::edge textured = f.addEdge(c, a, 1.2);
+      f.texture->setEdgeValue(textured, edgeSheetPath_.toStdString());
+      arrow->setEdgeValue(textured, 3);
+      strip = [arrow] { arrow->setAllEdgeValue(0); };
+    } else if (scene == "shaped") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-9, 0, 3);
+      const omx::node b = f.addNode(9, 0, 3);
+      const omx::node c = f.addNode(0, 8, 4, {200, 120, 40, 255});
+      f.addEdge(a, b, 0.6);
+      arrow->setEdgeValue(f.addEdge(b, a, 0.6, {40, 40, 200, 255}), 1);
+      const omx::edge textured = f.addEdge(a, b, 0.8);
+      f.texture->setEdgeValue(textured, edgeSheetPath_.toStdString());
+      f.addEdge(c, c, 0.4);
+      f.addEdge(c, c, 0.4, {200, 40, 40, 255});
+      const omx::edge bent = f.addEdge(a, c, 0.5, {40, 160, 40, 255});
+      f.layout->setEdgeValue(bent, {{-9, 8, 0}});
+      // Left: the first of the parallel edges, drawn straight on its own.
+      strip = [&f] {
+        for (unsigned id = 1; id < 6; ++id)
+          f.graph->delEdge(omx::edge(id));
+      };
+    } else if (scene == "curvedArrows") {
+      auto* arrow = f.graph->getLocalProperty<omx::IntegerProperty>("viewArrow");
+      const omx::node a = f.addNode(-8, 0, 3);
+      const omx::node b = f.addNode(8, 0, 3);
+      for (int i = 0; i < 4; ++i)
+        arrow->setEdgeValue(f.addEdge(i % 2 ? b : a, i % 2 ? a : b, 0.5), 1 + i % 3);
+      strip = [arrow] { arrow->setAllEdgeValue(0); };
+    } else if (scene == "labels") {
+      auto* label = f.graph->getLocalProperty<omx::StringProperty>("viewLabel");
+      label->setNodeValue(f.addNode(-6, -5, 5), "Valjean");
+      label->setNodeValue(f.addNode(6, -5, 5), "Javert");
+      label->setNodeValue(f.addNode(0, 6, 5), "Cosette");
+      f.addEdge(omx::node(0), omx::node(1), 0.5);
+      strip = [label] { label->setAllNodeValue(""); };
+    } else {
+      // Nodes far smaller than a pixel, and edges far thinner.
+      for (int i = 0; i < 40; ++i)
+        f.addNode(i * 3.0, (i * 7) % 11 * 3.0, 0.05, {20, 20, 160, 255});
+      for (unsigned i = 1; i < 40; ++i)
+        f.addEdge(omx::node(i - 1), omx::node(i), 0.01, {160, 20, 20, 255});
+    }
+    auto s = f.scene();
+    s->getCamera().setZoom(zoom);
+    const QSize size(240, 200);
+    const QImage cpu = cpuPicture(*s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    const Difference d = compare(cpu, gpu);
+    if (d.mean > 3.0 || d.farShare > 0.02) {
+      cpu.save(dir_.filePath("cpu.png"));
+      gpu.save(dir_.filePath("gpu.png"));
+    }
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off")
+                            .arg(d.mean)
+                            .arg(100.0 * d.farShare)));
+    // Something was drawn: the picture is not the background alone.
+    QVERIFY(compare(gpu, QImage(size, QImage::Format_ARGB32_Premultiplied)).mean > 0.0);
+    if (scene == "labels")
+      QCOMPARE(renderer_->lastStats().labels, std::size_t(3));
+    if (strip) {
+      strip();
+      const double without = compare(cpuPicture(*s, size), cpu).mean;
+      QVERIFY2(3.0 * d.mean < without,
+               qPrintable(QString("mean difference %1, and %2 without the elements of the case").arg(d.mean).arg(without)));
+    }
+  }
+
+  // Between ticks only the frame values change: the picture follows them,
+  // and only the frames (a byte an element here) go to the GPU again.
+  void framesChangeBetweenTicks() {
+    Fixture f;
+    buildTextured(f);
+    auto s = f.scene();
+    const QSize size(240, 200);
+    const QImage first = target_.draw(*renderer_, *s, size);
+    QVERIFY(renderer_->lastStats().staticBytes > 0);
+    const QImage again = target_.draw(*renderer_, *s, size);
+    QCOMPARE(renderer_->lastStats().staticBytes, std::size_t(0));
+    QCOMPARE(compare(first, again).mean, 0.0);
+
+    std::unique_ptr<omx::Iterator<omx::node>> nodes(f.graph->getNodeIterator());
+    while (nodes->hasNext()) {
+      const omx::node n = nodes->next();
+      f.frame->setNodeValue(n, f.frame->getNodeValue(n) - 1);
+    }
+    std::unique_ptr<omx::Iterator<omx::edge>> edges(f.graph->getEdgeIterator());
+    while (edges->hasNext()) {
+      const omx::edge e = edges->next();
+      f.frame->setEdgeValue(e, f.frame->getEdgeValue(e) - 1);
+    }
+    const QImage next = target_.draw(*renderer_, *s, size);
+    const omx::GpuRenderer::Stats& stats = renderer_->lastStats();
+    QCOMPARE(stats.staticBytes, std::size_t(0));
+    QCOMPARE(stats.frameBytes, std::size_t(f.graph->numberOfNodes() + f.graph->numberOfEdges()));
+    QVERIFY2(compare(first, next).mean > 1.0, "the picture did not follow the new frame values");
+    QVERIFY(compare(cpuPicture(*s, size), next).mean <= 3.0);
+
+    // A change of the layout sends the static values again.
+    f.layout->setNodeValue(omx::node(0), {0, 0, 0});
+    target_.draw(*renderer_, *s, size);
+    QVERIFY(renderer_->lastStats().staticBytes > 0);
+  }
+
+  // A view of a small part of a large drawing draws only the elements the
+  // spatial index finds near it, in id order, and still the CPU's picture.
+  void cullsToTheView() {
+    Fixture f;
+    const int side = 40;
+    for (int row = 0; row < side; ++row)
+      for (int column = 0; column < side; ++column)
+        f.addNode(column * 2.0, row * 2.0, 1.0, {omx::Color{uint8_t(row * 6), uint8_t(column * 6), 120, 255}});
+    for (int row = 0; row < side; ++row)
+      for (int column = 1; column < side; ++column)
+        f.addEdge(omx::node(unsigned(row * side + column - 1)), omx::node(unsigned(row * side + column)), 0.3);
+    auto s = f.scene();
+    s->getCamera().setZoom(10.0);
+    const QSize size(200, 160);
+    // The index is built on the second picture of a drawing that stays put.
+    cpuPicture(*s, size);
+    target_.draw(*renderer_, *s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    const omx::GpuRenderer::Stats& stats = renderer_->lastStats();
+    QVERIFY2(stats.nodes > 0 && stats.nodes < 200, qPrintable(QString::number(stats.nodes)));
+    QVERIFY(stats.edges > 0 && stats.edges < 200);
+    QCOMPARE(stats.listBytes, 4 * (stats.nodes + stats.edges));
+    const Difference d = compare(cpuPicture(*s, size), gpu);
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02, qPrintable(QString::number(d.mean)));
+  }
+
+  void softwareRenderers_data() {
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+    QTest::newRow("softpipe") << "softpipe" << true;
+    QTest::newRow("swrast") << "Mesa X11 swrast" << true;
+    QTest::newRow("windows") << "GDI Generic" << false;
+    QTest::newRow("radeon") << "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)" << false;
+    QTest::newRow("intel") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+  }
+  void softwareRenderers() {
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(omx::GpuRenderer::isSoftwareRenderer(renderer), software);
+  }
+
+  // A format no driver offers: not usable, and the reason says so.
+  void probeOfAnImpossibleFormat() {
+    QSurfaceFormat format = omx::GpuRenderer::requiredFormat();
+    format.setVersion(9, 9);
+    const omx::GpuRenderer::Probe probe = omx::GpuRenderer::probe(format);
+    QVERIFY(!probe.usable);
+    QVERIFY2(probe.error.contains("9.9"), qPrintable(probe.error));
+  }
+};
+
+QTEST_MAIN(TestGpuRenderer)
+#include "tst_gpurenderer.moc"
