@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <QOpenGLWidget>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -145,7 +147,14 @@ private slots:
     first->resize(320, 240);
     first->show();
     QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+    // A draw on a shown widget paints before it returns, as the CPU path
+    // renders before it returns: whoever times draw() (the animator's
+    // read-out of redraws a second) times the picture, not a request.
+    auto* surface = widget->findChild<QOpenGLWidget*>();
+    QVERIFY(surface);
+    QSignalSpy composed(surface, &QOpenGLWidget::aboutToCompose);
     widget->draw();
+    QVERIFY2(composed.count() >= 1, "draw() returned before the surface painted");
     verifyMatchesCpu(*widget);
     QVERIFY(widget->usesGpu());
     QCOMPARE(widget->glRenderer(), probe_.renderer);

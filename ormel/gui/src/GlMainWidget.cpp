@@ -56,8 +56,13 @@ QImage GlMainWidget::grabPicture() {
 
 void GlMainWidget::draw() {
   if (gpu_) {
-    // The paint draws; what it took is that of the last one.
-    gpu_->update();
+    // The paint draws. A shown surface paints now, so that draw() returns
+    // with the picture drawn, as on the CPU path, and what it took (read by
+    // whoever times a redraw) is this draw's; a hidden one paints when shown.
+    if (gpu_->isVisible())
+      gpu_->repaint();
+    else
+      gpu_->update();
     lastDrawMilliseconds_ = gpu_->lastMilliseconds();
     emit drawn();
     return;
