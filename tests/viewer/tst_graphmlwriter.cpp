@@ -84,7 +84,7 @@ void tst_GraphMLWriter::readsBackTheSameGraph_data() {
   for (const char* file : {"valid.graphml", "no-positions.graphml", "networkx.graphml", "networkx-text.graphml",
                            "igraph.graphml",
                            "yed.graphml", "yed.graphmlz", "gephi.graphml", "gephi-viz.graphml",
-                           "cytoscape.graphml"})
+                           "cytoscape.graphml", "key-unknown-domain.graphml", "graph-key-on-nodes.graphml"})
     QTest::newRow(file) << file;
 }
 

@@ -336,6 +336,15 @@ bool Parser::startData(const QXmlStreamAttributes& attributes) {
   if (key.role == Role::Ignored)
     return true;
   const unsigned domain = owner.kind == Kind::Node ? ForNodes : ForEdges;
+  if (key.forText == QLatin1String("graph")) {
+    // A key of the graph's own values has a graph value's role, not that of
+    // a property of its name: its values on elements are not read.
+    if (!key.notedOnElements)
+      note(data_.line, QString("key '%1' is declared for the graph but used on %2; its values there are left out")
+                           .arg(key.id, domain == ForNodes ? "nodes" : "edges"));
+    key.notedOnElements = true;
+    return true;
+  }
   if (!(key.domain & domain) && !(key.usedElsewhere & domain)) {
     // Cytoscape declares every column for="node", edge columns included.
     key.usedElsewhere |= domain;
