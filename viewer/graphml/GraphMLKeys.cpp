@@ -158,7 +158,7 @@ bool Parser::finishKey() {
     return true;
   if (!readTypeAndDomain(&key) || !assignRole(&key))
     return false;
-  if ((key.role == Role::Metric || key.role == Role::Text) && key.forText != QLatin1String("graph"))
+  if ((key.role == Role::Metric || key.role == Role::Text) && key.domain != ForOther)
     joinNamedKeys(key);
   if (key.hasDefault && key.role != Role::Ignored) {
     if (!checkValue(key, key.defaultText, key.defaultLine, &key.defaultNumber))
@@ -217,8 +217,9 @@ bool Parser::assignRole(Key* keyPointer) {
                         .arg(name, typeName(key.type), what, numeric ? "string" : "double"));
     return ok;
   };
-  if (!name.isEmpty() && key.forText == QLatin1String("graph")) {
-    // A value of the graph draws nothing, whatever its name.
+  if (!name.isEmpty() && key.domain == ForOther) {
+    // A value of the graph (or of another domain than nodes and edges)
+    // draws nothing, whatever its name.
     key.role = numeric ? Role::Metric : Role::Text;
   } else if (name.isEmpty()) {
     // Keys without a name are drawing data of other programs (yEd's

@@ -42,7 +42,7 @@ struct Key {
   Role role = Role::Text;
   unsigned domain = 0;
   unsigned usedElsewhere = 0; // domains it was used for against its declaration
-  bool notedOnElements = false; // a key of the graph met on a node or an edge
+  bool notedOnElements = false; // a key of another domain met on a node or an edge
   int labelRank = 0;
   bool synthetic = false; // drawing data of yEd or Gephi, not a declared key
   int line = 0;

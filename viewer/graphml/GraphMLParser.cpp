@@ -336,12 +336,14 @@ bool Parser::startData(const QXmlStreamAttributes& attributes) {
   if (key.role == Role::Ignored)
     return true;
   const unsigned domain = owner.kind == Kind::Node ? ForNodes : ForEdges;
-  if (key.forText == QLatin1String("graph")) {
-    // A key of the graph's own values has a graph value's role, not that of
-    // a property of its name: its values on elements are not read.
+  if (key.domain == ForOther) {
+    // A key of the graph's own values (or of a domain GraphML does not
+    // give nodes and edges: ports, hyperedges, a misspelt one) has no
+    // property's role: its values on elements are not read.
     if (!key.notedOnElements)
-      note(data_.line, QString("key '%1' is declared for the graph but used on %2; its values there are left out")
-                           .arg(key.id, domain == ForNodes ? "nodes" : "edges"));
+      note(data_.line, QString("key '%1' is declared for '%2', not for nodes or edges, but used on %3; its values "
+                               "there are left out")
+                           .arg(key.id, key.forText.left(40), domain == ForNodes ? "nodes" : "edges"));
     key.notedOnElements = true;
     return true;
   }
