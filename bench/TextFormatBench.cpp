@@ -178,16 +178,22 @@ void ScanGMLText(benchmark::State& state, unsigned nodes) {
   for (auto _ : state) {
     const QByteArray text = contents(path);
     Tokenizer tokens(text, 64 << 20);
-    std::vector<std::pair<std::string, QString>> keys;
+    std::vector<std::pair<QByteArray, QString>> keys;
     std::size_t count = 0;
     for (Tokenizer::Token t = tokens.next(); t.kind != Tokenizer::Kind::End; t = tokens.next()) {
       QString token;
+      const int size = static_cast<int>(t.bytes.size());
       if (t.kind == Tokenizer::Kind::Key) {
-        auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == t.bytes; });
-        if (known == keys.end())
-          known = keys.emplace(keys.end(), std::string(t.bytes),
-                               QString::fromLatin1(t.bytes.data(), static_cast<int>(t.bytes.size())));
-        token = known->second;
+        auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+          return k.first.size() == size && std::memcmp(k.first.constData(), t.bytes.data(), t.bytes.size()) == 0;
+        });
+        if (known != keys.end())
+          token = known->second;
+        else if (keys.size() < 64)
+          token = keys.emplace(keys.end(), QByteArray(t.bytes.data(), size), QString::fromLatin1(t.bytes.data(), size))
+                      ->second;
+        else
+          token = QString::fromLatin1(t.bytes.data(), size);
       } else if (t.kind == Tokenizer::Kind::Integer || t.kind == Tokenizer::Kind::Real) {
         token = QString::fromLatin1(t.bytes.data(), static_cast<int>(t.bytes.size()));
       }
