@@ -2,8 +2,10 @@
 //   Load/GML/N     a GML file of N nodes and 2N edges (graphics x, y and a
 //                  real weight on every node, a weight on every edge) read
 //                  by the viewer's reader; floor: ScanGML/N, the file read
-//                  and cut into tokens by the reader's tokenizer, keeping
-//                  nothing
+//                  and cut into tokens by the reader's tokenizer (byte
+//                  views of keys and numbers, strings decoded), keeping
+//                  nothing; ScanGMLText/N the same with a QString made for
+//                  every key and number token too, as the tokenizer once did
 //   Load/DOT/N     the same graph as a laid-out DOT file (pos, weight);
 //                  floor: ScanDOT/N, the text parsed by Graphviz's cgraph
 //                  (agmemread) into its own graph, which is closed
@@ -11,10 +13,13 @@
 //                  floor: ScanPajek/N, the file read and split into lines
 //                  and blank-separated fields, keeping nothing
 // The files are written once into the build folder (build/bench/data).
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <graphviz/cgraph.h>
 
@@ -164,6 +169,42 @@ void ScanGML(benchmark::State& state, unsigned nodes) {
   report(state, nodes, path);
 }
 
+// The same tokens, each key and number also made a QString, as the
+// tokenizer gave them before it gave byte views: keys shared from the few
+// met, a new text per number.
+void ScanGMLText(benchmark::State& state, unsigned nodes) {
+  using omx::viewer::gml::Tokenizer;
+  const QString path = gmlFile(nodes);
+  for (auto _ : state) {
+    const QByteArray text = contents(path);
+    Tokenizer tokens(text, 64 << 20);
+    std::vector<std::pair<QByteArray, QString>> keys;
+    std::size_t count = 0;
+    for (Tokenizer::Token t = tokens.next(); t.kind != Tokenizer::Kind::End; t = tokens.next()) {
+      QString token;
+      const int size = static_cast<int>(t.bytes.size());
+      if (t.kind == Tokenizer::Kind::Key) {
+        auto known = std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+          return k.first.size() == size && std::memcmp(k.first.constData(), t.bytes.data(), t.bytes.size()) == 0;
+        });
+        if (known != keys.end())
+          token = known->second;
+        else if (keys.size() < 64)
+          token = keys.emplace(keys.end(), QByteArray(t.bytes.data(), size), QString::fromLatin1(t.bytes.data(), size))
+                      ->second;
+        else
+          token = QString::fromLatin1(t.bytes.data(), size);
+      } else if (t.kind == Tokenizer::Kind::Integer || t.kind == Tokenizer::Kind::Real) {
+        token = QString::fromLatin1(t.bytes.data(), static_cast<int>(t.bytes.size()));
+      }
+      benchmark::DoNotOptimize(token.constData());
+      ++count;
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  report(state, nodes, path);
+}
+
 void ScanDOT(benchmark::State& state, unsigned nodes) {
   const QString path = dotFile(nodes);
   for (auto _ : state) {
@@ -210,6 +251,7 @@ void registerTextFormatBenchmarks() {
     };
     add("Load/GML/" + size, [](benchmark::State& s, unsigned k) { Load<omx::viewer::GmlReader>(s, k, gmlFile); });
     add("ScanGML/" + size, ScanGML);
+    add("ScanGMLText/" + size, ScanGMLText);
     add("Load/DOT/" + size, [](benchmark::State& s, unsigned k) { Load<omx::viewer::DotReader>(s, k, dotFile); });
     add("ScanDOT/" + size, ScanDOT);
     add("Load/Pajek/" + size,

@@ -19,6 +19,7 @@
 #include <ormel/SizeProperty.h>
 #include <ormel/StringProperty.h>
 
+#include "GmlReader.h"
 #include "GraphDifference.h"
 #include "GraphContentText.h"
 #include "GraphFiles.h"
@@ -129,6 +130,8 @@ private slots:
   void cutsPajekLinesAtEveryBlank();
   void keepsTheGraphsOwnValues_data();
   void keepsTheGraphsOwnValues();
+  void findsTheNodesOfEachGmlEdge_data();
+  void findsTheNodesOfEachGmlEdge();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
   void leavesOutTheViewersOwnNames();
@@ -365,6 +368,44 @@ void tst_TextFormats::keepsTheGraphsOwnValues() {
   QVERIFY2(!notes.contains("left out"), qPrintable(notes));
 }
 
+// An edge's source and target name nodes by their ids as the file writes
+// them, whether the nodes come before or after it, numbered from 0 or not,
+// and whether an id is a number or a string of the same text.
+void tst_TextFormats::findsTheNodesOfEachGmlEdge_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("ends"); // per edge, the places of its nodes in the file: "0>1 2>0"
+  QTest::newRow("ids of their places")
+      << QByteArray("graph [ node [ id 0 ] node [ id 1 ] node [ id 2 ] edge [ source 0 target 1 ] edge [ source 2 target 0 ] ]")
+      << "0>1 2>0";
+  QTest::newRow("ids out of order")
+      << QByteArray("graph [ node [ id 3 ] node [ id 1 ] node [ id 2 ] edge [ source 1 target 3 ] edge [ source 3 target 2 ] ]")
+      << "1>0 0>2";
+  QTest::newRow("edges before their nodes")
+      << QByteArray("graph [ edge [ source 1 target 0 ] node [ id 0 ] edge [ source 0 target 0 ] node [ id 1 ] ]")
+      << "1>0 0>0";
+  QTest::newRow("a string id and a number")
+      << QByteArray("graph [ node [ id \"5\" ] node [ id 6 ] edge [ source 5 target \"6\" ] ]") << "0>1";
+  QTest::newRow("ids far apart")
+      << QByteArray("graph [ node [ id 4000000000 ] node [ id 999999999 ] node [ id 7 ] "
+                    "edge [ source 4000000000 target 999999999 ] edge [ source 7 target 4000000000 ] ]")
+      << "0>1 2>0";
+  QTest::newRow("negative and signed ids")
+      << QByteArray("graph [ node [ id -1 ] node [ id +2 ] node [ id 2 ] edge [ source -1 target +2 ] edge [ source 2 target -1 ] ]")
+      << "0>1 2>0";
+}
+
+void tst_TextFormats::findsTheNodesOfEachGmlEdge() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, ends);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("ends.gml").readText(text, &content, &error), qPrintable(error));
+  QStringList given;
+  for (const omx::edge e : items(content.graph->getEdgeIterator()))
+    given << QString("%1>%2").arg(content.graph->source(e).id).arg(content.graph->target(e).id);
+  QCOMPARE(given.join(' '), ends);
+}
+
 void tst_TextFormats::refusesABrokenFile_data() {
   QTest::addColumn<QString>("suffix");
   QTest::addColumn<QByteArray>("text");
@@ -379,6 +420,11 @@ void tst_TextFormats::refusesABrokenFile_data() {
                                 << ":3: GML: node id 1 is declared twice (first on line 2)";
   QTest::newRow("gml edge to no node") << "gml" << QByteArray("graph [ node [ id 1 ]\nedge [ source 1 target 2 ] ]")
                                        << ":2: GML: edge 1 -> 2 refers to node 2, which the file does not declare";
+  QTest::newRow("gml end with a leading zero")
+      << "gml" << QByteArray("graph [ node [ id 1 ] node [ id 2 ]\nedge [ source 01 target 2 ] ]")
+      << ":2: GML: edge 01 -> 2 refers to node 01, which the file does not declare";
+  QTest::newRow("gml end of minus zero") << "gml" << QByteArray("graph [ node [ id 0 ]\nedge [ source 0 target -0 ] ]")
+                                         << ":2: GML: edge 0 -> -0 refers to node -0, which the file does not declare";
   QTest::newRow("gml edge without target") << "gml" << QByteArray("graph [ node [ id 1 ]\nedge [ source 1 ] ]")
                                            << ":2: GML: an edge without a target";
   QTest::newRow("gml string not closed") << "gml" << QByteArray("graph [\n node [ id 1 label \"a ]\n]")

@@ -16,7 +16,7 @@ GraphFileFormat::Match GmlFormat::match(const QByteArray& head, const QString& p
     if (key.kind != Tokenizer::Kind::Key)
       break;
     const Tokenizer::Token value = tokens.next();
-    if (value.kind == Tokenizer::Kind::Open && key.text == QLatin1String("graph"))
+    if (value.kind == Tokenizer::Kind::Open && key.bytes == "graph")
       return Match::Content;
     if (value.kind != Tokenizer::Kind::Integer && value.kind != Tokenizer::Kind::Real &&
         value.kind != Tokenizer::Kind::String)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -18,25 +20,81 @@ namespace {
 using gml::Tokenizer;
 using Kind = Tokenizer::Kind;
 
-// One value of a node or an edge, named by its path in the element's lists.
+// What a value's name means to the reader: an element's id or ends, its
+// label, a part of its drawing (graphics x, y, ... fill), or a value alone.
+enum class Role : unsigned char { Value, Id, Source, Target, Label, X, Y, Z, W, H, D, Width, Fill };
+
+Role roleOf(const QString& name) {
+  if (name == QLatin1String("id"))
+    return Role::Id;
+  if (name == QLatin1String("source"))
+    return Role::Source;
+  if (name == QLatin1String("target"))
+    return Role::Target;
+  if (name == QLatin1String("label"))
+    return Role::Label;
+  if (!name.startsWith(QLatin1String("graphics.")) || name.indexOf('.', 9) >= 0)
+    return Role::Value;
+  const QStringRef key = name.midRef(9);
+  const std::pair<const char*, Role> drawing[] = {{"x", Role::X}, {"y", Role::Y}, {"z", Role::Z},
+                                                  {"w", Role::W}, {"h", Role::H}, {"d", Role::D},
+                                                  {"width", Role::Width}, {"fill", Role::Fill}};
+  for (const auto& [text, role] : drawing)
+    if (key == QLatin1String(text))
+      return role;
+  return Role::Value;
+}
+
+// A value's name, and its role, worked out once for the names a file repeats.
+struct Name {
+  QString text;
+  Role role = Role::Value;
+};
+
+// One value of a node or an edge, named by its path in the element's lists:
+// a number as the bytes of its token, a string as its decoded text.
 struct Item {
   QString name;
+  Role role;
   Kind kind;
+  std::string_view bytes;
   QString text;
   int line;
+};
+
+// An edge's end as the file names it: a number's bytes or a string's text.
+struct End {
+  std::string_view bytes;
+  QString text;
+  bool isText = false;
 };
 
 struct PendingEdge {
   int edge;
   int line;
-  QString source;
-  QString target;
+  End source;
+  End target;
 };
 
-bool isNamedNumber(const QString& key) {
-  return key == QLatin1String("INF") || key == QLatin1String("NAN") || key == QLatin1String("inf") ||
-         key == QLatin1String("nan");
+QString latin(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size())); }
+
+QString textOf(const End& end) { return end.isText ? end.text : latin(end.bytes); }
+
+// The value of a plain decimal integer written as such a value is written
+// (no sign, no leading zero), -1 for any other text and past 9 digits.
+int ordinalOf(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > 9 || (bytes[0] == '0' && bytes.size() > 1))
+    return -1;
+  int value = 0;
+  for (const char c : bytes) {
+    if (c < '0' || c > '9')
+      return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
+
+bool isNamedNumber(std::string_view key) { return key == "INF" || key == "NAN" || key == "inf" || key == "nan"; }
 
 bool parseColor(const QString& text, Color* color) {
   if (!text.startsWith('#') || (text.size() != 7 && text.size() != 9))
@@ -72,15 +130,19 @@ private:
     token_ = tokens_.next();
     return token_.kind != Kind::Error || fail(token_.line, token_.text);
   }
-  bool skipValue(const QString& key, int depth);
+  bool skipValue(std::string_view key, int depth);
   bool graph(int openLine);
-  bool graphValue(const QString& key, int line);
+  bool graphValue(std::string_view key, int line);
   void keepGraphValues(GraphMLSchema* schema) const;
   bool collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items);
   bool element(bool isNode, int openLine);
-  // "prefix.key", shared among the elements that repeat it.
-  const QString& joined(const QString& prefix, const QString& key);
+  // key as text, and "prefix.key", shared among the elements that repeat them.
+  const Name& keyName(std::string_view key);
+  const Name& joined(const QString& prefix, std::string_view key);
   void apply(bool isNode, int index, const std::vector<Item>& items);
+  // The index of the node an edge's end names, -1 when none has that id yet.
+  int findNode(const End& end) const;
+  void noteOrdinal(std::string_view id, int index);
 
   QString path_;
   Tokenizer tokens_;
@@ -92,15 +154,22 @@ private:
   std::vector<Item> graphItems_;        // the graph's own values
   QHash<QString, int> graphKeyCount_;   // how often each graph key came
   std::vector<int> nodeLines_; // the line of each node's list
+  // The index of each node by the value of its id where that is a plain
+  // integer (files number their nodes 0, 1, ... or 1, 2, ...): an edge's
+  // ends are then found without a hash, whose table lies far larger in
+  // memory. -1 where no such node; values far past the nodes met are left
+  // to the table.
+  std::vector<int> byOrdinal_;
   std::vector<Item> items_;     // the values of the element being read
-  std::vector<std::pair<QString, int>> seen_; // the keys of the lists being read, and their counts
+  std::vector<std::pair<std::string_view, int>> seen_; // the keys of the lists being read, and their counts
+  std::vector<std::pair<std::string_view, Name>> names_; // the first keys met, as text
   struct Joined {
     QString prefix;
-    QString key;
-    QString name;
+    std::string key;
+    Name name;
   };
   std::vector<Joined> joined_; // the first nested names met
-  QString scratch_;
+  Name scratch_;
   bool numbersAreReal_ = false;
 };
 
@@ -113,16 +182,16 @@ bool Parser::parse(GraphFileContent* content) {
       break;
     if (token_.kind != Kind::Key)
       return fail(token_.line, "a value where a key belongs");
-    const QString key = token_.text;
+    const std::string_view key = token_.bytes;
     const int line = token_.line;
     if (!next())
       return false;
     // igraph reads every GML number as a real: so do we for its files, so
     // that their save reads back in igraph as the file did.
-    if (key == QLatin1String("Creator") && token_.kind == Kind::String &&
+    if (key == "Creator" && token_.kind == Kind::String &&
         token_.text.startsWith(QLatin1String("igraph")))
       numbersAreReal_ = true;
-    if (key == QLatin1String("graph") && token_.kind == Kind::Open && !sawGraph) {
+    if (key == "graph" && token_.kind == Kind::Open && !sawGraph) {
       sawGraph = true;
       if (!graph(line))
         return false;
@@ -133,11 +202,13 @@ bool Parser::parse(GraphFileContent* content) {
   if (!sawGraph)
     return fail(token_.line, "the file has no 'graph [ ... ]' list");
   for (const PendingEdge& e : pending_) {
-    const int source = records_.findNode(e.source);
-    const int target = records_.findNode(e.target);
-    if (source < 0 || target < 0)
+    const int source = findNode(e.source);
+    const int target = findNode(e.target);
+    if (source < 0 || target < 0) {
+      const QString from = textOf(e.source), to = textOf(e.target);
       return fail(e.line, QString("edge %1 -> %2 refers to node %3, which the file does not declare")
-                              .arg(e.source.left(80), e.target.left(80), (source < 0 ? e.source : e.target).left(80)));
+                              .arg(from.left(80), to.left(80), (source < 0 ? from : to).left(80)));
+    }
     records_.setEnds(e.edge, source, target);
   }
   GraphFileContent built;
@@ -151,15 +222,16 @@ bool Parser::parse(GraphFileContent* content) {
 
 // The value after key (already the current token) and, for a list,
 // everything in it.
-bool Parser::skipValue(const QString& key, int depth) {
+bool Parser::skipValue(std::string_view key, int depth) {
   switch (token_.kind) {
   case Kind::Integer:
   case Kind::Real:
   case Kind::String: return true;
   case Kind::Key:
-    if (isNamedNumber(token_.text))
+    if (isNamedNumber(token_.bytes))
       return true;
-    return fail(token_.line, QString("key '%1' is followed by the key '%2', not by a value").arg(key, token_.text.left(80)));
+    return fail(token_.line,
+                QString("key '%1' is followed by the key '%2', not by a value").arg(latin(key), latin(token_.bytes).left(80)));
   case Kind::Open: {
     const int line = token_.line;
     if (depth + 1 > limits_.depth)
@@ -170,16 +242,16 @@ bool Parser::skipValue(const QString& key, int depth) {
       if (token_.kind == Kind::Close)
         return true;
       if (token_.kind == Kind::End)
-        return fail(line, QString("the list of '%1' that starts here does not end (a ']' is missing)").arg(key));
+        return fail(line, QString("the list of '%1' that starts here does not end (a ']' is missing)").arg(latin(key)));
       if (token_.kind != Kind::Key)
-        return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(key));
-      const QString inner = token_.text;
+        return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(latin(key)));
+      const std::string_view inner = token_.bytes;
       if (!next() || !skipValue(inner, depth + 1))
         return false;
     }
   }
-  case Kind::Close: return fail(token_.line, QString("key '%1' has no value before ']'").arg(key));
-  case Kind::End: return fail(token_.line, QString("the file ends after key '%1', before its value").arg(key));
+  case Kind::Close: return fail(token_.line, QString("key '%1' has no value before ']'").arg(latin(key)));
+  case Kind::End: return fail(token_.line, QString("the file ends after key '%1', before its value").arg(latin(key)));
   case Kind::Error: break;
   }
   return false;
@@ -195,21 +267,22 @@ bool Parser::graph(int openLine) {
       return fail(openLine, "the graph list that starts here does not end (a ']' is missing)");
     if (token_.kind != Kind::Key)
       return fail(token_.line, "a value where a key belongs, in the graph list");
-    const QString key = token_.text;
+    const std::string_view key = token_.bytes;
     const int line = token_.line;
     if (!next())
       return false;
-    if ((key == QLatin1String("node") || key == QLatin1String("edge")) && token_.kind == Kind::Open) {
-      if (!element(key == QLatin1String("node"), line))
+    if ((key == "node" || key == "edge") && token_.kind == Kind::Open) {
+      if (!element(key == "node", line))
         return false;
       continue;
     }
-    if (key == QLatin1String("directed") && token_.kind == Kind::Integer) {
-      records_.setDirected(token_.text.toLongLong() != 0);
+    if (key == "directed" && token_.kind == Kind::Integer) {
+      const auto& bytes = token_.bytes;
+      records_.setDirected(QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())).toLongLong() != 0);
       continue;
     }
     // Whether the graph may hold parallel edges: every graph here may.
-    if (key == QLatin1String("multigraph")) {
+    if (key == "multigraph") {
       if (!skipValue(key, 1))
         return false;
       continue;
@@ -221,17 +294,20 @@ bool Parser::graph(int openLine) {
 
 // One of the graph's own keys, into graphItems_: a list is flattened as an
 // element's lists are ("info.year"), a key given again numbered ("comment.2").
-bool Parser::graphValue(const QString& key, int line) {
-  const int count = ++graphKeyCount_[key];
-  const QString name = count > 1 ? key + '.' + QString::number(count) : key;
+bool Parser::graphValue(std::string_view key, int line) {
+  const QString text = latin(key);
+  const int count = ++graphKeyCount_[text];
+  const QString name = count > 1 ? text + '.' + QString::number(count) : text;
   switch (token_.kind) {
   case Kind::Integer:
   case Kind::Real:
-  case Kind::String: graphItems_.push_back({name, token_.kind, token_.text, token_.line}); return true;
+  case Kind::String:
+    graphItems_.push_back({name, Role::Value, token_.kind, token_.bytes, token_.text, token_.line});
+    return true;
   case Kind::Key:
-    if (!isNamedNumber(token_.text))
+    if (!isNamedNumber(token_.bytes))
       break;
-    graphItems_.push_back({name, Kind::Real, token_.text, token_.line});
+    graphItems_.push_back({name, Role::Value, Kind::Real, token_.bytes, QString(), token_.line});
     return true;
   case Kind::Open: return collect(name, line, 2, &graphItems_);
   default: break;
@@ -242,9 +318,11 @@ bool Parser::graphValue(const QString& key, int line) {
 // The graph's own values with the types an element's values would have.
 void Parser::keepGraphValues(GraphMLSchema* schema) const {
   for (const Item& item : graphItems_) {
+    // A number's text is its bytes, a string's its decoded text.
+    const QString text = item.kind == Kind::String ? item.text : latin(item.bytes);
     GraphRecords::Type type = GraphRecords::Type::String;
     double value = 0.0;
-    if (item.kind != Kind::String && !GraphRecords::numberType(item.text, &type, &value))
+    if (item.kind != Kind::String && !GraphRecords::numberType(text, &type, &value))
       type = GraphRecords::Type::String;
     if (numbersAreReal_ && type != GraphRecords::Type::String)
       type = GraphRecords::Type::Double;
@@ -252,7 +330,7 @@ void Parser::keepGraphValues(GraphMLSchema* schema) const {
                            : type == GraphRecords::Type::Long ? "long"
                            : type == GraphRecords::Type::Double ? "double"
                                                                 : "string";
-    schema->setGraphValue(item.name, typeName, item.text);
+    schema->setGraphValue(item.name, typeName, text);
   }
 }
 
@@ -263,7 +341,7 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
   // lists inside it use past its end: lists are short.
   const std::size_t seenFrom = seen_.size();
   struct Unwind {
-    std::vector<std::pair<QString, int>>& seen;
+    std::vector<std::pair<std::string_view, int>>& seen;
     std::size_t size;
     ~Unwind() { seen.resize(size); }
   } unwind{seen_, seenFrom};
@@ -278,26 +356,34 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
       return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(prefix));
     int count = 1;
     const auto begin = seen_.begin() + static_cast<std::ptrdiff_t>(seenFrom);
-    auto known = std::find_if(begin, seen_.end(), [&](const auto& k) { return k.first == token_.text; });
-    if (known == seen_.end())
-      seen_.emplace_back(token_.text, 1);
+    const std::string_view key = token_.bytes;
+    auto seen = std::find_if(begin, seen_.end(), [&](const auto& k) { return k.first == key; });
+    if (seen == seen_.end())
+      seen_.emplace_back(key, 1);
     else
-      count = ++known->second;
-    QString name = prefix.isEmpty() ? token_.text : joined(prefix, token_.text);
-    if (count > 1)
+      count = ++seen->second;
+    const Name& known = prefix.isEmpty() ? keyName(key) : joined(prefix, key);
+    QString name = known.text;
+    // A key met again names a value alone ("label.2", "graphics.x.2").
+    Role role = known.role;
+    if (count > 1) {
       name += '.' + QString::number(count);
+      role = Role::Value;
+    }
     const int line = token_.line;
     if (!next())
       return false;
     switch (token_.kind) {
     case Kind::Integer:
     case Kind::Real:
-    case Kind::String: items->push_back({std::move(name), token_.kind, std::move(token_.text), token_.line}); break;
+    case Kind::String:
+      items->push_back({std::move(name), role, token_.kind, token_.bytes, std::move(token_.text), token_.line});
+      break;
     case Kind::Key:
-      if (!isNamedNumber(token_.text))
+      if (!isNamedNumber(token_.bytes))
         return fail(token_.line, QString("key '%1' is followed by the key '%2', not by a value")
-                                     .arg(name, token_.text.left(80)));
-      items->push_back({std::move(name), Kind::Real, std::move(token_.text), token_.line});
+                                     .arg(name, latin(token_.bytes).left(80)));
+      items->push_back({std::move(name), role, Kind::Real, token_.bytes, QString(), token_.line});
       break;
     case Kind::Open:
       if (!collect(name, line, depth + 1, items))
@@ -310,16 +396,52 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
   }
 }
 
-const QString& Parser::joined(const QString& prefix, const QString& key) {
+int Parser::findNode(const End& end) const {
+  if (end.isText)
+    return records_.findNode(end.text);
+  const int ordinal = ordinalOf(end.bytes);
+  if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < byOrdinal_.size() &&
+      byOrdinal_[static_cast<std::size_t>(ordinal)] >= 0)
+    return byOrdinal_[static_cast<std::size_t>(ordinal)];
+  return records_.findNode(end.bytes);
+}
+
+void Parser::noteOrdinal(std::string_view id, int index) {
+  const int ordinal = ordinalOf(id);
+  if (ordinal < 0 || ordinal > 2 * records_.nodeCount() + 1024)
+    return;
+  const auto at = static_cast<std::size_t>(ordinal);
+  if (at >= byOrdinal_.size())
+    byOrdinal_.resize(at + 1, -1);
+  byOrdinal_[at] = index;
+}
+
+const Name& Parser::keyName(std::string_view key) {
+  for (const auto& known : names_)
+    if (known.first == key)
+      return known.second;
+  const QString text = latin(key);
+  // Past a few dozen names a file is not one of repeated keys: those are
+  // looked up no further.
+  if (names_.size() >= 64) {
+    scratch_ = {text, roleOf(text)};
+    return scratch_;
+  }
+  names_.emplace_back(key, Name{text, roleOf(text)});
+  return names_.back().second;
+}
+
+const Name& Parser::joined(const QString& prefix, std::string_view key) {
   for (const Joined& j : joined_)
     if (j.key == key && j.prefix == prefix)
       return j.name;
+  const QString text = prefix + '.' + latin(key);
   // Past a few dozen a file names its lists' keys freely: not kept.
   if (joined_.size() >= 64) {
-    scratch_ = prefix + '.' + key;
+    scratch_ = {text, roleOf(text)};
     return scratch_;
   }
-  joined_.push_back({prefix, key, prefix + '.' + key});
+  joined_.push_back({prefix, std::string(key), Name{text, roleOf(text)}});
   return joined_.back().name;
 }
 
@@ -328,32 +450,42 @@ bool Parser::element(bool isNode, int openLine) {
   items.clear();
   if (!collect(QString(), openLine, 2, &items))
     return false;
-  const auto find = [&](const char* name) -> const Item* {
+  const auto find = [&](Role role) -> const Item* {
     for (const Item& item : items)
-      if (item.name == QLatin1String(name))
+      if (item.role == role)
         return &item;
     return nullptr;
   };
   if (isNode) {
-    const Item* id = find("id");
+    const Item* id = find(Role::Id);
     if (!id)
       return fail(openLine, "a node without an id");
     bool added = false;
-    const int index = records_.node(id->text, &added);
+    const int index = id->kind == Kind::String ? records_.node(id->text, &added) : records_.node(id->bytes, &added);
     if (!added)
       return fail(openLine, QString("node id %1 is declared twice (first on line %2)")
-                                .arg(id->text.left(80))
+                                .arg((id->kind == Kind::String ? id->text : latin(id->bytes)).left(80))
                                 .arg(nodeLines_[static_cast<std::size_t>(index)]));
     nodeLines_.push_back(openLine);
+    if (id->kind == Kind::Integer)
+      noteOrdinal(id->bytes, index);
     apply(true, index, items);
     return true;
   }
-  const Item* source = find("source");
-  const Item* target = find("target");
+  const Item* source = find(Role::Source);
+  const Item* target = find(Role::Target);
   if (!source || !target)
     return fail(openLine, QString("an edge without a %1").arg(source ? "target" : "source"));
-  const int index = records_.addEdge(-1, -1);
-  pending_.push_back({index, openLine, source->text, target->text});
+  const auto end = [](const Item* item) {
+    return item->kind == Kind::String ? End{{}, item->text, true} : End{item->bytes, QString(), false};
+  };
+  // Ends of nodes declared so far are found now; the others once the whole
+  // file is read.
+  End from = end(source), to = end(target);
+  const int s = findNode(from), t = findNode(to);
+  const int index = records_.addEdge(s, t);
+  if (s < 0 || t < 0)
+    pending_.push_back({index, openLine, std::move(from), std::move(to)});
   apply(false, index, items);
   return true;
 }
@@ -362,55 +494,59 @@ void Parser::apply(bool isNode, int index, const std::vector<Item>& items) {
   double x = 0.0, y = 0.0, z = 0.0, w = 0.0, h = 0.0, d = 0.0;
   bool position = false, hasW = false, hasH = false, hasD = false;
   for (const Item& item : items) {
+    if (isNode ? item.role == Role::Id : item.role == Role::Source || item.role == Role::Target)
+      continue;
     const bool number = item.kind != Kind::String;
     GraphRecords::Type type = GraphRecords::Type::String;
     double value = 0.0;
-    if (number && !GraphRecords::numberType(item.text, &type, &value)) {
+    if (number && !GraphRecords::numberType(item.bytes, &type, &value)) {
       // A number token that no number reads ("1.2.3"): its text.
       type = GraphRecords::Type::String;
     }
     if (numbersAreReal_ && type != GraphRecords::Type::String)
       type = GraphRecords::Type::Double;
-    if (isNode ? item.name == QLatin1String("id")
-               : item.name == QLatin1String("source") || item.name == QLatin1String("target"))
-      continue;
-    if (item.name.startsWith(QLatin1String("graphics.")) && item.name.indexOf('.', 9) < 0) {
-      const QStringRef key = item.name.midRef(9);
-      const bool numeric = type != GraphRecords::Type::String;
-      if (numeric && isNode && (key == QLatin1String("x") || key == QLatin1String("y") || key == QLatin1String("z"))) {
-        (key == QLatin1String("x") ? x : key == QLatin1String("y") ? y : z) = value;
+    const bool numeric = type != GraphRecords::Type::String;
+    switch (item.role) {
+    case Role::X:
+    case Role::Y:
+    case Role::Z:
+      if (numeric && isNode) {
+        (item.role == Role::X ? x : item.role == Role::Y ? y : z) = value;
         position = true;
         continue;
       }
-      if (numeric && isNode && key == QLatin1String("w")) {
-        w = value;
-        hasW = true;
+      break;
+    case Role::W:
+    case Role::H:
+    case Role::D:
+      if (numeric && isNode) {
+        (item.role == Role::W ? w : item.role == Role::H ? h : d) = value;
+        (item.role == Role::W ? hasW : item.role == Role::H ? hasH : hasD) = true;
         continue;
       }
-      if (numeric && isNode && key == QLatin1String("h")) {
-        h = value;
-        hasH = true;
-        continue;
-      }
-      if (numeric && isNode && key == QLatin1String("d")) {
-        d = value;
-        hasD = true;
-        continue;
-      }
-      if (numeric && !isNode && key == QLatin1String("width")) {
+      break;
+    case Role::Width:
+      if (numeric && !isNode) {
         records_.setSize(false, index, value, value, value);
         continue;
       }
+      break;
+    case Role::Fill: {
       Color color;
-      if (!numeric && key == QLatin1String("fill") && parseColor(item.text, &color)) {
+      if (!numeric && parseColor(number ? latin(item.bytes) : item.text, &color)) {
         records_.setColor(isNode, index, color);
         continue;
       }
+      break;
     }
-    if (item.name == QLatin1String("label") && item.kind == Kind::String)
-      records_.setLabel(isNode, index, item.text);
+    case Role::Label:
+      if (item.kind == Kind::String)
+        records_.setLabel(isNode, index, item.text);
+      break;
+    default: break;
+    }
     if (type == GraphRecords::Type::String)
-      records_.setText(isNode, index, item.name, item.text);
+      records_.setText(isNode, index, item.name, number ? latin(item.bytes) : item.text);
     else
       records_.setNumber(isNode, index, item.name, type, value);
   }

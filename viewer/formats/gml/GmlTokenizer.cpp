@@ -57,20 +57,6 @@ QString Tokenizer::decode(const char* begin, const char* end) {
   return decodeReferences(QString::fromUtf8(begin, static_cast<int>(end - begin)));
 }
 
-const QString& Tokenizer::key(const char* begin, int size) {
-  for (const auto& known : keys_)
-    if (known.first.size() == size && std::memcmp(known.first.constData(), begin, static_cast<std::size_t>(size)) == 0)
-      return known.second;
-  // Past a few dozen names a file is not one of repeated keys: those are
-  // looked up no further.
-  if (keys_.size() >= 64) {
-    scratch_ = QString::fromLatin1(begin, size);
-    return scratch_;
-  }
-  keys_.emplace_back(QByteArray(begin, size), QString::fromLatin1(begin, size));
-  return keys_.back().second;
-}
-
 Tokenizer::Token Tokenizer::next() {
   for (;;) {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) {
@@ -102,7 +88,7 @@ Tokenizer::Token Tokenizer::next() {
     while (p_ < end_ && isKeyChar(*p_))
       ++p_;
     t.kind = Kind::Key;
-    t.text = key(begin, static_cast<int>(p_ - begin));
+    t.bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
     return t;
   }
   if (isDigit(c) || c == '-' || c == '+' || c == '.') {
@@ -113,14 +99,13 @@ Tokenizer::Token Tokenizer::next() {
       real = real || !isDigit(*p_);
       ++p_;
     }
-    t.text = QString::fromLatin1(begin, static_cast<int>(p_ - begin));
     // A sign before INF or NAN, as NetworkX writes infinities.
     if (!real && p_ < end_ && (c == '-' || c == '+') && p_ == begin + 1 && isKeyStart(*p_)) {
       while (p_ < end_ && isKeyChar(*p_))
         ++p_;
-      t.text = QString::fromLatin1(begin, static_cast<int>(p_ - begin));
       real = true;
     }
+    t.bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
     t.kind = real ? Kind::Real : Kind::Integer;
     return t;
   }

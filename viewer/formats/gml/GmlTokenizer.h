@@ -3,21 +3,22 @@
 #include <QByteArray>
 #include <QString>
 
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace omx::viewer::gml {
 
 // The tokens of a GML text: keys, integers, reals, quoted strings (with
 // their character references decoded), '[' and ']'; '#' starts a comment
-// that runs to the end of its line. Reads from bytes it borrows.
+// that runs to the end of its line. Reads from bytes it borrows; a key's
+// or a number's token is a view of those bytes, with no text made for it.
 class Tokenizer {
 public:
   enum class Kind { Key, Integer, Real, String, Open, Close, End, Error };
   struct Token {
     Kind kind = Kind::End;
     int line = 0;
-    QString text; // a key's name, a number's text, a string's decoded text
+    std::string_view bytes; // a key's name, a number's text: ASCII, as the file writes it
+    QString text;           // a string's decoded text, an error's reason
   };
 
   // bytes must outlive the tokenizer.
@@ -34,12 +35,6 @@ public:
 private:
   Token string(int line);
   static QString decode(const char* begin, const char* end);
-
-  // Keys met so far (a file repeats a few dozen), so that a key's text is
-  // shared rather than allocated for every token.
-  const QString& key(const char* begin, int size);
-  std::vector<std::pair<QByteArray, QString>> keys_;
-  QString scratch_;
 
   const char* p_;
   const char* end_;

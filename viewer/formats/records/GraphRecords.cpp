@@ -104,14 +104,56 @@ int GraphRecords::findNode(const QString& id) const {
   return index == IdTable::None ? -1 : static_cast<int>(index);
 }
 
+// An ASCII id's key is its own bytes (see keyOf).
+int GraphRecords::node(std::string_view ascii, bool* added) {
+  bool isNew = false;
+  const unsigned index = nodeIndex_.insert(ascii, &isNew);
+  if (isNew)
+    nodeIds_.push_back(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())));
+  if (added)
+    *added = isNew;
+  return static_cast<int>(index);
+}
+
+int GraphRecords::findNode(std::string_view ascii) const {
+  const unsigned index = nodeIndex_.find(ascii);
+  return index == IdTable::None ? -1 : static_cast<int>(index);
+}
+
 int GraphRecords::addEdge(int source, int target) {
   edges_.push_back({source, target});
   return edgeCount() - 1;
 }
 
+namespace {
+
+GraphRecords::Type integerType(long long integer) {
+  return integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max()
+             ? GraphRecords::Type::Int
+             : GraphRecords::Type::Long;
+}
+
+// A plain number of up to 64 bytes parsed from its bytes, once; false for
+// any other text, which is read as Qt reads it (blanks, a '+', inf, ...).
+bool plainNumberType(std::string_view plain, GraphRecords::Type* type, double* number) {
+  if (plain.size() > 64)
+    return false;
+  long long integer = 0;
+  if (plainInteger(plain, &integer)) {
+    *number = static_cast<double>(integer);
+    *type = integerType(integer);
+    return true;
+  }
+  if (plain.find_first_of(".eE") != std::string_view::npos && plainDouble(plain, number)) {
+    *type = GraphRecords::Type::Double;
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
 bool GraphRecords::numberType(const QString& text, Type* type, double* number) {
-  // A plain number is parsed from its bytes, once; any other text as Qt
-  // reads it, which takes more (blanks, a '+', inf, ...).
   char bytes[64];
   if (text.size() <= static_cast<int>(sizeof bytes)) {
     bool latin = true;
@@ -120,30 +162,24 @@ bool GraphRecords::numberType(const QString& text, Type* type, double* number) {
       latin = c < 0x80;
       bytes[i] = static_cast<char>(c);
     }
-    const std::string_view plain(bytes, latin ? static_cast<std::size_t>(text.size()) : 0);
-    long long integer = 0;
-    if (latin && plainInteger(plain, &integer)) {
-      *number = static_cast<double>(integer);
-      *type = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max() ? Type::Int
-                                                                                                       : Type::Long;
+    if (latin && plainNumberType(std::string_view(bytes, static_cast<std::size_t>(text.size())), type, number))
       return true;
-    }
-    if (latin && plain.find_first_of(".eE") != std::string_view::npos && plainDouble(plain, number)) {
-      *type = Type::Double;
-      return true;
-    }
   }
   bool ok = false;
   const qlonglong integer = text.toLongLong(&ok);
   if (ok) {
     *number = static_cast<double>(integer);
-    *type = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max() ? Type::Int
-                                                                                                     : Type::Long;
+    *type = integerType(integer);
     return true;
   }
   *number = text.toDouble(&ok);
   *type = Type::Double;
   return ok;
+}
+
+bool GraphRecords::numberType(std::string_view ascii, Type* type, double* number) {
+  return plainNumberType(ascii, type, number) ||
+         numberType(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())), type, number);
 }
 
 GraphRecords::Column& GraphRecords::column(bool forNodes, const QString& name) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,8 +47,12 @@ public:
   // The index of the node of that id, added at the end when it is new
   // (*added says which, when not null).
   int node(const QString& id, bool* added = nullptr);
+  // The same for an ASCII id given as its bytes: its text is made only when
+  // it is new.
+  int node(std::string_view ascii, bool* added = nullptr);
   // -1 when no node has that id.
   int findNode(const QString& id) const;
+  int findNode(std::string_view ascii) const;
   int addEdge(int source, int target);
   // Sets an edge's ends, for a reader that knows them only later.
   void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
@@ -64,6 +69,8 @@ public:
   // The type a number's text has: Int or Long for an integer that fits,
   // Double for any other number; false when text is no number.
   static bool numberType(const QString& text, Type* type, double* number);
+  // The same for ASCII text given as its bytes.
+  static bool numberType(std::string_view ascii, Type* type, double* number);
 
   // Drawing data; each is optional, per element.
   void setPosition(int node, double x, double y, double z = 0.0);
