@@ -137,6 +137,7 @@ private slots:
   void leavesOutTheViewersOwnNames();
   void savesAndReadsBackTheSame_data();
   void savesAndReadsBackTheSame();
+  void refusesToSaveAPlaceBeyondAFloat();
   void recognisesTheFormat_data();
   void recognisesTheFormat();
 };
@@ -551,6 +552,25 @@ void tst_TextFormats::savesAndReadsBackTheSame() {
   QVERIFY2(again, qPrintable(reader.error()));
   const std::string difference = omx::test::graphDifference(*content.graph, *again);
   QVERIFY2(difference.empty(), difference.c_str());
+}
+
+// A GML node's own x (drawing data, kept as read, its place coming from
+// its graphics) beyond what a float holds: GraphML's reader refuses such a
+// position, so the save says so instead of writing a file that would not open.
+void tst_TextFormats::refusesToSaveAPlaceBeyondAFloat() {
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("far.gml").readText("graph [ node [ id 0 x -1e118 graphics [ x 1 y 2 ] ] "
+                                                               "node [ id 1 x 2 graphics [ x 3 y 4 ] ] ]",
+                                                               &content, &error),
+           qPrintable(error));
+  QByteArray saved;
+  QBuffer out(&saved);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  omx::viewer::GraphMLWriter writer(content.graph.get(), &content.schema);
+  QVERIFY(!writer.write(&out, "far.graphml"));
+  QVERIFY2(writer.error().contains("node '0': key 'x' holds -1e+118, beyond what a position or a size can be"),
+           qPrintable(writer.error()));
 }
 
 void tst_TextFormats::recognisesTheFormat_data() {

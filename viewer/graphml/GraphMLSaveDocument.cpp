@@ -32,6 +32,16 @@ QString elementName(bool isNode, const QString& id, unsigned index) {
   return QString("%1 '%2'").arg(isNode ? "node" : "edge", id.left(80));
 }
 
+// Whether the reader takes a key of that name for a position or a size,
+// which a float holds.
+bool placeOrSizeName(const QString& name) {
+  for (const char* key : {GraphMLNames::X_KEY, GraphMLNames::Y_KEY, GraphMLNames::Z_KEY, GraphMLNames::WIDTH_KEY,
+                          GraphMLNames::HEIGHT_KEY, GraphMLNames::DEPTH_KEY, GraphMLNames::SIZE_KEY})
+    if (name == QLatin1String(key))
+      return true;
+  return false;
+}
+
 // Why a value of a numeric key's type, as text, would not read back: the
 // reader takes integers whole and doubles finite. Empty when it reads.
 QString unreadableNumber(const QString& type, const QString& text) {
@@ -152,12 +162,19 @@ bool SaveDocument::planSchemaColumns(QHash<QString, int>* handled) {
       for (std::size_t v = 0; v < column.variants.size(); ++v) {
         const GraphMLSchema::Variant& variant = column.variants[v];
         keys_.push_back({column.name, column.forNodes, variant.type, variant.hasDefault, variant.defaultText,
-                         [c, v, known, type = variant.type](unsigned id, QString* text, QString* why) {
+                         [c, v, known, type = variant.type,
+                          bounded = placeOrSizeName(column.name)](unsigned id, QString* text, QString* why) {
                            if (id >= known || id >= c->values.size() || c->variant(id) != v)
                              return false;
                            if (!numberText(c->values[id], type, text))
                              *why = QString("holds %1, which its %2 key cannot hold")
                                         .arg(doubleText(c->values[id]), type);
+                           else if (bounded && std::fabs(c->values[id]) > FLT_MAX)
+                             // Another format's number (GML's) that a GraphML
+                             // position or size cannot be: the reader refuses it.
+                             *why = QString("holds %1, beyond what a position or a size can be (%2 at most)")
+                                        .arg(doubleText(c->values[id]))
+                                        .arg(double(FLT_MAX), 0, 'g', 3);
                            return true;
                          }});
       }
