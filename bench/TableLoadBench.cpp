@@ -137,29 +137,12 @@ void LoadCsv(benchmark::State& state, unsigned nodes) {
   report(state, 3.0 * nodes, QFileInfo(import.edgeFile).size() + QFileInfo(import.nodeFile).size());
 }
 
-void BaselineCsvScan(benchmark::State& state, unsigned nodes) {
-  const QString files[] = {edgeTable(nodes), nodeTable(nodes)};
-  qint64 bytes = 0;
-  for (auto _ : state) {
-    std::size_t fields = 0, records = 0;
-    bytes = 0;
-    for (const QString& path : files) {
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("cannot read the tables");
-        return;
-      }
-      const QByteArray data = file.readAll();
-      bytes += data.size();
-      for (const char c : data) {
-        fields += c == ',';
-        records += c == '\n';
-      }
-    }
-    benchmark::DoNotOptimize(fields);
-    benchmark::DoNotOptimize(records);
+// Counts every byte that ends a field or a record, quotes or not.
+void countSeparators(const QByteArray& text, std::size_t* fields, std::size_t* records) {
+  for (const char c : text) {
+    *fields += c == ',';
+    *records += c == '\n';
   }
-  report(state, 3.0 * nodes, bytes);
 }
 
 // Cuts text into records and fields, honouring double quotes; counts them.
@@ -187,7 +170,9 @@ void cutRecords(const QByteArray& text, std::size_t* fields, std::size_t* record
   }
 }
 
-void ScanCsv(benchmark::State& state, unsigned nodes) {
+// Both tables read into memory and passed to scan, keeping nothing.
+template <void (*scan)(const QByteArray&, std::size_t*, std::size_t*)>
+void ScanTables(benchmark::State& state, unsigned nodes) {
   const QString files[] = {edgeTable(nodes), nodeTable(nodes)};
   qint64 bytes = 0;
   for (auto _ : state) {
@@ -201,7 +186,7 @@ void ScanCsv(benchmark::State& state, unsigned nodes) {
       }
       const QByteArray data = file.readAll();
       bytes += data.size();
-      cutRecords(data, &fields, &records);
+      scan(data, &fields, &records);
     }
     benchmark::DoNotOptimize(fields);
     benchmark::DoNotOptimize(records);
@@ -251,9 +236,9 @@ void registerTableLoadBenchmarks() {
   for (unsigned n : {100000u, 1000000u}) {
     const std::string size = std::to_string(n);
     benchmark::RegisterBenchmark(("Load/CSV/" + size).c_str(), LoadCsv, n)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BaselineCsvScan/" + size).c_str(), BaselineCsvScan, n)
+    benchmark::RegisterBenchmark(("BaselineCsvScan/" + size).c_str(), ScanTables<countSeparators>, n)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("ScanCsv/" + size).c_str(), ScanCsv, n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ScanCsv/" + size).c_str(), ScanTables<cutRecords>, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Load/JSON/" + size).c_str(), LoadJson, n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BaselineJsonScan/" + size).c_str(), BaselineJsonScan, n)
         ->Unit(benchmark::kMillisecond);

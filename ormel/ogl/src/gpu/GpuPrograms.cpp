@@ -180,10 +180,6 @@ void main() {
 // Edges, straight from centre to centre: a line a pixel wide, as faint as
 // the share of the pixel it would cover, for an edge thinner than
 // ThinEdgePixels; else a band of its thickness, of its colour or showing its
-// texture frame along its length.
-// Edges, straight from centre to centre: a line a pixel wide, as faint as
-// the share of the pixel it would cover, for an edge thinner than
-// ThinEdgePixels; else a band of its thickness, of its colour or showing its
 // texture frame along its length; then its arrowheads, tips on the nodes'
 // rims. Twelve vertices an edge: the band, the arrowhead at the target, the
 // one at the source. An edge of another shape (a loop, one of parallel
