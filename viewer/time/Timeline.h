@@ -56,6 +56,9 @@ struct TimeColumns {
 // step costs what changes, not the graph's size.
 class Timeline {
 public:
+  // The name of the opacity property a timeline makes; savers leave it out.
+  static constexpr const char* OPACITY_PROPERTY = "viewOpacity";
+
   // The timeline of a graph read from GEXF (its gexf:interval, gexf:spells
   // and NAME@spells properties and the schema's timeformat), or null when the
   // graph has no times (error stays empty), or null with a message naming
