@@ -13,6 +13,7 @@
 #include <ormel/Graph.h>
 
 #include "GexfReader.h"
+#include "GraphSaver.h"
 #include "IteratorItems.h"
 #include "Timeline.h"
 #include "ViewerFixtures.h"
@@ -117,6 +118,8 @@ private slots:
   void bounds();
   void noTimes();
   void opacityGoesWithTimeline();
+  void savesLeaveOpacityOut_data();
+  void savesLeaveOpacityOut();
   void badTimes_data();
   void badTimes();
 };
@@ -370,6 +373,32 @@ void tst_Timeline::opacityGoesWithTimeline() {
   QCOMPARE(g.graph->getProperty("viewOpacity"), static_cast<omx::PropertyInterface*>(g.timeline->opacity()));
   g.timeline.reset();
   QVERIFY(!g.graph->existProperty("viewOpacity"));
+}
+
+void tst_Timeline::savesLeaveOpacityOut_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("graphml") << "saved.graphml";
+  QTest::newRow("gexf") << "saved.gexf";
+}
+
+// A graph saved while a timeline plays it is saved as the file was: the
+// opacity of the moment is the view's, no attribute of the graph.
+void tst_Timeline::savesLeaveOpacityOut() {
+  QFETCH(QString, name);
+  TimedGraph g(omx::test::fixture("time/networkx-growing.gexf"));
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  g.timeline->setTime(1.5);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = dir.filePath(name);
+  QString error;
+  QVERIFY2(omx::viewer::GraphSaver::save(g.graph.get(), &g.schema, path, &error), qPrintable(error));
+  QFile saved(path);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  QVERIFY2(!text.contains("viewOpacity"), text.constData());
+  // The times themselves are kept.
+  QVERIFY2(text.contains("2.5"), text.constData());
 }
 
 void tst_Timeline::badTimes_data() {

@@ -22,6 +22,7 @@
 
 #include "GraphMLNames.h"
 #include "TextureLibrary.h"
+#include "Timeline.h"
 
 namespace omx::viewer::graphml {
 namespace {
@@ -258,7 +259,8 @@ bool SaveDocument::planOtherProperties(const QHash<QString, int>& handled) {
       return fail(QString("the name of property '%1' %2").arg(QString::fromStdString(name), nameProblem));
     // A domain the file's keys did not cover is written where it holds values.
     const int covered = handled.value(qname);
-    if (covered == 3 || isViewName(qname))
+    // A timeline's opacity is the view's state of the moment, not the graph's.
+    if (covered == 3 || isViewName(qname) || qname == Timeline::OPACITY_PROPERTY)
       continue;
     const PropertyInterface* p = graph_->getProperty(name);
     const std::string& type = p->getTypename();
