@@ -460,8 +460,9 @@ double Timeline::Data::opacityOf(std::uint32_t slot) const {
     return ageingOn ? ageing(slot) : 1;
   if (!ageingOn)
     return 1;
+  // The ends' opacities are current: a node is worked out before its edges.
   const auto& ends = graph->getEnds(edge(slot - nodeSlots));
-  return std::min({ageing(slot), ageing(ends.first.id), ageing(ends.second.id)});
+  return std::min({ageing(slot), opacity->getNodeValue(ends.first), opacity->getNodeValue(ends.second)});
 }
 
 // Works out the state of the touched elements, nodes first since an edge
