@@ -406,6 +406,7 @@ void tst_Timeline::stepsMatchJumps() {
 
 // A step returns how many elements it changed: from 1.5 to 2, d comes back
 // and brings ad with it, and ab starts; and nothing when the cursor stays.
+// From 3 to 3.25 d leaves, and ad, ended before, stays hidden.
 void tst_Timeline::stepCountsChanges() {
   TimedGraph g(omx::test::fixture("time/networkx-growing.gexf"));
   QVERIFY2(g.timeline, qPrintable(g.error));
@@ -413,6 +414,8 @@ void tst_Timeline::stepCountsChanges() {
   QCOMPARE(g.timeline->setTime(2), std::size_t(3));
   QCOMPARE(g.timeline->setTime(2), std::size_t(0));
   QCOMPARE(g.timeline->time(), 2.0);
+  g.timeline->setTime(3);
+  QCOMPARE(g.timeline->setTime(3.25), std::size_t(1));
 }
 
 void tst_Timeline::ageing_data() {
@@ -493,6 +496,10 @@ void tst_Timeline::timedAttributes() {
   TimedGraph nx(omx::test::fixture("time/networkx-growing.gexf"));
   QVERIFY2(nx.timeline, qPrintable(nx.error));
   QCOMPARE(nx.timeline->timedAttributes(), QStringList({"score", "strength"}));
+  // Gephi's flow (edges) and score are numbers, mood is text.
+  TimedGraph mixed(omx::test::fixture("gexf/gephi-1.3.gexf"));
+  QVERIFY2(mixed.timeline, qPrintable(mixed.error));
+  QCOMPARE(mixed.timeline->timedAttributes(), QStringList({"flow", "score", "mood"}));
 }
 
 // Writing into one target at every step, as metric mode does, leaves the
