@@ -177,6 +177,7 @@ private slots:
   void valueTableErrors();
   void columnErrors_data();
   void columnErrors();
+  void columnsWithoutValues();
   void bounds();
   void noTimes();
   void opacityGoesWithTimeline();
@@ -683,6 +684,24 @@ void tst_Timeline::columnErrors() {
   QVERIFY(!g.timeline);
   QCOMPARE(g.error, message);
   QVERIFY(!g.graph->existProperty("viewOpacity"));
+}
+
+// Columns that the table gave no element a value in (a property a program
+// made) are refused, not taken for times that are always.
+void tst_Timeline::columnsWithoutValues() {
+  TimedGraph g(omx::test::fixture("time/contacts-edges.csv"), omx::test::fixture("time/contacts-nodes.csv"), 0);
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  g.timeline.reset();
+  g.graph->getLocalProperty<omx::DoubleProperty>("born")->setAllNodeValue(3);
+  TimeColumns columns;
+  columns.start = "born";
+  columns.end = "end";
+  QString error;
+  QVERIFY(!Timeline::fromColumns(g.graph.get(), g.schema, columns, &error));
+  QCOMPARE(error, QString("the time columns 'born' and 'end' hold numbers and text; both must hold one kind"));
+  columns.end.clear();
+  QVERIFY(!Timeline::fromColumns(g.graph.get(), g.schema, columns, &error));
+  QCOMPARE(error, QString("no node or edge has a value in the time column 'born'"));
 }
 
 // The earliest and latest finite bound, and the intervals held, of each file.

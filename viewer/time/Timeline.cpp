@@ -777,6 +777,15 @@ std::unique_ptr<Timeline> Timeline::fromColumns(Graph* graph, const GraphMLSchem
   });
   if (!read)
     return nullptr;
+  if (std::all_of(perSlot.begin(), perSlot.end(), [](const std::vector<Interval>& l) { return l.empty(); })) {
+    QStringList names;
+    for (const TimeColumn& c : used)
+      if (!c.name.isEmpty())
+        names << "'" + c.name + "'";
+    *error = QString("no node or edge has a value in the time column%1 %2")
+                 .arg(names.size() > 1 ? "s" : "", names.join(" and "));
+    return nullptr;
+  }
   for (std::uint32_t slot = 0; slot < slotCount; ++slot)
     if (!perSlot[slot].empty() && perSlot[slot][0].lo > perSlot[slot][0].hi) {
       *error = QString("%1: the time from '%2' to '%3' ends before it starts")
