@@ -35,7 +35,7 @@ struct Interval {
 // A bound of an interval in the cursor's sorted arrays.
 struct Bound {
   double at;
-  std::uint32_t element; // node id, or the edge's id plus the node slotCount
+  std::uint32_t element; // node id, or the edge's id plus the node slots
   std::uint32_t open;
 };
 
@@ -115,7 +115,7 @@ struct TimedAttribute {
   QString name;
   bool numeric = false;
   const DoubleProperty* plain = nullptr; // the value outside the intervals; owned by the graph
-  std::vector<std::uint32_t> begin;      // CSR over the element slotCount
+  std::vector<std::uint32_t> begin;      // CSR over the element slots
   std::vector<TimedValue> values;
   std::vector<std::pair<double, std::uint32_t>> bounds; // (moment, slot)
 
@@ -133,7 +133,7 @@ struct Timeline::Data {
   TimeAxis axis;
   DoubleProperty* opacity = nullptr; // owned by the graph, deleted with the timeline
 
-  // Element slotCount: node ids 0 .. nodeSlots - 1, then edge ids after them.
+  // Element slots: node ids 0 .. nodeSlots - 1, then edge ids after them.
   unsigned nodeSlots = 0;
   unsigned edgeSlots = 0;
   std::vector<std::uint8_t> present; // an element of the graph
@@ -203,7 +203,7 @@ struct Timeline::Data {
   std::size_t step(double t, double window);
 };
 
-// The element slotCount of the graph's nodes and edges, and their ids.
+// The element slots of the graph's nodes and edges, and their ids.
 void Timeline::Data::prepare(Graph* g, const GraphMLSchema& schema) {
   graph = g;
   nodeIds = schema.nodeIds;
