@@ -18,7 +18,10 @@
 //                    window until it is handled; floor: the same, paused
 //   Redraw/G/N/fitted/painted  the fitted redraw with its thin lines painted
 //                    one over another everywhere, as before they were added up
-//                    where dense; writes both pictures into bench/pictures/
+//                    where dense; writes it, the drawing as a view draws it and
+//                    the drawing with no coarse field (its lines added up pixel
+//                    by pixel wherever dense) into bench/pictures/, and counts
+//                    how far the first two of those differ
 //   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
 //                    thin lines that paint F fragments a pixel, painted one over
 //                    another or added up and tone mapped: the switch's measure
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -177,10 +181,33 @@ void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
   for (auto _ : state)
     draw();
   framed.view.draw();
+  // The same lines added up pixel by pixel wherever they are dense, none on
+  // the coarser field: how far the field's pixels are from that.
+  const std::shared_ptr<omx::RenderCache> fineCache = omx::GlGraphRenderer::makeCache();
+  fineCache->fieldLines = omx::DensityPlan::Never;
+  QImage fine(ViewSize, QImage::Format_ARGB32_Premultiplied);
+  omx::GlGraphRenderer::render(data, scene.getCamera(), fine, QSizeF(ViewSize), 0, scene.backgroundColor(),
+                               fineCache.get());
+  const QImage added = framed.widget->frameBuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  double differenceSum = 0.0;
+  int largest = 0, differing = 0;
+  for (int y = 0; y < fine.height(); ++y)
+    for (int x = 0; x < fine.width(); ++x) {
+      const QRgb a = added.pixel(x, y), f = fine.pixel(x, y);
+      const int off = std::max({std::abs(qRed(a) - qRed(f)), std::abs(qGreen(a) - qGreen(f)),
+                                std::abs(qBlue(a) - qBlue(f))});
+      differenceSum += off;
+      largest = std::max(largest, off);
+      differing += off != 0;
+    }
+  state.counters["field_mean_difference"] = differenceSum / (fine.width() * fine.height());
+  state.counters["field_mean_difference_where_differing"] = differing ? differenceSum / differing : 0.0;
+  state.counters["field_largest_difference"] = largest;
+  state.counters["field_differing_pixels"] = differing;
   const QString folder = QCoreApplication::applicationDirPath() + "/../bench/pictures";
   const QString base = QString("%1/%2_%3_fitted").arg(folder, QString::fromStdString(RealGraph::name(kind))).arg(nodes);
-  if (!QDir().mkpath(folder) || !painted.save(base + "_painted.png") ||
-      !framed.widget->frameBuffer().save(base + "_added.png"))
+  if (!QDir().mkpath(folder) || !painted.save(base + "_painted.png") || !added.save(base + "_added.png") ||
+      !fine.save(base + "_fine.png"))
     state.SkipWithError("cannot write the pictures into bench/pictures");
   reportPerElement(state, g.elementCount());
 }

@@ -13,6 +13,7 @@
 
 namespace omx {
 
+class DensityField;
 class FramePlan;
 
 // An element as the shared pass hands it to the bands: a line or a dot, in
@@ -41,6 +42,8 @@ struct ChunkBins {
   std::vector<LongItem> longNodes;
   std::vector<LabelCandidate> labels;
   RowFragments lineFragments; // of the lines in the lists, by row
+  std::vector<BinItem> thinLines; // the lines in the lists, each once, in element order
+  std::size_t wholeEdges = 0;     // edges in the lists that are not lines
 };
 
 struct ScreenPoint {
@@ -70,6 +73,12 @@ public:
   // The fragments the lines of the last pass would paint, by row of the
   // picture.
   std::vector<double> lineFragmentsByRow() const;
+  // Adds every line of the last pass to field, once each, on threads
+  // threads, and adds the field's grids up; field is begun already, with
+  // at least threads workers.
+  void addUpLines(DensityField& field, int threads) const;
+  // Whether the last pass handed the bands any edge that is not a line.
+  bool anyWholeEdges() const;
 
   // Calls draw(item) for the edges, or the nodes, of band b, in an order
   // that does not depend on how the picture is cut: short reach first, then

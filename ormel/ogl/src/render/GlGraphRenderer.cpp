@@ -1,6 +1,7 @@
 #include "render/GlGraphRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "render/BandedRenderer.h"
 #include "render/CoverageCanvas.h"
 #include "render/DensityPlan.h"
+#include "render/DensityTone.h"
 #include "render/ElementPainter.h"
 #include "render/ElementShapes.h"
 #include "render/FrameBins.h"
@@ -34,36 +36,144 @@ namespace {
 
 // What the edges of a picture are drawn with, besides the painter: where
 // thin lines are added up rather than painted, the canvases to add them up
-// on, one per drawing thread, and how many lines there are at most.
+// on, one per drawing thread, and how many lines there are at most; where
+// they lie deepest, the field they were added up on for the whole picture.
 struct DenseLines {
   const DensityPlan& plan;
   std::vector<std::unique_ptr<CoverageCanvas>>& canvases;
   std::size_t lines;
+  const DensityField& field; // of the rows the plan says are deep
 };
+
+// The stretch of columns that the line from a to b crosses within the rows
+// top to bottom, a pixel or two more each way; false if it crosses none.
+bool columnsWithin(const QPointF& a, const QPointF& b, double top, double bottom, double& left, double& right) {
+  top -= 2.0;
+  bottom += 2.0;
+  if (std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) > bottom)
+    return false;
+  const double dy = b.y() - a.y();
+  double x0 = a.x(), x1 = b.x();
+  if (dy != 0.0) {
+    const double t0 = std::max(0.0, std::min(1.0, (top - a.y()) / dy));
+    const double t1 = std::max(0.0, std::min(1.0, (bottom - a.y()) / dy));
+    x0 = a.x() + (b.x() - a.x()) * t0;
+    x1 = a.x() + (b.x() - a.x()) * t1;
+  }
+  left = std::min(x0, x1) - 2.0;
+  right = std::max(x0, x1) + 2.0;
+  return true;
+}
+
+// Draws the thin lines of the rows of pixels (a stretch of a band b that the
+// plan says is deep), then the band's other edges over them: from the field
+// where its tiles are deep; elsewhere, where a line still shows as a line,
+// added up pixel by pixel on coverage, as in a block that is only dense.
+template <typename DrawEdge>
+void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const FrameBins& bins,
+                   const DenseLines& dense, CoverageCanvas& coverage, DrawEdge& drawEdge) {
+  const raster::Limits rows = pixels.limits();
+  // The stretches of tiles that are not deep, a few to a block of rows (a
+  // busy disc's rim, each side), gathered over a few blocks, their lines
+  // then added up in one look at the band's lists.
+  std::array<raster::Limits, 32> shallow;
+  std::size_t count = 0;
+  bool begun = false;
+  const auto addUp = [&] {
+    if (count == 0)
+      return;
+    if (!begun)
+      coverage.begin(rows, dense.lines);
+    begun = true;
+    bins.forEdgesIn(b, [&](const BinItem& item) {
+      if (item.x0 == BinItem::Whole)
+        return;
+      const QPointF from = bins.pixels(item.x0, item.y0), to = bins.pixels(item.x1, item.y1);
+      const double highest = std::max(from.y(), to.y()) + 2.0, lowest = std::min(from.y(), to.y()) - 2.0;
+      // The stretches lie block by block, from the top: each block's
+      // columns that the line crosses, worked out once.
+      for (std::size_t k = 0; k < count && shallow[k].top <= highest;) {
+        std::size_t end = k + 1;
+        while (end < count && shallow[end].top == shallow[k].top)
+          ++end;
+        double left, right;
+        if (shallow[k].bottom >= lowest &&
+            columnsWithin(from, to, shallow[k].top, shallow[k].bottom, left, right))
+          for (; k < end; ++k)
+            if (right >= shallow[k].left && left <= shallow[k].right)
+              coverage.line(shallow[k], from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+        k = end;
+      }
+    });
+    count = 0;
+  };
+  // Blocks with more stretches than here holds are added up pixel by pixel
+  // across, as blocks that are only dense.
+  constexpr std::size_t MostStretches = 8;
+  const auto stretches = [&](int top, int bottom, raster::Limits* here) {
+    std::size_t found = 0;
+    dense.field.forShallow(top, rows.left, rows.right, [&](int left, int right) {
+      if (here && found < MostStretches)
+        here[found] = raster::Limits{left, top, right, bottom};
+      ++found;
+    });
+    return found;
+  };
+  for (int top = rows.top; top < rows.bottom;) {
+    const int bottom = std::min(rows.bottom, (top / DensityPlan::BlockRows + 1) * DensityPlan::BlockRows);
+    std::array<raster::Limits, MostStretches> here;
+    std::size_t found = stretches(top, bottom, here.data());
+    if (found > MostStretches) {
+      here[0] = raster::Limits{rows.left, top, rows.right, bottom};
+      found = 1;
+    }
+    if (count + found > shallow.size())
+      addUp();
+    for (std::size_t k = 0; k < found; ++k)
+      shallow[count++] = here[k];
+    top = bottom;
+  }
+  addUp();
+  if (begun)
+    coverage.resolve(pixels);
+  for (int top = rows.top; top < rows.bottom;) {
+    const int bottom = std::min(rows.bottom, (top / DensityPlan::BlockRows + 1) * DensityPlan::BlockRows);
+    if (stretches(top, bottom, nullptr) <= MostStretches)
+      dense.field.resolve(pixels, top, bottom);
+    top = bottom;
+  }
+  if (bins.anyWholeEdges())
+    bins.forEdgesIn(b, [&](const BinItem& item) {
+      if (item.x0 == BinItem::Whole)
+        drawEdge(part, item);
+    });
+}
 
 // Draws the edges of band b: one after another in the order of its lists,
 // except in the stretches of rows the plan says are dense, where the thin
-// lines are added up on coverage and their ink put into the image first,
-// and the other edges then drawn over them.
+// lines are added up on coverage (or, where deep, were added up on the
+// field) and their ink put into the image first, and the other edges then
+// drawn over them.
 template <typename DrawEdge>
 void drawBandEdges(QPainter& painter, const QRect& band, int b, const PictureContext& context,
                    const FrameBins& bins, const DenseLines& dense, CoverageCanvas& coverage,
                    PassFrames& frames, TextureLookup& textures, ElementPainter& elements, DrawEdge&& drawEdge) {
   bool anyDense = false;
-  dense.plan.forRuns(band.top(), band.top() + band.height(), [&](int, int, bool d) { anyDense |= d; });
+  dense.plan.forRuns(band.top(), band.top() + band.height(),
+                     [&](int, int, DensityPlan::Kind kind) { anyDense |= kind != DensityPlan::Kind::Painted; });
   if (!anyDense) {
     bins.forEdgesIn(b, [&](const BinItem& item) { drawEdge(elements, item); });
     return;
   }
-  dense.plan.forRuns(band.top(), band.top() + band.height(), [&](int top, int bottom, bool isDense) {
+  dense.plan.forRuns(band.top(), band.top() + band.height(), [&](int top, int bottom, DensityPlan::Kind kind) {
     const QRect rows(band.left(), top, band.width(), bottom - top);
     painter.save();
     painter.setClipRect(rows, Qt::IntersectClip);
     ElementPainter part(painter, context, QRectF(rows), frames, textures);
     const PixelCanvas pixels = PixelCanvas::of(painter, QRectF(rows));
-    if (!isDense || !pixels.valid()) {
+    if (kind == DensityPlan::Kind::Painted || !pixels.valid()) {
       bins.forEdgesIn(b, [&](const BinItem& item) { drawEdge(part, item); });
-    } else {
+    } else if (kind == DensityPlan::Kind::Added) {
       coverage.begin(pixels.limits(), dense.lines);
       bool others = false;
       bins.forEdgesIn(b, [&](const BinItem& item) {
@@ -80,6 +190,8 @@ void drawBandEdges(QPainter& painter, const QRect& band, int b, const PictureCon
           if (item.x0 == BinItem::Whole)
             drawEdge(part, item);
         });
+    } else {
+      drawFieldRows(part, pixels, b, bins, dense, coverage, drawEdge);
     }
     painter.restore();
   });
@@ -200,11 +312,22 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   state->lastWork = std::max<std::size_t>(1, totals.work);
   // Where the thin lines would paint their pixels over and over, they are
   // added up instead (DensityPlan).
-  const DensityPlan density(state->bins.lineFragmentsByRow(),
-                            static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6))), cache->denseLines);
+  const int width = static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6)));
+  const std::vector<double> fragments = state->bins.lineFragmentsByRow();
+  const DensityPlan density(fragments, width, cache->denseLines, cache->fieldLines);
+  if (density.anyField()) {
+    // The deepest rows' lines, each walked once for the whole picture.
+    state->field.begin(width, static_cast<int>(fragments.size()), density.fieldTop(),
+                       density.fieldBottom(), plan.threads());
+    state->bins.addUpLines(state->field, plan.threads());
+    // A tile is left to the field where its lines are, on the average,
+    // as deep as the tone curve's knee: painted, they would be three
+    // quarters dark, and no line shows alone.
+    state->field.sortTiles(DensityToneKnee);
+  }
   drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(),
                                    state->bins, labels, background, cache->frames,
-                                   DenseLines{density, state->coverage, totals.edges});
+                                   DenseLines{density, state->coverage, totals.edges, state->field});
   return drawn;
 }
 
