@@ -45,26 +45,6 @@ struct DenseLines {
   const DensityField& field; // of the rows the plan says are deep
 };
 
-// The stretch of columns that the line from a to b crosses within the rows
-// top to bottom, a pixel or two more each way; false if it crosses none.
-bool columnsWithin(const QPointF& a, const QPointF& b, double top, double bottom, double& left, double& right) {
-  top -= 2.0;
-  bottom += 2.0;
-  if (std::max(a.y(), b.y()) < top || std::min(a.y(), b.y()) > bottom)
-    return false;
-  const double dy = b.y() - a.y();
-  double x0 = a.x(), x1 = b.x();
-  if (dy != 0.0) {
-    const double t0 = std::max(0.0, std::min(1.0, (top - a.y()) / dy));
-    const double t1 = std::max(0.0, std::min(1.0, (bottom - a.y()) / dy));
-    x0 = a.x() + (b.x() - a.x()) * t0;
-    x1 = a.x() + (b.x() - a.x()) * t1;
-  }
-  left = std::min(x0, x1) - 2.0;
-  right = std::max(x0, x1) + 2.0;
-  return true;
-}
-
 // Draws the thin lines of the rows of pixels (a stretch of a band b that the
 // plan says is deep), then the band's other edges over them: from the field
 // where its tiles are deep; elsewhere, where a line still shows as a line,
@@ -78,34 +58,56 @@ void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const
   // then added up in one look at the band's lists.
   std::array<raster::Limits, 32> shallow;
   std::size_t count = 0;
+  // Where each block's stretches start in shallow, the blocks from the
+  // first one's top on, one after another.
+  std::array<std::size_t, 33> starts{};
+  int blocks = 0, firstBlock = 0; // of the picture's blocks of rows
   bool begun = false;
   const auto addUp = [&] {
-    if (count == 0)
+    if (count == 0) {
+      blocks = 0;
       return;
+    }
     if (!begun)
       coverage.begin(rows, dense.lines);
     begun = true;
+    starts[static_cast<std::size_t>(blocks)] = count;
+    constexpr double Rows = DensityPlan::BlockRows;
     bins.forEdgesIn(b, [&](const BinItem& item) {
       if (item.x0 == BinItem::Whole)
         return;
       const QPointF from = bins.pixels(item.x0, item.y0), to = bins.pixels(item.x1, item.y1);
-      const double highest = std::max(from.y(), to.y()) + 2.0, lowest = std::min(from.y(), to.y()) - 2.0;
-      // The stretches lie block by block, from the top: each block's
-      // columns that the line crosses, worked out once.
-      for (std::size_t k = 0; k < count && shallow[k].top <= highest;) {
-        std::size_t end = k + 1;
-        while (end < count && shallow[end].top == shallow[k].top)
-          ++end;
-        double left, right;
-        if (shallow[k].bottom >= lowest &&
-            columnsWithin(from, to, shallow[k].top, shallow[k].bottom, left, right))
-          for (; k < end; ++k)
-            if (right >= shallow[k].left && left <= shallow[k].right)
-              coverage.line(shallow[k], from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
-        k = end;
+      // The blocks the line reaches, two pixels more each way; in each,
+      // the columns it crosses, two more each way, against its stretches.
+      const double lowest = std::min(from.y(), to.y()) - 2.0, highest = std::max(from.y(), to.y()) + 2.0;
+      const int first = std::max(0, raster::floorInt(lowest / Rows) - firstBlock);
+      const int last = std::min(blocks - 1, raster::floorInt(highest / Rows) - firstBlock);
+      if (first > last)
+        return;
+      const double dy = to.y() - from.y();
+      const double perRow = dy != 0.0 ? (to.x() - from.x()) / dy : 0.0;
+      const double leftmost = std::min(from.x(), to.x()), rightmost = std::max(from.x(), to.x());
+      const auto at = [&](double y) { // the line's column at row y, within its ends
+        return std::max(leftmost, std::min(rightmost, from.x() + (y - from.y()) * perRow));
+      };
+      for (int block = first; block <= last; ++block) {
+        const std::size_t k0 = starts[static_cast<std::size_t>(block)];
+        const std::size_t k1 = starts[static_cast<std::size_t>(block) + 1];
+        if (k0 == k1)
+          continue;
+        double left = leftmost, right = rightmost;
+        if (dy != 0.0) {
+          const double a = at(shallow[k0].top - 2.0), c = at(shallow[k0].bottom + 2.0);
+          left = std::min(a, c);
+          right = std::max(a, c);
+        }
+        for (std::size_t k = k0; k < k1; ++k)
+          if (right + 2.0 >= shallow[k].left && left - 2.0 <= shallow[k].right)
+            coverage.line(shallow[k], from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
       }
     });
     count = 0;
+    blocks = 0;
   };
   // Blocks with more stretches than here holds are added up pixel by pixel
   // across, as blocks that are only dense.
@@ -127,8 +129,11 @@ void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const
       here[0] = raster::Limits{rows.left, top, rows.right, bottom};
       found = 1;
     }
-    if (count + found > shallow.size())
+    if (count + found > shallow.size() || blocks + 1 >= static_cast<int>(starts.size()))
       addUp();
+    if (blocks == 0)
+      firstBlock = top / DensityPlan::BlockRows;
+    starts[static_cast<std::size_t>(blocks++)] = count;
     for (std::size_t k = 0; k < found; ++k)
       shallow[count++] = here[k];
     top = bottom;
