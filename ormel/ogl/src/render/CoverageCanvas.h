@@ -92,6 +92,37 @@ public:
   // rows high, into deep ones, whose pixels are at least deepFrom deep on
   // the average, and the others, where a line or a few still show as lines.
   void sortTiles(double deepFrom);
+  // Calls near(block) for each block of rows (of the picture's, from its
+  // top) in which the line from a to b comes within two pixels of a tile
+  // that is not deep, from the top.
+  template <typename Near>
+  void forShallowBlocks(double x0, double y0, double x1, double y1, Near&& near) const {
+    constexpr int Rows = DensityPlan::BlockRows;
+    constexpr double PerRows = 1.0 / Rows, PerTile = 1.0 / TileColumns;
+    const double lowest = std::min(y0, y1) - 2.0, highest = std::max(y0, y1) + 2.0;
+    const int first = std::max(firstBlock_, raster::floorInt(std::max(-Rows * 1.0, lowest) * PerRows));
+    const int last = std::min(firstBlock_ + tileRows_ - 1, raster::floorInt(std::min(1e7, highest) * PerRows));
+    if (first > last)
+      return;
+    const double dy = y1 - y0, perRow = dy != 0.0 ? (x1 - x0) / dy : 0.0;
+    const double leftmost = std::min(x0, x1) - 2.0, rightmost = std::max(x0, x1) + 2.0;
+    // The line's column two rows above each block and two below it, within
+    // its ends, one block after the other.
+    double above = x0 + (first * Rows - 2.0 - y0) * perRow;
+    const double across = (Rows + 4.0) * perRow, next = Rows * perRow;
+    for (int block = first; block <= last; ++block, above += next) {
+      const double below = above + across;
+      const double left = dy != 0.0 ? std::max(leftmost, std::min(above, below) - 2.0) : leftmost;
+      const double right = dy != 0.0 ? std::min(rightmost, std::max(above, below) + 2.0) : rightmost;
+      const int from = std::max(0, raster::floorInt(std::max(-1.0, left) * PerTile));
+      const int to = raster::floorInt(std::min(1e7, right) * PerTile);
+      const std::size_t row = static_cast<std::size_t>(block - firstBlock_) * (tileColumns_ + 1);
+      // Beyond the last tile, nothing is deep.
+      if (to >= tileColumns_ || (from <= to && shallowBefore_[row + static_cast<std::size_t>(to) + 1] >
+                                                   shallowBefore_[row + static_cast<std::size_t>(from)]))
+        near(block);
+    }
+  }
   // Calls run(left, right) for each stretch of columns of tiles that are
   // not deep, within left to right, in the block of rows holding row.
   template <typename Run>
@@ -148,6 +179,9 @@ private:
   int tileRows_ = 0;
   int tileColumns_ = 0;
   std::vector<char> deep_; // per tile, row by row
+  // Per row of tiles, for each column, the tiles that are not deep before
+  // it: one more column than the tiles.
+  std::vector<int> shallowBefore_;
   int columns_ = 0;
   int rows_ = 0; // of cells, the first at firstRow_
   int firstRow_ = 0;

@@ -220,7 +220,7 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     held += list.capacity() * sizeof(list[0]);
   };
   for (const ChunkBins& chunk : chunks_) {
-    for (const auto* lists : {&chunk.edges, &chunk.nodes})
+    for (const auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow})
       for (const auto& list : *lists)
         count(list);
     count(chunk.longEdges);
@@ -237,7 +237,7 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
   };
   chunks_.resize(static_cast<std::size_t>(chunks));
   for (ChunkBins& chunk : chunks_) {
-    for (auto* lists : {&chunk.edges, &chunk.nodes}) {
+    for (auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow}) {
       lists->resize(bands);
       for (auto& list : *lists)
         empty(list);
@@ -331,8 +331,10 @@ bool FrameBins::anyWholeEdges() const {
   return false;
 }
 
-void FrameBins::addUpLines(DensityField& field, int threads) const {
-  parallelFor(BandedRenderer::pool(), static_cast<int>(chunks_.size()), threads, [&](int chunk, int worker) {
+void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom) {
+  const int threads = plan.threads();
+  const int chunks = static_cast<int>(chunks_.size());
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int worker) {
     for (const BinItem& item : chunks_[static_cast<std::size_t>(chunk)].thinLines) {
       const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
       field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
@@ -341,9 +343,28 @@ void FrameBins::addUpLines(DensityField& field, int threads) const {
   field.prepare();
   // In stretches of rows, a few per thread.
   const int rows = field.gridRows();
-  const int pieces = std::max(1, std::min(rows, 4 * std::max(1, threads)));
+  const int pieces = std::max(1, std::min(rows, 4 * threads));
   parallelFor(BandedRenderer::pool(), pieces, threads,
               [&](int piece, int) { field.sum(rows * piece / pieces, rows * (piece + 1) / pieces); });
+  field.sortTiles(deepFrom);
+  // Each line into the lists of the bands that hold the blocks where it
+  // comes near a tile that is not deep: there it is added up pixel by
+  // pixel, and a band looks at those lines alone.
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
+    for (const BinItem& item : bins.thinLines) {
+      const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
+      int lastBand = -1;
+      field.forShallowBlocks(from.x(), from.y(), to.x(), to.y(), [&](int block) {
+        const int top = block * DensityPlan::BlockRows;
+        const int first = std::max(lastBand + 1, plan.bandOf(top));
+        const int last = plan.bandOf(top + DensityPlan::BlockRows - 1);
+        for (int band = first; band <= last; ++band)
+          bins.nearShallow[static_cast<std::size_t>(band)].push_back(item);
+        lastBand = std::max(lastBand, last);
+      });
+    }
+  });
 }
 
 } // namespace omx

@@ -55,7 +55,7 @@ void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const
   const raster::Limits rows = pixels.limits();
   // The stretches of tiles that are not deep, a few to a block of rows (a
   // busy disc's rim, each side), gathered over a few blocks, their lines
-  // then added up in one look at the band's lists.
+  // then added up in one look at the band's lines that come near them.
   std::array<raster::Limits, 32> shallow;
   std::size_t count = 0;
   // Where each block's stretches start in shallow, the blocks from the
@@ -73,9 +73,7 @@ void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const
     begun = true;
     starts[static_cast<std::size_t>(blocks)] = count;
     constexpr double Rows = DensityPlan::BlockRows;
-    bins.forEdgesIn(b, [&](const BinItem& item) {
-      if (item.x0 == BinItem::Whole)
-        return;
+    bins.forLinesNearShallow(b, [&](const BinItem& item) {
       const QPointF from = bins.pixels(item.x0, item.y0), to = bins.pixels(item.x1, item.y1);
       // The blocks the line reaches, two pixels more each way; in each,
       // the columns it crosses, two more each way, against its stretches.
@@ -109,44 +107,36 @@ void drawFieldRows(ElementPainter& part, const PixelCanvas& pixels, int b, const
     count = 0;
     blocks = 0;
   };
-  // Blocks with more stretches than here holds are added up pixel by pixel
-  // across, as blocks that are only dense.
-  constexpr std::size_t MostStretches = 8;
-  const auto stretches = [&](int top, int bottom, raster::Limits* here) {
-    std::size_t found = 0;
-    dense.field.forShallow(top, rows.left, rows.right, [&](int left, int right) {
-      if (here && found < MostStretches)
-        here[found] = raster::Limits{left, top, right, bottom};
-      ++found;
-    });
-    return found;
-  };
-  for (int top = rows.top; top < rows.bottom;) {
-    const int bottom = std::min(rows.bottom, (top / DensityPlan::BlockRows + 1) * DensityPlan::BlockRows);
-    std::array<raster::Limits, MostStretches> here;
-    std::size_t found = stretches(top, bottom, here.data());
-    if (found > MostStretches) {
-      here[0] = raster::Limits{rows.left, top, rows.right, bottom};
-      found = 1;
-    }
-    if (count + found > shallow.size() || blocks + 1 >= static_cast<int>(starts.size()))
+  // The blocks one after another, a block's stretches in as many looks as
+  // they take.
+  const auto openBlock = [&](int top) {
+    if (blocks + 1 >= static_cast<int>(starts.size()))
       addUp();
     if (blocks == 0)
       firstBlock = top / DensityPlan::BlockRows;
     starts[static_cast<std::size_t>(blocks++)] = count;
-    for (std::size_t k = 0; k < found; ++k)
-      shallow[count++] = here[k];
+  };
+  for (int top = rows.top; top < rows.bottom;) {
+    const int bottom = std::min(rows.bottom, (top / DensityPlan::BlockRows + 1) * DensityPlan::BlockRows);
+    bool open = false;
+    dense.field.forShallow(top, rows.left, rows.right, [&](int left, int right) {
+      if (count == shallow.size()) {
+        addUp();
+        open = false;
+      }
+      if (!open)
+        openBlock(top);
+      open = true;
+      shallow[count++] = raster::Limits{left, top, right, bottom};
+    });
+    if (!open)
+      openBlock(top);
     top = bottom;
   }
   addUp();
   if (begun)
     coverage.resolve(pixels);
-  for (int top = rows.top; top < rows.bottom;) {
-    const int bottom = std::min(rows.bottom, (top / DensityPlan::BlockRows + 1) * DensityPlan::BlockRows);
-    if (stretches(top, bottom, nullptr) <= MostStretches)
-      dense.field.resolve(pixels, top, bottom);
-    top = bottom;
-  }
+  dense.field.resolve(pixels, rows.top, rows.bottom);
   if (bins.anyWholeEdges())
     bins.forEdgesIn(b, [&](const BinItem& item) {
       if (item.x0 == BinItem::Whole)
@@ -324,11 +314,10 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
     // The deepest rows' lines, each walked once for the whole picture.
     state->field.begin(width, static_cast<int>(fragments.size()), density.fieldTop(),
                        density.fieldBottom(), plan.threads());
-    state->bins.addUpLines(state->field, plan.threads());
     // A tile is left to the field where its lines are, on the average,
     // as deep as the tone curve's knee: painted, they would be three
     // quarters dark, and no line shows alone.
-    state->field.sortTiles(DensityToneKnee);
+    state->bins.addUpLines(state->field, plan, DensityToneKnee);
   }
   drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(),
                                    state->bins, labels, background, cache->frames,
