@@ -22,9 +22,10 @@
 //                    the drawing with no coarse field (its lines added up pixel
 //                    by pixel wherever dense) into bench/pictures/, and counts
 //                    how far the first two of those differ
-//   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
-//                    thin lines that paint F fragments a pixel, painted one over
-//                    another or added up and tone mapped: the switch's measure
+//   DenseLines/F/{painted,added,field}  one band of 1280 x 16 pixels crossed
+//                    by thin lines that paint F fragments a pixel, painted one
+//                    over another, added up pixel by pixel and tone mapped, or
+//                    added up on the coarse field: the switches' measure
 // Figures per iteration; per_element divides by the graph's nodes plus edges.
 // The redraws work on every core: they are timed on the wall clock, the time
 // a user waits, not on the calling thread's processor time.
@@ -215,10 +216,14 @@ void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
 // A band of 1280 x 16 pixels crossed by thin lines from well above it to
 // well below, in every direction, black at a fifth of its alpha (a thin
 // line's least), as many as paint perPixel fragments a pixel by the rule's
-// own count; drawn one over another, as a sparse band draws them, or added
-// up and tone mapped, as a dense band does, on one thread. Where the second
-// becomes the faster is what the switch is measured by.
-void DenseLines(benchmark::State& state, double perPixel, bool added) {
+// own count; drawn one over another, as a sparse band draws them, added
+// up and tone mapped, as a dense band does, or added up on the coarse field
+// and spread back, as a deep one does, on one thread. Where the second
+// becomes faster than the first, and the third than the second, is what
+// the switches are measured by.
+enum class DenseMode { Painted, Added, Field };
+
+void DenseLines(benchmark::State& state, double perPixel, DenseMode mode) {
   const int width = 1280, rows = 16;
   std::vector<QLineF> lines;
   omx::RowFragments fragments;
@@ -238,16 +243,26 @@ void DenseLines(benchmark::State& state, double perPixel, bool added) {
   }
   QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
   omx::CoverageCanvas coverage;
+  omx::DensityField field;
   const std::uint32_t ink = qPremultiply(qRgba(0, 0, 0, 51));
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter painter(&image);
     const omx::PixelCanvas canvas = omx::PixelCanvas::of(painter, QRectF(image.rect()));
-    if (added) {
+    if (mode == DenseMode::Added) {
       coverage.begin(canvas.limits(), lines.size());
       for (const QLineF& l : lines)
         coverage.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
       coverage.resolve(canvas);
+    } else if (mode == DenseMode::Field) {
+      // The band alone on the field, every tile of it deep.
+      field.begin(width, rows, 0, rows, 1);
+      for (const QLineF& l : lines)
+        field.line(0, l.x1(), l.y1(), l.x2(), l.y2(), ink);
+      field.prepare();
+      field.sum(0, field.gridRows());
+      field.sortTiles(0.0);
+      field.resolve(canvas, 0, rows);
     } else {
       for (const QLineF& l : lines)
         canvas.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
@@ -514,10 +529,12 @@ void registerRealGraphBenchmarks() {
     if (slowDrawing(Kind::BarabasiAlbert, n, View::Fitted))
       limitRepetitions(b, 1);
   }
-  for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 32.0})
-    for (bool added : {false, true})
-      RegisterBenchmark(("DenseLines/" + QString::number(perPixel).toStdString() + (added ? "/added" : "/painted")).c_str(),
-                        DenseLines, perPixel, added)
+  const std::pair<DenseMode, const char*> denseModes[] = {
+      {DenseMode::Painted, "/painted"}, {DenseMode::Added, "/added"}, {DenseMode::Field, "/field"}};
+  for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0, 128.0})
+    for (const auto& mode : denseModes)
+      RegisterBenchmark(("DenseLines/" + QString::number(perPixel).toStdString() + mode.second).c_str(), DenseLines,
+                        perPixel, mode.first)
           ->Unit(benchmark::kMicrosecond);
   // On one thread, the Barabasi-Albert drawing of a million nodes takes
   // minutes: left out.

@@ -2,7 +2,9 @@
 // ink instead: where lines are few the picture is the one painted line by
 // line, bit for bit; where they are many, more lines never give lighter
 // ink, a hub shows how dense it is rather than one dark disc, nodes are
-// drawn over the lines, and the switch is made where the rule says.
+// drawn over the lines, and the switch is made where the rule says. Where
+// they lie deepest they are added up on a coarse field, the same however
+// its work is shared, and its shallow tiles as added up pixel by pixel.
 
 #include <cmath>
 #include <cstring>
@@ -70,8 +72,9 @@ struct Lines {
   }
 
   // The picture with the lines added up where dense (denseLines the
-  // threshold), on threads threads.
-  QImage render(double denseLines, int threads = 4, double fieldLines = omx::DensityPlan::FieldFragmentsPerPixel) const {
+  // threshold; on the field from fieldLines), on threads threads.
+  QImage render(double denseLines, int threads = 4,
+                double fieldLines = omx::DensityPlan::FieldFragmentsPerPixel) const {
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
     const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
     cache->denseLines = denseLines;

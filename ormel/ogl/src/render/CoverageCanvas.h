@@ -92,9 +92,9 @@ public:
   // rows high, into deep ones, whose pixels are at least deepFrom deep on
   // the average, and the others, where a line or a few still show as lines.
   void sortTiles(double deepFrom);
-  // Calls near(block) for each block of rows (of the picture's, from its
-  // top) in which the line from a to b comes within two pixels of a tile
-  // that is not deep, from the top.
+  // Calls near(block) for each block of rows (the plan's, counted from the
+  // picture's top), from the top, in which the line from (x0, y0) to
+  // (x1, y1) comes within two pixels of a tile that is not deep.
   template <typename Near>
   void forShallowBlocks(double x0, double y0, double x1, double y1, Near&& near) const {
     constexpr int Rows = DensityPlan::BlockRows;
@@ -162,9 +162,9 @@ private:
   struct OneColour;
   struct Mixed;
   void mix(Grid& grid) const;
-  // The cell, and the share of the next one in 2 Cell ths, whose middle is
-  // at or before the middle of pixel p: along x or y alike.
-  static int cellBefore(int p) { return floorDiv(2 * p + 1 + Cell, 2 * Cell) ; }
+  // The cell whose middle is at or before the middle of pixel p, along x
+  // or y alike (the cells start one cell before the picture).
+  static int cellBefore(int p) { return floorDiv(2 * p + 1 + Cell, 2 * Cell); }
   static int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
   static constexpr std::size_t NoTiles = ~std::size_t(0);
