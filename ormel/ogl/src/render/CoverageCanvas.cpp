@@ -434,9 +434,19 @@ void DensityField::sum(int firstRow, int lastRow) {
 }
 
 void DensityField::sortTiles(double deepFrom) {
+  std::fill(deep_.begin(), deep_.end(), 0);
+  if (total_)
+    sortDeepTiles(deepFrom);
+  // With no line on the field, no tile is deep.
   shallowBefore_.assign(static_cast<std::size_t>(tileRows_) * (tileColumns_ + 1), 0);
-  if (!total_)
-    return;
+  for (int b = 0; b < tileRows_; ++b)
+    for (int t = 0; t < tileColumns_; ++t) {
+      const std::size_t at = static_cast<std::size_t>(b) * (tileColumns_ + 1) + t;
+      shallowBefore_[at + 1] = shallowBefore_[at] + !deep_[static_cast<std::size_t>(b) * tileColumns_ + t];
+    }
+}
+
+void DensityField::sortDeepTiles(double deepFrom) {
   const double least = deepFrom * (1 << FieldDepthShift);
   const std::uint64_t* depth = total_->depth.data();
   const int height = (firstRow_ + rows_ - 1) * Cell; // rows of pixels the grid holds, at the most
@@ -457,12 +467,6 @@ void DensityField::sortTiles(double deepFrom) {
       deep_[static_cast<std::size_t>(b) * tileColumns_ + t] = cells > 0 && static_cast<double>(sum) >= least * cells;
     }
   }
-  shallowBefore_.assign(static_cast<std::size_t>(tileRows_) * (tileColumns_ + 1), 0);
-  for (int b = 0; b < tileRows_; ++b)
-    for (int t = 0; t < tileColumns_; ++t) {
-      const std::size_t at = static_cast<std::size_t>(b) * (tileColumns_ + 1) + t;
-      shallowBefore_[at + 1] = shallowBefore_[at] + !deep_[static_cast<std::size_t>(b) * tileColumns_ + t];
-    }
 }
 
 void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const {

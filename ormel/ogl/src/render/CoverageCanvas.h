@@ -162,6 +162,7 @@ private:
   struct OneColour;
   struct Mixed;
   void mix(Grid& grid) const;
+  void sortDeepTiles(double deepFrom); // of the summed grid, total_
   // The cell whose middle is at or before the middle of pixel p, along x
   // or y alike (the cells start one cell before the picture).
   static int cellBefore(int p) { return floorDiv(2 * p + 1 + Cell, 2 * Cell); }
