@@ -55,9 +55,14 @@ public:
   // is made there, so that views that are only busy stay as they were.
   static constexpr double DenseFragmentsPerPixel = 4.0;
   // Fragments per pixel from which a block's lines are added up on the
-  // coarse grid of a DensityField. There a pixel takes the lines of
-  // dozens of others around it, their ink a smooth field whose cells show
-  // no single line; below it a line still shows as a line.
+  // coarse grid of a DensityField: there a pixel takes the lines of dozens
+  // of others around it, their ink a smooth field. Measured with the
+  // DenseLines/<fragments per pixel>/{added,field} cases: on one band the
+  // field, its clearing and spreading back included, is as fast as adding
+  // up at 4 to 8 and faster from 16 on (1.2 times at 16, 1.4 at 32, 1.6
+  // at 128; 2026-12-21, a busy machine), before its real gain, each line
+  // walked once rather than once in every band it crosses. The tiles of a
+  // deep block that are not deep still add their lines up pixel by pixel.
   static constexpr double FieldFragmentsPerPixel = 16.0;
   // A threshold that no picture reaches: lines are always painted.
   static constexpr double Never = std::numeric_limits<double>::infinity();
