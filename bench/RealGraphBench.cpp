@@ -18,10 +18,14 @@
 //                    window until it is handled; floor: the same, paused
 //   Redraw/G/N/fitted/painted  the fitted redraw with its thin lines painted
 //                    one over another everywhere, as before they were added up
-//                    where dense; writes both pictures into bench/pictures/
-//   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
-//                    thin lines that paint F fragments a pixel, painted one over
-//                    another or added up and tone mapped: the switch's measure
+//                    where dense; writes it, the drawing as a view draws it and
+//                    the drawing with no coarse field (its lines added up pixel
+//                    by pixel wherever dense) into bench/pictures/, and counts
+//                    how far the first two of those differ
+//   DenseLines/F/{painted,added,field}  one band of 1280 x 16 pixels crossed
+//                    by thin lines that paint F fragments a pixel, painted one
+//                    over another, added up pixel by pixel and tone mapped, or
+//                    added up on the coarse field: the switches' measure
 // Figures per iteration; per_element divides by the graph's nodes plus edges.
 // The redraws work on every core: they are timed on the wall clock, the time
 // a user waits, not on the calling thread's processor time.
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -177,10 +182,33 @@ void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
   for (auto _ : state)
     draw();
   framed.view.draw();
+  // The same lines added up pixel by pixel wherever they are dense, none on
+  // the coarser field: how far the field's pixels are from that.
+  const std::shared_ptr<omx::RenderCache> fineCache = omx::GlGraphRenderer::makeCache();
+  fineCache->fieldLines = omx::DensityPlan::Never;
+  QImage fine(ViewSize, QImage::Format_ARGB32_Premultiplied);
+  omx::GlGraphRenderer::render(data, scene.getCamera(), fine, QSizeF(ViewSize), 0, scene.backgroundColor(),
+                               fineCache.get());
+  const QImage added = framed.widget->frameBuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  double differenceSum = 0.0;
+  int largest = 0, differing = 0;
+  for (int y = 0; y < fine.height(); ++y)
+    for (int x = 0; x < fine.width(); ++x) {
+      const QRgb a = added.pixel(x, y), f = fine.pixel(x, y);
+      const int off = std::max({std::abs(qRed(a) - qRed(f)), std::abs(qGreen(a) - qGreen(f)),
+                                std::abs(qBlue(a) - qBlue(f))});
+      differenceSum += off;
+      largest = std::max(largest, off);
+      differing += off != 0;
+    }
+  state.counters["field_mean_difference"] = differenceSum / (fine.width() * fine.height());
+  state.counters["field_mean_difference_where_differing"] = differing ? differenceSum / differing : 0.0;
+  state.counters["field_largest_difference"] = largest;
+  state.counters["field_differing_pixels"] = differing;
   const QString folder = QCoreApplication::applicationDirPath() + "/../bench/pictures";
   const QString base = QString("%1/%2_%3_fitted").arg(folder, QString::fromStdString(RealGraph::name(kind))).arg(nodes);
-  if (!QDir().mkpath(folder) || !painted.save(base + "_painted.png") ||
-      !framed.widget->frameBuffer().save(base + "_added.png"))
+  if (!QDir().mkpath(folder) || !painted.save(base + "_painted.png") || !added.save(base + "_added.png") ||
+      !fine.save(base + "_fine.png"))
     state.SkipWithError("cannot write the pictures into bench/pictures");
   reportPerElement(state, g.elementCount());
 }
@@ -188,10 +216,14 @@ void RedrawPainted(benchmark::State& state, Kind kind, unsigned nodes) {
 // A band of 1280 x 16 pixels crossed by thin lines from well above it to
 // well below, in every direction, black at a fifth of its alpha (a thin
 // line's least), as many as paint perPixel fragments a pixel by the rule's
-// own count; drawn one over another, as a sparse band draws them, or added
-// up and tone mapped, as a dense band does, on one thread. Where the second
-// becomes the faster is what the switch is measured by.
-void DenseLines(benchmark::State& state, double perPixel, bool added) {
+// own count; drawn one over another, as a sparse band draws them, added
+// up and tone mapped, as a dense band does, or added up on the coarse field
+// and spread back, as a deep one does, on one thread. Where the second
+// becomes faster than the first, and the third than the second, is what
+// the switches are measured by.
+enum class DenseMode { Painted, Added, Field };
+
+void DenseLines(benchmark::State& state, double perPixel, DenseMode mode) {
   const int width = 1280, rows = 16;
   std::vector<QLineF> lines;
   omx::RowFragments fragments;
@@ -211,16 +243,26 @@ void DenseLines(benchmark::State& state, double perPixel, bool added) {
   }
   QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
   omx::CoverageCanvas coverage;
+  omx::DensityField field;
   const std::uint32_t ink = qPremultiply(qRgba(0, 0, 0, 51));
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter painter(&image);
     const omx::PixelCanvas canvas = omx::PixelCanvas::of(painter, QRectF(image.rect()));
-    if (added) {
+    if (mode == DenseMode::Added) {
       coverage.begin(canvas.limits(), lines.size());
       for (const QLineF& l : lines)
         coverage.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
       coverage.resolve(canvas);
+    } else if (mode == DenseMode::Field) {
+      // The band alone on the field, every tile of it deep.
+      field.begin(width, rows, 0, rows, 1);
+      for (const QLineF& l : lines)
+        field.line(0, l.x1(), l.y1(), l.x2(), l.y2(), ink);
+      field.prepare();
+      field.sum(0, field.gridRows());
+      field.sortTiles(0.0);
+      field.resolve(canvas, 0, rows);
     } else {
       for (const QLineF& l : lines)
         canvas.line(l.x1(), l.y1(), l.x2(), l.y2(), ink);
@@ -487,10 +529,12 @@ void registerRealGraphBenchmarks() {
     if (slowDrawing(Kind::BarabasiAlbert, n, View::Fitted))
       limitRepetitions(b, 1);
   }
-  for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 32.0})
-    for (bool added : {false, true})
-      RegisterBenchmark(("DenseLines/" + QString::number(perPixel).toStdString() + (added ? "/added" : "/painted")).c_str(),
-                        DenseLines, perPixel, added)
+  const std::pair<DenseMode, const char*> denseModes[] = {
+      {DenseMode::Painted, "/painted"}, {DenseMode::Added, "/added"}, {DenseMode::Field, "/field"}};
+  for (double perPixel : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0, 128.0})
+    for (const auto& mode : denseModes)
+      RegisterBenchmark(("DenseLines/" + QString::number(perPixel).toStdString() + mode.second).c_str(), DenseLines,
+                        perPixel, mode.first)
           ->Unit(benchmark::kMicrosecond);
   // On one thread, the Barabasi-Albert drawing of a million nodes takes
   // minutes: left out.

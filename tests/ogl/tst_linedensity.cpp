@@ -2,7 +2,9 @@
 // ink instead: where lines are few the picture is the one painted line by
 // line, bit for bit; where they are many, more lines never give lighter
 // ink, a hub shows how dense it is rather than one dark disc, nodes are
-// drawn over the lines, and the switch is made where the rule says.
+// drawn over the lines, and the switch is made where the rule says. Where
+// they lie deepest they are added up on a coarse field, the same however
+// its work is shared, and its shallow tiles as added up pixel by pixel.
 
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "render/RenderCache.h"
 
 Q_DECLARE_METATYPE(std::vector<bool>)
+Q_DECLARE_METATYPE(std::vector<omx::DensityPlan::Kind>)
 
 namespace {
 
@@ -69,11 +72,13 @@ struct Lines {
   }
 
   // The picture with the lines added up where dense (denseLines the
-  // threshold), on threads threads.
-  QImage render(double denseLines, int threads = 4) const {
+  // threshold; on the field from fieldLines), on threads threads.
+  QImage render(double denseLines, int threads = 4,
+                double fieldLines = omx::DensityPlan::FieldFragmentsPerPixel) const {
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
     const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
     cache->denseLines = denseLines;
+    cache->fieldLines = fieldLines;
     omx::GlGraphRenderer::render(data, camera, image, image.size(), threads, Qt::white, cache.get());
     return image;
   }
@@ -218,6 +223,135 @@ private slots:
                qPrintable(QString("block %1: %2 fragments per pixel")
                               .arg(block)
                               .arg(plan.fragmentsPerPixel(block * 16 + 7))));
+  }
+
+  // Blocks of at least 16 fragments a pixel add their lines up on the
+  // coarse field, if they add them up at all. 99-pixel lines over a
+  // picture 100 wide, 1,600 pixels a block: 128 lines make 16 a pixel.
+  void deepBlocksWhereTheRuleSays_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<std::vector<omx::DensityPlan::Kind>>("kinds"); // per block of a 48-row picture
+    using K = omx::DensityPlan::Kind;
+    QTest::newRow("127 lines: added up pixel by pixel")
+        << 127 << omx::DensityPlan::DenseFragmentsPerPixel << std::vector<K>{K::Painted, K::Added, K::Painted};
+    QTest::newRow("128 lines: on the field")
+        << 128 << omx::DensityPlan::DenseFragmentsPerPixel << std::vector<K>{K::Painted, K::Field, K::Painted};
+    QTest::newRow("128 lines, adding up switched off: painted")
+        << 128 << omx::DensityPlan::Never << std::vector<K>{K::Painted, K::Painted, K::Painted};
+    QTest::newRow("128 lines, adding up from 20 a pixel: painted")
+        << 128 << 20.0 << std::vector<K>{K::Painted, K::Painted, K::Painted};
+  }
+
+  void deepBlocksWhereTheRuleSays() {
+    QFETCH(int, lines);
+    QFETCH(double, threshold);
+    QFETCH(std::vector<omx::DensityPlan::Kind>, kinds);
+    omx::RowFragments fragments;
+    fragments.reset(48);
+    for (int i = 0; i < lines; ++i)
+      fragments.add(QPointF(0.5, 20.3), QPointF(99.5, 20.3));
+    std::vector<double> rows(48, 0.0);
+    fragments.addTo(rows);
+    const omx::DensityPlan plan(rows, 100, threshold, omx::DensityPlan::FieldFragmentsPerPixel);
+    for (int block = 0; block < 3; ++block)
+      QVERIFY2(plan.kind(block * 16 + 7) == kinds[static_cast<std::size_t>(block)],
+               qPrintable(QString("block %1, %2 fragments per pixel: kind %3")
+                              .arg(block)
+                              .arg(plan.fragmentsPerPixel(block * 16 + 7))
+                              .arg(static_cast<int>(plan.kind(block * 16 + 7)))));
+    const bool deep = kinds[1] == omx::DensityPlan::Kind::Field;
+    QCOMPARE(plan.anyField(), deep);
+    if (deep) {
+      QCOMPARE(plan.fieldTop(), 16);
+      QCOMPARE(plan.fieldBottom(), 32);
+    }
+  }
+
+  // The field's picture does not depend on how its lines were shared out
+  // between workers, nor on the order of their colours: lines of two
+  // colours on one worker, or dealt round three, the first of another
+  // colour coming to each after a different number of lines of the first.
+  void fieldSameHoweverShared_data() {
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << 1;
+    QTest::newRow("three workers") << 3;
+    QTest::newRow("seven workers") << 7;
+  }
+
+  void fieldSameHoweverShared() {
+    QFETCH(int, workers);
+    struct Line {
+      QLineF at;
+      std::uint32_t colour;
+    };
+    std::vector<Line> lines;
+    const std::uint32_t grey = qPremultiply(qRgba(60, 60, 60, 51)), blue = qPremultiply(qRgba(20, 40, 230, 90));
+    for (int i = 0; i < 400; ++i) {
+      const double angle = 2.39996322972865332 * i;
+      const QPointF hub(40.0 + (i % 3), 30.0);
+      lines.push_back({QLineF(hub, hub + QPointF(35.0 * std::cos(angle), 28.0 * std::sin(angle))),
+                       i % 5 == 3 ? blue : grey});
+    }
+    const auto draw = [&](int shares) {
+      QImage image(96, 64, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(250, 240, 200));
+      QPainter painter(&image);
+      const omx::PixelCanvas canvas = omx::PixelCanvas::of(painter, QRectF(image.rect()));
+      omx::DensityField field;
+      field.begin(96, 64, 0, 64, shares);
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        const QLineF& l = lines[k].at;
+        field.line(static_cast<int>(k % static_cast<std::size_t>(shares)), l.x1(), l.y1(), l.x2(), l.y2(),
+                   lines[k].colour);
+      }
+      field.prepare();
+      field.sum(0, field.gridRows() / 2);
+      field.sum(field.gridRows() / 2, field.gridRows());
+      field.sortTiles(0.0);
+      field.resolve(canvas, 0, 64);
+      return image;
+    };
+    const QImage one = draw(1);
+    QCOMPARE(draw(workers), one);
+    // Both colours show: blue where the spokes gather, over grey.
+    const QRgb middle = one.pixel(40, 30);
+    QVERIFY2(qBlue(middle) > qRed(middle) + 20, qPrintable(QString::number(middle, 16)));
+  }
+
+  // In a block deep on the average, the tiles where lines are few (a lone
+  // line away from a hub) are added up pixel by pixel, to the bit as if no
+  // block were on the field; the deep tiles around the hub are not, but
+  // within a few levels of that.
+  void shallowTilesAsAddedUp() {
+    Lines scene;
+    scene.hub(-6.0, 0.0, 3.0, 6000);
+    scene.edge(scene.node(3.0, -1.3), scene.node(9.5, 1.7));
+    const QImage image = scene.render(omx::DensityPlan::DenseFragmentsPerPixel);
+    const QImage fine = scene.render(omx::DensityPlan::DenseFragmentsPerPixel, 4, omx::DensityPlan::Never);
+    QVERIFY(!sameRows(image, fine, 32, 64));
+    int lone = 0;
+    for (int y = 32; y < 64; ++y)
+      for (int x = 96; x < pictureSize.width(); ++x) {
+        QVERIFY2(image.pixel(x, y) == fine.pixel(x, y),
+                 qPrintable(QString("pixel (%1, %2): %3, added up pixel by pixel %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(image.pixel(x, y), 8, 16)
+                                .arg(fine.pixel(x, y), 8, 16)));
+        lone += darkness(image, x, y) > 0;
+      }
+    QVERIFY(lone > 20);
+    // Around the hub, off its node: the field's ink near the sum's.
+    for (int y = 44; y < 56; ++y)
+      for (int x = 38; x < 45; ++x)
+        if (std::abs(x - 50) + std::abs(y - 50) > 6)
+          QVERIFY2(std::abs(darkness(image, x, y) - darkness(fine, x, y)) <= 8,
+                   qPrintable(QString("pixel (%1, %2): %3 dark, added up pixel by pixel %4")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(darkness(image, x, y))
+                                  .arg(darkness(fine, x, y))));
   }
 
   // Few lines: the picture painted line by line, to the bit, with nodes.

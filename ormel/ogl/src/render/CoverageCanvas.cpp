@@ -50,9 +50,28 @@ const std::uint16_t* inkTable() {
   return table.data();
 }
 
+// Beyond, up to a depth of 1024 (where the hubs of large drawings lie), in
+// steps of 64 4096ths: there the ink grows by less than a 4096th over a
+// whole depth.
+constexpr int DeepStepShift = 6;
+constexpr std::uint64_t DeepTableSize = 1024 * DepthOne >> DeepStepShift;
+
+const std::uint16_t* deepInkTable() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(DeepTableSize);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      t[i] = static_cast<std::uint16_t>(
+          densityInk(static_cast<double>(i << DeepStepShift) / DepthOne) * InkOne + 0.5);
+    return t;
+  }();
+  return table.data();
+}
+
 inline int inkOf(std::uint64_t depth, const std::uint16_t* table) {
   if (depth < InkTableSize)
     return table[depth];
+  if ((depth >> DeepStepShift) < DeepTableSize)
+    return deepInkTable()[depth >> DeepStepShift];
   return static_cast<int>(densityInk(static_cast<double>(depth) / DepthOne) * InkOne + 0.5);
 }
 
@@ -150,7 +169,8 @@ void CoverageCanvas::begin(const raster::Limits& limits, std::size_t lines) {
     ++shift_;
 }
 
-void CoverageCanvas::line(double x0, double y0, double x1, double y1, std::uint32_t premultiplied) {
+void CoverageCanvas::line(const raster::Limits& within, double x0, double y0, double x1, double y1,
+                          std::uint32_t premultiplied) {
   if (pixels_ == 0 || (premultiplied >> 24) == 0)
     return;
   if (empty_) {
@@ -166,13 +186,13 @@ void CoverageCanvas::line(double x0, double y0, double x1, double y1, std::uint3
   }
   if (!mixed_) {
     OneColour plot{depth_.data(), depth_.data() + pixels_, oneDepth_, limits_.left, limits_.top, width_, height_};
-    raster::line(limits_, x0, y0, x1, y1, plot);
+    raster::line(within, x0, y0, x1, y1, plot);
     return;
   }
   Mixed plot{channels_.data(), depthTable() + 256 * (premultiplied >> 24), limits_.left, limits_.top, width_,
              shift_, {0, 0, 0}};
   unpremultiplied(premultiplied, plot.rgb);
-  raster::line(limits_, x0, y0, x1, y1, plot);
+  raster::line(within, x0, y0, x1, y1, plot);
 }
 
 void CoverageCanvas::mix() {
@@ -233,6 +253,281 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
                                          65280u};
         putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table));
       }
+    }
+  }
+}
+
+namespace {
+
+// Depth on the field, per pixel, in 65536ths.
+constexpr int FieldDepthShift = 16;
+
+// The depth that a fragment of a line of alpha a (of 255) covering coverage
+// (of 255) of a cell gives each of the cell's pixels:
+// fieldDepthTable()[256 * a + coverage]. The line crosses coverage / 255 of
+// a cell's width at its own alpha: its depth there, -ln(1 - a), over that
+// many pixels of the cell's Cell x Cell. Worked out once.
+const std::uint32_t* fieldDepthTable() {
+  static const std::vector<std::uint32_t> table = [] {
+    std::vector<std::uint32_t> t(256 * 256);
+    constexpr double one = 1 << FieldDepthShift;
+    for (int a = 0; a < 256; ++a) {
+      const double depth = std::min(MostDepth, -std::log1p(-std::min(a / 255.0, 1.0 - 1e-9)));
+      for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(256 * a + c)] =
+            static_cast<std::uint32_t>(depth * c / 255.0 * one / DensityField::Cell + 0.5);
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+} // namespace
+
+struct DensityField::OneColour {
+  std::uint64_t* depth; // of the grid's first row
+  const std::uint32_t* depthOf;
+  int top, columns;
+
+  void put(int x, int y, int coverage) const {
+    depth[static_cast<std::size_t>(y - top) * columns + x] += depthOf[std::min(255, coverage)];
+  }
+  template <bool Transposed>
+  void pair(int i, int j, int near, int far) const {
+    if (Transposed) {
+      std::uint64_t* p = depth + static_cast<std::size_t>(i - top) * columns + j;
+      p[0] += depthOf[near];
+      p[1] += depthOf[far];
+    } else {
+      std::uint64_t* p = depth + static_cast<std::size_t>(j - top) * columns + i;
+      p[0] += depthOf[near];
+      p[columns] += depthOf[far];
+    }
+  }
+};
+
+struct DensityField::Mixed {
+  std::uint64_t* depth;
+  std::uint64_t* channels;
+  const std::uint32_t* depthOf;
+  int top, columns;
+  std::uint32_t rgb[3];
+
+  void add(std::size_t cell, int coverage) const {
+    const std::uint64_t d = depthOf[coverage];
+    depth[cell] += d;
+    channels[3 * cell] += d * rgb[0];
+    channels[3 * cell + 1] += d * rgb[1];
+    channels[3 * cell + 2] += d * rgb[2];
+  }
+  void put(int x, int y, int coverage) const {
+    add(static_cast<std::size_t>(y - top) * columns + x, std::min(255, coverage));
+  }
+  template <bool Transposed>
+  void pair(int i, int j, int near, int far) const {
+    if (Transposed) {
+      const std::size_t cell = static_cast<std::size_t>(i - top) * columns + j;
+      add(cell, near);
+      add(cell + 1, far);
+    } else {
+      const std::size_t cell = static_cast<std::size_t>(j - top) * columns + i;
+      add(cell, near);
+      add(cell + static_cast<std::size_t>(columns), far);
+    }
+  }
+};
+
+void DensityField::begin(int width, int height, int top, int bottom, int workers) {
+  // One cell more each way than the picture's: lines reach a little beyond
+  // it, and the pixels at its edges take their cells' neighbours.
+  columns_ = std::max(0, (width + Cell - 1) / Cell + 2);
+  top = std::max(0, top);
+  bottom = std::min(height, bottom);
+  firstRow_ = cellBefore(top);
+  rows_ = top < bottom ? cellBefore(bottom - 1) + 2 - firstRow_ : 0;
+  limits_ = raster::Limits{0, firstRow_, columns_, firstRow_ + rows_};
+  width_ = std::max(0, width);
+  firstBlock_ = top / DensityPlan::BlockRows;
+  tileRows_ = top < bottom ? (bottom - 1) / DensityPlan::BlockRows + 1 - firstBlock_ : 0;
+  tileColumns_ = (width_ + TileColumns - 1) / TileColumns;
+  deep_.assign(static_cast<std::size_t>(tileRows_) * static_cast<std::size_t>(tileColumns_), 0);
+  grids_.resize(static_cast<std::size_t>(std::max(1, workers)));
+  for (Grid& grid : grids_) {
+    grid.empty = true;
+    grid.mixed = false;
+  }
+  total_ = nullptr;
+}
+
+void DensityField::line(int worker, double x0, double y0, double x1, double y1, std::uint32_t premultiplied) {
+  const std::size_t cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+  if (cells == 0 || (premultiplied >> 24) == 0)
+    return;
+  Grid& grid = grids_[static_cast<std::size_t>(worker)];
+  const std::uint32_t* depthOf = fieldDepthTable() + 256 * (premultiplied >> 24);
+  if (grid.empty) {
+    // A grid is cleared only for a picture that gives it a line.
+    grid.depth.assign(cells, 0u);
+    grid.colour = premultiplied;
+    std::copy(depthOf, depthOf + 256, grid.depthOf);
+    grid.empty = false;
+  } else if (!grid.mixed && premultiplied != grid.colour) {
+    mix(grid);
+  }
+  // In cells: the first cell's row and column hold the pixels just beyond
+  // the picture's top and left.
+  constexpr double toCells = 1.0 / Cell;
+  const double u0 = x0 * toCells + 1.0, v0 = y0 * toCells + 1.0;
+  const double u1 = x1 * toCells + 1.0, v1 = y1 * toCells + 1.0;
+  if (!grid.mixed) {
+    const OneColour plot{grid.depth.data(), grid.depthOf, firstRow_, columns_};
+    raster::line(limits_, u0, v0, u1, v1, plot);
+    return;
+  }
+  Mixed plot{grid.depth.data(), grid.channels.data(), depthOf, firstRow_, columns_, {0, 0, 0}};
+  unpremultiplied(premultiplied, plot.rgb);
+  raster::line(limits_, u0, v0, u1, v1, plot);
+}
+
+void DensityField::mix(Grid& grid) const {
+  // Exactly what the lines so far would have added one by one: every one of
+  // them had this colour, and a product distributes over the sum.
+  std::uint32_t rgb[3];
+  unpremultiplied(grid.colour, rgb);
+  grid.channels.resize(3 * grid.depth.size());
+  for (std::size_t k = 0; k < grid.depth.size(); ++k)
+    for (int c = 0; c < 3; ++c)
+      grid.channels[3 * k + static_cast<std::size_t>(c)] = grid.depth[k] * rgb[c];
+  grid.mixed = true;
+}
+
+void DensityField::prepare() {
+  total_ = nullptr;
+  bool mixed = false;
+  for (Grid& grid : grids_) {
+    if (grid.empty)
+      continue;
+    if (!total_)
+      total_ = &grid;
+    mixed = mixed || grid.mixed || grid.colour != total_->colour;
+  }
+  if (mixed)
+    for (Grid& grid : grids_)
+      if (!grid.empty && !grid.mixed)
+        mix(grid);
+}
+
+void DensityField::sum(int firstRow, int lastRow) {
+  if (!total_)
+    return;
+  const std::size_t from = static_cast<std::size_t>(std::max(0, firstRow)) * columns_;
+  const std::size_t to = static_cast<std::size_t>(std::min(rows_, lastRow)) * columns_;
+  for (const Grid& grid : grids_) {
+    if (grid.empty || &grid == total_)
+      continue;
+    for (std::size_t k = from; k < to; ++k)
+      total_->depth[k] += grid.depth[k];
+    if (total_->mixed)
+      for (std::size_t k = 3 * from; k < 3 * to; ++k)
+        total_->channels[k] += grid.channels[k];
+  }
+}
+
+void DensityField::sortTiles(double deepFrom) {
+  std::fill(deep_.begin(), deep_.end(), 0);
+  if (total_)
+    sortDeepTiles(deepFrom);
+  // With no line on the field, no tile is deep.
+  shallowBefore_.assign(static_cast<std::size_t>(tileRows_) * (tileColumns_ + 1), 0);
+  for (int b = 0; b < tileRows_; ++b)
+    for (int t = 0; t < tileColumns_; ++t) {
+      const std::size_t at = static_cast<std::size_t>(b) * (tileColumns_ + 1) + t;
+      shallowBefore_[at + 1] = shallowBefore_[at] + !deep_[static_cast<std::size_t>(b) * tileColumns_ + t];
+    }
+}
+
+void DensityField::sortDeepTiles(double deepFrom) {
+  const double least = deepFrom * (1 << FieldDepthShift);
+  const std::uint64_t* depth = total_->depth.data();
+  const int height = (firstRow_ + rows_ - 1) * Cell; // rows of pixels the grid holds, at the most
+  for (int b = 0; b < tileRows_; ++b) {
+    const int top = (firstBlock_ + b) * DensityPlan::BlockRows;
+    const int bottom = std::min(top + DensityPlan::BlockRows, height);
+    // The cells of a pixel's own: pixel p lies in cell p / Cell + 1.
+    const int firstCellRow = std::max(firstRow_, top / Cell + 1);
+    const int lastCellRow = std::min(firstRow_ + rows_ - 1, (bottom - 1) / Cell + 1);
+    for (int t = 0; t < tileColumns_; ++t) {
+      const int left = t * TileColumns, right = std::min(width_, left + TileColumns);
+      const int firstCell = left / Cell + 1, lastCell = (right - 1) / Cell + 1;
+      std::uint64_t sum = 0;
+      for (int r = firstCellRow; r <= lastCellRow; ++r)
+        for (int c = firstCell; c <= lastCell; ++c)
+          sum += depth[static_cast<std::size_t>(r - firstRow_) * columns_ + c];
+      const int cells = (lastCellRow - firstCellRow + 1) * (lastCell - firstCell + 1);
+      deep_[static_cast<std::size_t>(b) * tileColumns_ + t] = cells > 0 && static_cast<double>(sum) >= least * cells;
+    }
+  }
+}
+
+void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const {
+  if (!total_ || !target.valid())
+    return;
+  const raster::Limits into = target.limits();
+  const int left = std::max(0, into.left), right = std::min(width_, into.right);
+  top = std::max({top, into.top, 0});
+  bottom = std::min(bottom, into.bottom);
+  if (!(left < right && top < bottom && cellBefore(top) >= firstRow_ && cellBefore(bottom - 1) + 1 < firstRow_ + rows_))
+    return;
+  const std::uint16_t* table = inkTable();
+  std::uint32_t rgb[3];
+  unpremultiplied(total_->colour, rgb);
+  const std::uint32_t one[4] = {rgb[0] << 8, rgb[1] << 8, rgb[2] << 8, 65280u};
+  const std::uint64_t* depth = total_->depth.data();
+  const std::uint64_t* channels = total_->mixed ? total_->channels.data() : nullptr;
+  // The weights of two cells along each axis are in 2 Cell ths: the
+  // product of both, (2 Cell)^2, and the field's 65536ths, to the tone
+  // table's 4096ths.
+  constexpr int WeightShift = Cell == 2 ? 4 : Cell == 4 ? 6 : 8; // log2((2 Cell)^2)
+  static_assert((2 * Cell) * (2 * Cell) == 1 << WeightShift, "the weights' shift follows the cell");
+  constexpr int ToInk = WeightShift + FieldDepthShift - 12;
+  static_assert(DepthOne == 1 << 12, "the tone table's depth is in 4096ths");
+  const std::uint64_t half = std::uint64_t(1) << (ToInk - 1);
+  for (int y = top; y < bottom; ++y) {
+    const int n = 2 * y + 1 + Cell;
+    const std::uint64_t below = static_cast<std::uint64_t>(n % (2 * Cell)), above = 2 * Cell - below;
+    const std::size_t row = static_cast<std::size_t>(n / (2 * Cell) - firstRow_) * columns_;
+    const std::size_t tiles = tileRow(y);
+    if (tiles == NoTiles)
+      continue;
+    for (int x = left; x < right; ++x) {
+      const int tile = x / TileColumns;
+      if (!deep_[tiles + static_cast<std::size_t>(tile)]) {
+        x = (tile + 1) * TileColumns - 1;
+        continue;
+      }
+      std::uint32_t* pixel = target.pixel(x, y);
+      const int m = 2 * x + 1 + Cell;
+      const std::uint64_t after = static_cast<std::uint64_t>(m % (2 * Cell)), before = 2 * Cell - after;
+      const std::size_t k = row + static_cast<std::size_t>(m / (2 * Cell));
+      const std::uint64_t wa = above * before, wb = above * after, wc = below * before, wd = below * after;
+      const std::size_t kc = k + static_cast<std::size_t>(columns_);
+      const std::uint64_t d = wa * depth[k] + wb * depth[k + 1] + wc * depth[kc] + wd * depth[kc + 1];
+      if (!d)
+        continue;
+      const int ink = inkOf((d + half) >> ToInk, table);
+      if (!ink)
+        continue;
+      if (!channels) {
+        putInk(pixel, one, ink);
+        continue;
+      }
+      std::uint32_t colour[4] = {0, 0, 0, 65280u};
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::uint64_t weighed = wa * channels[3 * k + c] + wb * channels[3 * (k + 1) + c] +
+                                      wc * channels[3 * kc + c] + wd * channels[3 * (kc + 1) + c];
+        colour[c] = static_cast<std::uint32_t>(std::min<std::uint64_t>(65280u, (weighed << 8) / d));
+      }
+      putInk(pixel, colour, ink);
     }
   }
 }

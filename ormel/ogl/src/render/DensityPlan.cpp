@@ -47,10 +47,10 @@ void RowFragments::addTo(std::vector<double>& total) const {
   }
 }
 
-DensityPlan::DensityPlan(const std::vector<double>& rows, int width, double threshold) {
+DensityPlan::DensityPlan(const std::vector<double>& rows, int width, double threshold, double fieldThreshold) {
   const int height = static_cast<int>(rows.size());
   const int blocks = (height + BlockRows - 1) / BlockRows;
-  dense_.assign(static_cast<std::size_t>(blocks), 0);
+  kinds_.assign(static_cast<std::size_t>(blocks), Kind::Painted);
   perPixel_.assign(static_cast<std::size_t>(blocks), 0.0);
   if (width <= 0)
     return;
@@ -61,10 +61,15 @@ DensityPlan::DensityPlan(const std::vector<double>& rows, int width, double thre
       fragments += rows[static_cast<std::size_t>(y)];
     const double perPixel = fragments / (static_cast<double>(width) * (bottom - top));
     perPixel_[static_cast<std::size_t>(block)] = perPixel;
-    if (perPixel >= threshold) {
-      dense_[static_cast<std::size_t>(block)] = 1;
-      any_ = true;
+    if (perPixel >= threshold && perPixel >= fieldThreshold) {
+      kinds_[static_cast<std::size_t>(block)] = Kind::Field;
+      if (fieldTop_ == fieldBottom_)
+        fieldTop_ = top;
+      fieldBottom_ = bottom;
+    } else if (perPixel >= threshold) {
+      kinds_[static_cast<std::size_t>(block)] = Kind::Added;
     }
+    any_ = any_ || kinds_[static_cast<std::size_t>(block)] != Kind::Painted;
   }
 }
 

@@ -28,13 +28,18 @@ private:
 };
 
 // Where a picture adds up the coverage of its thin lines instead of
-// painting them one over another. The rows are taken in blocks of
-// BlockRows, from the top of the picture; a block is dense when the
-// fragments its thin lines would paint are at least threshold times its
-// pixels. The blocks do not depend on how the picture is cut into bands, so
-// that the picture is the same on any number of threads.
+// painting them one over another, and how finely. The rows are taken in
+// blocks of BlockRows, from the top of the picture; a block is dense when
+// the fragments its thin lines would paint are at least threshold times its
+// pixels, and its lines then add up pixel by pixel in the band that draws
+// it; a block of at least fieldThreshold fragments a pixel is deep, and its
+// lines add up on the coarser grid of a DensityField, walked once for the
+// whole picture. The blocks do not depend on how the picture is cut into
+// bands, so that the picture is the same on any number of threads.
 class DensityPlan {
 public:
+  enum class Kind { Painted, Added, Field };
+
   static constexpr int BlockRows = 16;
   // Fragments per pixel from which a block's lines are added up: below it
   // they are painted one over another as ever. Measured with the
@@ -49,43 +54,64 @@ public:
   // of them 0.89 of full ink): the start of the flat dark disc. The switch
   // is made there, so that views that are only busy stay as they were.
   static constexpr double DenseFragmentsPerPixel = 4.0;
+  // Fragments per pixel from which a block's lines are added up on the
+  // coarse grid of a DensityField: there a pixel takes the lines of dozens
+  // of others around it, their ink a smooth field. Measured with the
+  // DenseLines/<fragments per pixel>/{added,field} cases: on one band the
+  // field, its clearing and spreading back included, is as fast as adding
+  // up at 4 to 8 and faster from 16 on (1.2 times at 16, 1.4 at 32, 1.6
+  // at 128; 2026-12-21, a busy machine), before its real gain, each line
+  // walked once rather than once in every band it crosses. The tiles of a
+  // deep block that are not deep still add their lines up pixel by pixel.
+  static constexpr double FieldFragmentsPerPixel = 16.0;
   // A threshold that no picture reaches: lines are always painted.
   static constexpr double Never = std::numeric_limits<double>::infinity();
 
   // Nothing dense.
   DensityPlan() = default;
   // The plan of a picture of rows.size() rows and width columns, from the
-  // fragments of each row.
-  DensityPlan(const std::vector<double>& rows, int width, double threshold);
+  // fragments of each row; no block deep unless fieldThreshold is given.
+  DensityPlan(const std::vector<double>& rows, int width, double threshold, double fieldThreshold = Never);
 
+  // Whether any block adds up its lines, in the band or on the field.
   bool any() const { return any_; }
-  bool dense(int row) const {
+  // Whether any block is deep, and the rows from the first deep block's
+  // top to the last one's bottom (empty when none is).
+  bool anyField() const { return fieldTop_ < fieldBottom_; }
+  int fieldTop() const { return fieldTop_; }
+  int fieldBottom() const { return fieldBottom_; }
+
+  Kind kind(int row) const {
     const int block = row / BlockRows;
-    return row >= 0 && block < static_cast<int>(dense_.size()) && dense_[static_cast<std::size_t>(block)];
+    return row >= 0 && block < static_cast<int>(kinds_.size()) ? kinds_[static_cast<std::size_t>(block)]
+                                                                : Kind::Painted;
   }
+  bool dense(int row) const { return kind(row) != Kind::Painted; }
   // The estimated fragments per pixel of the block holding row.
   double fragmentsPerPixel(int row) const;
 
-  // Calls run(top, bottom, dense) for each stretch of rows top <= y < bottom
-  // of one kind, dense or not, that cuts [top, bottom) into.
+  // Calls run(top, bottom, kind) for each stretch of rows top <= y < bottom
+  // of one kind that cuts [top, bottom) into.
   template <typename Run>
   void forRuns(int top, int bottom, Run&& run) const {
     int start = top;
     while (start < bottom) {
-      const bool kind = dense(start);
+      const Kind here = kind(start);
       int end = (start / BlockRows + 1) * BlockRows;
-      while (end < bottom && dense(end) == kind)
+      while (end < bottom && kind(end) == here)
         end += BlockRows;
       end = end < bottom ? end : bottom;
-      run(start, end, kind);
+      run(start, end, here);
       start = end;
     }
   }
 
 private:
-  std::vector<char> dense_;
+  std::vector<Kind> kinds_;
   std::vector<double> perPixel_;
   bool any_ = false;
+  int fieldTop_ = 0;
+  int fieldBottom_ = 0;
 };
 
 } // namespace omx

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QRectF>
+#include <QRgb>
 
 #include <ormel/ColorProperty.h>
 #include <ormel/IntegerProperty.h>
@@ -13,6 +14,7 @@
 #include <ormel/internal/ParallelFor.h>
 
 #include "BandedRenderer.h"
+#include "CoverageCanvas.h"
 #include "EdgeShapes.h"
 #include "ElementShapes.h"
 #include "FramePlan.h"
@@ -127,6 +129,7 @@ private:
       color.a = thinAlpha(color.a, wanted);
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
       bins_.lineFragments.add(a, b);
+      bins_.thinLines.push_back(item);
       place(bins_.edges, bins_.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
       ++placed.edges;
       return;
@@ -140,6 +143,7 @@ private:
     }
     if (!meets(shape_, picture_.adjusted(-reach, -reach, reach, reach)))
       return;
+    ++bins_.wholeEdges;
     place(bins_.edges, bins_.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
           shape_.top - reach, shape_.bottom + reach, FramePlan::WholeWork);
     ++placed.edges;
@@ -216,11 +220,12 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     held += list.capacity() * sizeof(list[0]);
   };
   for (const ChunkBins& chunk : chunks_) {
-    for (const auto* lists : {&chunk.edges, &chunk.nodes})
+    for (const auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow})
       for (const auto& list : *lists)
         count(list);
     count(chunk.longEdges);
     count(chunk.longNodes);
+    count(chunk.thinLines);
   }
   // A view zoomed in after showing the whole of a large graph does not hold
   // the whole graph's lists.
@@ -232,13 +237,14 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
   };
   chunks_.resize(static_cast<std::size_t>(chunks));
   for (ChunkBins& chunk : chunks_) {
-    for (auto* lists : {&chunk.edges, &chunk.nodes}) {
+    for (auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow}) {
       lists->resize(bands);
       for (auto& list : *lists)
         empty(list);
     }
     empty(chunk.longEdges);
     empty(chunk.longNodes);
+    empty(chunk.thinLines);
   }
 }
 
@@ -285,6 +291,7 @@ FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrd
   parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
     ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
     bins.labels.clear();
+    bins.wholeEdges = 0;
     bins.lineFragments.reset(rows_);
     ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins);
     const auto edgeRange = bounds(order.edgeCount(), chunk);
@@ -315,6 +322,49 @@ std::vector<double> FrameBins::lineFragmentsByRow() const {
   for (const ChunkBins& chunk : chunks_)
     chunk.lineFragments.addTo(total);
   return total;
+}
+
+bool FrameBins::anyWholeEdges() const {
+  for (const ChunkBins& chunk : chunks_)
+    if (chunk.wholeEdges)
+      return true;
+  return false;
+}
+
+void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom) {
+  const int threads = plan.threads();
+  const int chunks = static_cast<int>(chunks_.size());
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int worker) {
+    for (const BinItem& item : chunks_[static_cast<std::size_t>(chunk)].thinLines) {
+      const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
+      field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+    }
+  });
+  field.prepare();
+  // In stretches of rows, a few per thread.
+  const int rows = field.gridRows();
+  const int pieces = std::max(1, std::min(rows, 4 * threads));
+  parallelFor(BandedRenderer::pool(), pieces, threads,
+              [&](int piece, int) { field.sum(rows * piece / pieces, rows * (piece + 1) / pieces); });
+  field.sortTiles(deepFrom);
+  // Each line into the lists of the bands that hold the blocks where it
+  // comes near a tile that is not deep: there it is added up pixel by
+  // pixel, and a band looks at those lines alone.
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
+    for (const BinItem& item : bins.thinLines) {
+      const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
+      int lastBand = -1;
+      field.forShallowBlocks(from.x(), from.y(), to.x(), to.y(), [&](int block) {
+        const int top = block * DensityPlan::BlockRows;
+        const int first = std::max(lastBand + 1, plan.bandOf(top));
+        const int last = plan.bandOf(top + DensityPlan::BlockRows - 1);
+        for (int band = first; band <= last; ++band)
+          bins.nearShallow[static_cast<std::size_t>(band)].push_back(item);
+        lastBand = std::max(lastBand, last);
+      });
+    }
+  });
 }
 
 } // namespace omx

@@ -13,6 +13,7 @@
 
 namespace omx {
 
+class DensityField;
 class FramePlan;
 
 // An element as the shared pass hands it to the bands: a line or a dot, in
@@ -41,6 +42,11 @@ struct ChunkBins {
   std::vector<LongItem> longNodes;
   std::vector<LabelCandidate> labels;
   RowFragments lineFragments; // of the lines in the lists, by row
+  std::vector<BinItem> thinLines; // the lines in the lists, each once, in element order
+  std::size_t wholeEdges = 0;     // edges in the lists that are not lines
+  // Per band, the lines that come near the tiles of its deep rows that are
+  // not deep, in element order (DensityField::forShallowBlocks).
+  std::vector<std::vector<BinItem>> nearShallow;
 };
 
 struct ScreenPoint {
@@ -70,6 +76,22 @@ public:
   // The fragments the lines of the last pass would paint, by row of the
   // picture.
   std::vector<double> lineFragmentsByRow() const;
+  // Adds every line of the last pass to field, once each, on the plan's
+  // threads, adds the field's grids up and sorts its tiles (deep from
+  // deepFrom on the average); then hands each band the lines that come near
+  // its tiles that are not deep. field is begun already, with at least the
+  // plan's threads as workers.
+  void addUpLines(DensityField& field, const FramePlan& plan, double deepFrom);
+  // Calls draw(line) for the lines of band b that come near tiles of the
+  // field that are not deep, in element order.
+  template <typename Draw>
+  void forLinesNearShallow(int b, Draw&& draw) const {
+    for (const ChunkBins& chunk : chunks_)
+      for (const BinItem& item : chunk.nearShallow[static_cast<std::size_t>(b)])
+        draw(item);
+  }
+  // Whether the last pass handed the bands any edge that is not a line.
+  bool anyWholeEdges() const;
 
   // Calls draw(item) for the edges, or the nodes, of band b, in an order
   // that does not depend on how the picture is cut: short reach first, then

@@ -32,10 +32,15 @@ struct RenderCache {
     // Where the drawing threads add up the coverage of dense lines, one
     // each, kept for their memory.
     std::vector<std::unique_ptr<CoverageCanvas>> coverage;
+    // Where the deepest lines are added up for the whole picture.
+    DensityField field;
   };
   // The fragments per pixel from which a stretch of rows adds up its thin
   // lines instead of painting them (DensityPlan::Never: always painted).
   double denseLines = DensityPlan::DenseFragmentsPerPixel;
+  // The fragments per pixel from which they are added up on the coarser
+  // grid of a DensityField (DensityPlan::Never: never).
+  double fieldLines = DensityPlan::FieldFragmentsPerPixel;
   std::mutex mutex;
   Picture picture;
 };
