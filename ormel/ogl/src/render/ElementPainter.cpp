@@ -178,6 +178,9 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
     source = &frames_.get(frame, 0, QSize(frame.width(), std::max(1, 2 * across)));
   const double frameWidth = source->width();
   const double frameHeight = source->height();
+  // A segment that passes beside what this pass draws costs only this test.
+  const double reach = thickness / 2.0 + 2.0;
+  const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
   double covered = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const QPointF& from = points[i - 1];
@@ -186,6 +189,11 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0))
       continue;
+    QPointF a = from, b = points[i];
+    if (!clipSegment(a, b, near)) {
+      covered += length;
+      continue;
+    }
     const double ux = dx / length;
     const double uy = dy / length;
     // Band coordinates: x along the segment from its start, y across it.
