@@ -115,10 +115,27 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
 
 void ElementPainter::drawClipped(const QRectF& target, const QImage& image, const QRectF& source,
                                  const QTransform& toPass) {
+  // Only the texels that are not wholly transparent, and two more each way
+  // for the filter to reach: beyond them the draw adds nothing to any pixel,
+  // and a frame of a disc on a clear ground leaves a third or more of a
+  // band's rectangle untouched.
+  const QRect ink = frames_.inkRect(image);
+  if (ink.isEmpty())
+    return;
+  const QRectF inked = source & QRectF(ink).adjusted(-2.0, -2.0, 2.0, 2.0);
+  if (inked.isEmpty())
+    return;
+  QRectF drawn = target;
+  if (inked != source) {
+    const double sx = target.width() / source.width(), sy = target.height() / source.height();
+    drawn = QRectF(QPointF(target.left() + (inked.left() - source.left()) * sx,
+                           target.top() + (inked.top() - source.top()) * sy),
+                   QSizeF(inked.width() * sx, inked.height() * sy));
+  }
   // Only what this pass shows of the draw, however large it is: a node or a
   // band far larger than the view, or a long band crossing a thin band of
   // the picture, costs the pixels it covers here.
-  const ImageClip clip = clipImage(target, image, source, toPass, visible_);
+  const ImageClip clip = clipImage(drawn, image, inked, toPass, visible_);
   if (clip.empty())
     return;
   filteredPixels_ += clip.pixels();
