@@ -22,7 +22,9 @@
 //   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
 //                    thin lines that paint F fragments a pixel, painted one over
 //                    another or added up and tone mapped: the switch's measure
-// Figures per iteration; per_element divides by the graph's nodes plus edges.
+// Figures per iteration; per_element divides by the graph's nodes plus edges;
+// Redraw adds what one picture of its view drew (drawn_edges, drawn_nodes,
+// and filtered_pixels, the pixels of its filtered draws of frames).
 // The redraws work on every core: they are timed on the wall clock, the time
 // a user waits, not on the calling thread's processor time.
 
