@@ -26,7 +26,9 @@
 //                    by thin lines that paint F fragments a pixel, painted one
 //                    over another, added up pixel by pixel and tone mapped, or
 //                    added up on the coarse field: the switches' measure
-// Figures per iteration; per_element divides by the graph's nodes plus edges.
+// Figures per iteration; per_element divides by the graph's nodes plus edges;
+// Redraw adds what one picture of its view drew (drawn_edges, drawn_nodes,
+// and filtered_pixels, the pixels of its filtered draws of frames).
 // The redraws work on every core: they are timed on the wall clock, the time
 // a user waits, not on the calling thread's processor time.
 
@@ -130,6 +132,20 @@ struct FramedView {
   double share = 0.0;
 };
 
+// What one picture of the framed view drew, outside the timed loop: the
+// elements handed to the bands, and the pixels of the filtered draws of
+// frames (what the textured elements cost).
+void reportDrawn(benchmark::State& state, const FramedView& framed) {
+  const omx::GlScene& scene = *framed.widget->getScene();
+  const omx::GlGraphInputData& data = *scene.getGlGraphComposite()->getInputData();
+  QImage image(ViewSize, QImage::Format_ARGB32_Premultiplied);
+  const omx::GlGraphRenderer::Drawn drawn =
+      omx::GlGraphRenderer::render(data, scene.getCamera(), image, QSizeF(ViewSize), 0, scene.backgroundColor());
+  state.counters["drawn_edges"] = static_cast<double>(drawn.edges);
+  state.counters["drawn_nodes"] = static_cast<double>(drawn.nodes);
+  state.counters["filtered_pixels"] = drawn.filteredPixels;
+}
+
 // The animator component on a framed view, as the host has it: slider at 0
 // (a step at every frame signal), metric speeds from "metric" on nodes and
 // edges, paused until asked to play.
@@ -159,6 +175,7 @@ void Redraw(benchmark::State& state, Kind kind, unsigned nodes, View framedAs, i
     state.SkipWithError("the view did not draw at 1280 x 800");
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = framed.share;
+  reportDrawn(state, framed);
   state.counters["graph_bytes_per_element"] = g.bytesPerElement();
 }
 

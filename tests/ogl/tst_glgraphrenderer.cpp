@@ -224,6 +224,48 @@ private slots:
     QCOMPARE(image.pixelColor(outside), QColor(Qt::white));
   }
 
+  // A long edge whose box covers the view is handed to the bands only when
+  // its line, as thick as it is drawn, comes into the view; the picture is
+  // the painter's either way.
+  void edgeMeetsTheViewByItsLine_data() {
+    QTest::addColumn<omx::Coord>("from");
+    QTest::addColumn<std::vector<omx::Coord>>("bends");
+    QTest::addColumn<omx::Coord>("to");
+    QTest::addColumn<bool>("textured");
+    QTest::addColumn<int>("drawn");
+    const std::vector<omx::Coord> none;
+    // The view shows [-10.5, 10.5]^2; lines x + y = c, 1.9 pixels thick.
+    // x + y = -25 passes 2.8 units (5.4 pixels) beyond the corner of the
+    // view; x + y = -15 cuts across the corner.
+    QTest::newRow("beside the corner") << omx::Coord{-40, 15, 0} << none << omx::Coord{15, -40, 0} << false << 0;
+    QTest::newRow("beside, textured") << omx::Coord{-40, 15, 0} << none << omx::Coord{15, -40, 0} << true << 0;
+    QTest::newRow("across the corner") << omx::Coord{-40, 25, 0} << none << omx::Coord{25, -40, 0} << false << 1;
+    QTest::newRow("bent around the view")
+        << omx::Coord{-40, 15, 0} << std::vector<omx::Coord>{{15, -40, 0}} << omx::Coord{15, 40, 0} << true << 0;
+    QTest::newRow("bent, back across it")
+        << omx::Coord{-40, 15, 0} << std::vector<omx::Coord>{{15, -40, 0}} << omx::Coord{-15, 40, 0} << true << 1;
+  }
+
+  void edgeMeetsTheViewByItsLine() {
+    QFETCH(omx::Coord, from);
+    QFETCH(std::vector<omx::Coord>, bends);
+    QFETCH(omx::Coord, to);
+    QFETCH(bool, textured);
+    QFETCH(int, drawn);
+    Scene scene;
+    const omx::edge e = scene.graph->addEdge(scene.addNode(from, 0.5f), scene.addNode(to, 0.5f));
+    scene.data.getElementLayout()->setEdgeValue(e, bends);
+    scene.data.getElementSize()->setEdgeValue(e, {1, 1, 1});
+    scene.data.getElementColor()->setEdgeValue(e, toColor(edgeColour));
+    if (textured)
+      scene.data.getElementTexture()->setEdgeValue(e, writeSheet(Qt::Horizontal, 4));
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    const omx::GlGraphRenderer::Drawn result =
+        omx::GlGraphRenderer::render(scene.data, scene.camera, image, image.size(), 1, Qt::white);
+    QCOMPARE(int(result.edges), drawn);
+    QCOMPARE(image, scene.render());
+  }
+
   void thinEdges_data() {
     QTest::addColumn<float>("width"); // world units, 1.9 pixels each
     QTest::addColumn<int>("lightest"); // red of the two rows the line straddles

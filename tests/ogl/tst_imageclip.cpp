@@ -229,6 +229,94 @@ private slots:
     QCOMPARE(one, image);
   }
 
+  void clearTexelsCostNothing_data() {
+    QTest::addColumn<bool>("band");
+    QTest::addColumn<int>("inked"); // texels a side in the frame's middle
+    // 50 pixels a world unit, a view of 4 x 3.2 units; the node, of side 8,
+    // is 400 pixels, the band from (-40, -4) to (40, 4) as thick, each texel
+    // half a unit across. The view shows the inked middle and, in more than
+    // half of it, clear texels beyond the two the filter reaches.
+    QTest::newRow("node, a middle of 2 texels") << false << 2;
+    QTest::newRow("band, a middle of 2 texels") << true << 2;
+    QTest::newRow("node, a clear frame") << false << 0;
+  }
+
+  // The texels of a frame that are wholly clear are not drawn, nor those
+  // near them that the filter does not reach: the picture is the whole
+  // draw's, at the cost of the texels that show.
+  void clearTexelsCostNothing() {
+    QFETCH(bool, band);
+    QFETCH(int, inked);
+    QImage frame(16, 16, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    const QImage colours = patchwork();
+    for (int y = 8 - inked / 2; y < 8 + inked / 2; ++y)
+      for (int x = 8 - inked / 2; x < 8 + inked / 2; ++x)
+        frame.setPixel(x, y, colours.pixel(x, y));
+    const std::string texture = writeFrame(QString("middle%1.png").arg(inked), frame);
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    omx::GlGraphInputData data(graph.get());
+    const omx::node n = graph->addNode();
+    omx::Camera camera;
+    camera.setSceneBox(QRectF(-0.5, -0.5, 1.0, 1.0));
+    const QSize size(200, 160);
+    camera.setZoom(50.0 / camera.scale(size));
+    QImage whole = blank(size);
+    QPainter painter(&whole);
+    smoothing(painter);
+    if (band) {
+      const omx::node far = graph->addNode();
+      data.getElementLayout()->setNodeValue(n, {-40, -4, 0});
+      data.getElementLayout()->setNodeValue(far, {40, 4, 0});
+      for (const omx::node end : {n, far})
+        data.getElementSize()->setNodeValue(end, {1e-6f, 1e-6f, 1e-6f});
+      const omx::edge e = graph->addEdge(n, far);
+      data.getElementSize()->setEdgeValue(e, {8, 8, 8});
+      data.getElementTexture()->setEdgeValue(e, texture);
+      camera.setCenter(QPointF(0, -1.5));
+    } else {
+      data.getElementLayout()->setNodeValue(n, {0, 0, 0});
+      data.getElementSize()->setNodeValue(n, {8, 8, 8});
+      data.getElementTexture()->setNodeValue(n, texture);
+      camera.setCenter(QPointF(-1, -1));
+    }
+    // The whole draw, by a painter.
+    const QTransform shown = camera.worldToScreen(size);
+    if (band) {
+      const QPointF from = shown.map(QPointF(-40, -4)), to = shown.map(QPointF(40, 4));
+      const QPointF d = to - from;
+      const double length = std::hypot(d.x(), d.y());
+      painter.setWorldTransform(QTransform(d.x() / length, d.y() / length, -d.y() / length, d.x() / length, from.x(), from.y()));
+      painter.drawImage(QRectF(0, -200, length, 400), frame, QRectF(frame.rect()));
+    } else {
+      painter.drawImage(shown.mapRect(QRectF(-4, -4, 8, 8)), frame, QRectF(frame.rect()));
+    }
+    painter.end();
+
+    QImage drawn = blank(size);
+    const omx::GlGraphRenderer::Drawn result = omx::GlGraphRenderer::render(data, camera, drawn, size, 1, Qt::white);
+    QCOMPARE(result.nodes + result.edges, std::size_t(1));
+    QVERIFY2(inked == 0 || whole != blank(size), "nothing of the frame shows: move the fixture");
+    const int largest = largestDifference(whole, drawn);
+    QVERIFY2(largest <= 3, qPrintable(QString("pixels differ by up to %1 levels").arg(largest)));
+
+    // Beside the same element of a frame inked all over: the inked texels
+    // and two more each way, 6 of 16 across, cost at most 0.6 of it (0.3 for
+    // the node, whose texels are square; the band's, stretched along it,
+    // are all kept along the view); a clear frame nothing.
+    const std::string full = writeFrame("full.png", colours);
+    if (band)
+      data.getElementTexture()->setAllEdgeValue(full);
+    else
+      data.getElementTexture()->setAllNodeValue(full);
+    QImage inkedAllOver = blank(size);
+    const double allOver = omx::GlGraphRenderer::render(data, camera, inkedAllOver, size, 1, Qt::white).filteredPixels;
+    QVERIFY(allOver > 0.0);
+    const double bound = inked == 0 ? 0.0 : 0.6 * allOver;
+    QVERIFY2(result.filteredPixels <= bound,
+             qPrintable(QString("filtered draws of %1 pixels, at most %2").arg(result.filteredPixels).arg(bound)));
+  }
+
   void lineStrokedNearTheViewIsTheWholeLine_data() {
     QTest::addColumn<QPointF>("centre");
     // A line of 40 pixels through (0, 0), the bends (3, 4) and (6, -3), and

@@ -115,10 +115,27 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
 
 void ElementPainter::drawClipped(const QRectF& target, const QImage& image, const QRectF& source,
                                  const QTransform& toPass) {
+  // Only the texels that are not wholly transparent, and two more each way
+  // for the filter to reach: beyond them the draw adds nothing to any pixel,
+  // and a frame of a disc on a clear ground leaves a third or more of a
+  // band's rectangle untouched.
+  const QRect ink = frames_.inkRect(image);
+  if (ink.isEmpty())
+    return;
+  const QRectF inked = source & QRectF(ink).adjusted(-2.0, -2.0, 2.0, 2.0);
+  if (inked.isEmpty())
+    return;
+  QRectF drawn = target;
+  if (inked != source) {
+    const double sx = target.width() / source.width(), sy = target.height() / source.height();
+    drawn = QRectF(QPointF(target.left() + (inked.left() - source.left()) * sx,
+                           target.top() + (inked.top() - source.top()) * sy),
+                   QSizeF(inked.width() * sx, inked.height() * sy));
+  }
   // Only what this pass shows of the draw, however large it is: a node or a
   // band far larger than the view, or a long band crossing a thin band of
   // the picture, costs the pixels it covers here.
-  const ImageClip clip = clipImage(target, image, source, toPass, visible_);
+  const ImageClip clip = clipImage(drawn, image, inked, toPass, visible_);
   if (clip.empty())
     return;
   filteredPixels_ += clip.pixels();
@@ -178,6 +195,9 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
     source = &frames_.get(frame, 0, QSize(frame.width(), std::max(1, 2 * across)));
   const double frameWidth = source->width();
   const double frameHeight = source->height();
+  // A segment that passes beside what this pass draws costs only this test.
+  const double reach = thickness / 2.0 + 2.0;
+  const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
   double covered = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const QPointF& from = points[i - 1];
@@ -186,6 +206,11 @@ void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0))
       continue;
+    QPointF a = from, b = points[i];
+    if (!clipSegment(a, b, near)) {
+      covered += length;
+      continue;
+    }
     const double ux = dx / length;
     const double uy = dy / length;
     // Band coordinates: x along the segment from its start, y across it.

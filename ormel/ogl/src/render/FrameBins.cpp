@@ -136,17 +136,46 @@ private:
     }
     if (!shapeEdge(context_, e, shape_))
       return;
-    double reach = 1.0;
+    double top = 0.0, bottom = 0.0;
     if (roles_.arrow && hasArrowhead(roles_.arrow->getEdgeValue(e))) {
+      // An arrowhead reaches beyond the line by up to a share of its span.
       const QPointF span = shape_.points.back() - shape_.points.front();
-      reach += ArrowEdgeShare * std::hypot(span.x(), span.y());
-    }
-    if (!meets(shape_, picture_.adjusted(-reach, -reach, reach, reach)))
+      const double reach = 1.0 + ArrowEdgeShare * std::hypot(span.x(), span.y());
+      if (!meets(shape_, picture_.adjusted(-reach, -reach, reach, reach)))
+        return;
+      top = shape_.top - reach;
+      bottom = shape_.bottom + reach;
+    } else if (!rowsShown(top, bottom)) {
       return;
+    }
     ++bins_.wholeEdges;
-    place(bins_.edges, bins_.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
-          shape_.top - reach, shape_.bottom + reach, FramePlan::WholeWork);
+    place(bins_.edges, bins_.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, top,
+          bottom, FramePlan::WholeWork);
     ++placed.edges;
+  }
+
+  // The rows of the picture that the edge's line, as thick as it is
+  // drawn, reaches, from the runs of its polyline near the picture: a long
+  // edge whose box covers the view but whose line passes beside it, or
+  // crosses a few rows of it, is not handed to the bands it never
+  // reaches. False when no run comes near.
+  bool rowsShown(double& top, double& bottom) const {
+    if (!meets(shape_, picture_.adjusted(-1.0, -1.0, 1.0, 1.0)))
+      return false;
+    const double reach = shape_.thickness / 2.0 + 1.0;
+    const QRectF near = picture_.adjusted(-reach, -reach, reach, reach);
+    bool any = false;
+    const std::vector<QPointF>& points = shape_.points;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      QPointF a = points[i - 1], b = points[i];
+      if (!clipSegment(a, b, near))
+        continue;
+      const double low = std::min(a.y(), b.y()) - reach, high = std::max(a.y(), b.y()) + reach;
+      top = any ? std::min(top, low) : low;
+      bottom = any ? std::max(bottom, high) : high;
+      any = true;
+    }
+    return any;
   }
 
   void binNode(std::size_t p) {

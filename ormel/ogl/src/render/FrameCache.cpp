@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <QRgb>
 #include <QSize>
 #include <QTransform>
 
@@ -67,6 +68,35 @@ const QImage& PassFrames::get(const QImage& frame, int quarterTurns, const QSize
   if (found != frames_.end())
     return found->second;
   return frames_.emplace(key, shared_.get(key, frame)).first->second;
+}
+
+QRect PassFrames::inkRect(const QImage& image) {
+  const auto found = ink_.find(image.cacheKey());
+  if (found != ink_.end())
+    return found->second;
+  QRect ink;
+  if (!image.hasAlphaChannel()) {
+    ink = image.rect();
+  } else {
+    const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
+    for (int y = 0; y < pixels.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+      for (int x = 0; x < pixels.width(); ++x)
+        if (qAlpha(row[x]) != 0) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    }
+    if (right >= left)
+      ink = QRect(QPoint(left, top), QPoint(right, bottom));
+  }
+  ink_.emplace(image.cacheKey(), ink);
+  return ink;
 }
 
 const AnimatedTexture* TextureLookup::find(const std::string& path) {

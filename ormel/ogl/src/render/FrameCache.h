@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 #include <QtGlobal>
 
 class QSize;
@@ -66,10 +67,14 @@ public:
   explicit PassFrames(ScaledFrames& shared) : shared_(shared) {}
 
   const QImage& get(const QImage& frame, int quarterTurns, const QSize& size);
+  // The smallest rectangle of image that holds every pixel not wholly
+  // transparent; empty when there is none. Looked for once per image.
+  QRect inkRect(const QImage& image);
 
 private:
   ScaledFrames& shared_;
   std::unordered_map<FrameKey, QImage, FrameKeyHash> frames_;
+  std::unordered_map<qint64, QRect> ink_; // by the image's cache key
 };
 
 // Texture of each path met during one pass. Elements mostly share a few

@@ -90,31 +90,35 @@ Axis clipAxis(double from, double to, double low, double high, double pixelsPerT
 // target's rows and then to its columns, so that a thin band crossing a
 // thin part of the view keeps only the stretch where the two meet.
 QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF& visible) {
-  std::vector<QPointF> polygon{fromView.map(visible.topLeft()), fromView.map(visible.topRight()),
-                               fromView.map(visible.bottomRight()), fromView.map(visible.bottomLeft())};
-  std::vector<QPointF> cut;
+  // A quadrilateral cut by four half-planes has at most eight corners.
+  QPointF polygon[8] = {fromView.map(visible.topLeft()), fromView.map(visible.topRight()),
+                        fromView.map(visible.bottomRight()), fromView.map(visible.bottomLeft())};
+  QPointF cut[8];
+  int count = 4;
   // Keeps the part of the polygon where side(p) >= 0, side linear.
   const auto keep = [&](const auto& side) {
-    cut.clear();
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
       const QPointF& p = polygon[i];
-      const QPointF& q = polygon[(i + 1) % polygon.size()];
+      const QPointF& q = polygon[(i + 1) % count];
       const double sp = side(p), sq = side(q);
-      if (sp >= 0.0)
-        cut.push_back(p);
-      if ((sp >= 0.0) != (sq >= 0.0))
-        cut.push_back(p + (q - p) * (sp / (sp - sq)));
+      if (sp >= 0.0 && kept < 8)
+        cut[kept++] = p;
+      if ((sp >= 0.0) != (sq >= 0.0) && kept < 8)
+        cut[kept++] = p + (q - p) * (sp / (sp - sq));
     }
-    polygon.swap(cut);
+    std::copy(cut, cut + kept, polygon);
+    count = kept;
   };
   keep([&](const QPointF& p) { return p.y() - target.top(); });
   keep([&](const QPointF& p) { return target.bottom() - p.y(); });
   keep([&](const QPointF& p) { return p.x() - target.left(); });
   keep([&](const QPointF& p) { return target.right() - p.x(); });
-  if (polygon.empty())
+  if (count == 0)
     return QRectF();
-  double left = polygon.front().x(), right = left, top = polygon.front().y(), bottom = top;
-  for (const QPointF& p : polygon) {
+  double left = polygon[0].x(), right = left, top = polygon[0].y(), bottom = top;
+  for (int i = 1; i < count; ++i) {
+    const QPointF& p = polygon[i];
     left = std::min(left, p.x());
     right = std::max(right, p.x());
     top = std::min(top, p.y());
