@@ -337,6 +337,91 @@ private slots:
     }
   }
 
+  // Edges drawn from their points (curves of parallel edges, loops, bends)
+  // take their place in id order among the straight ones: a straight edge
+  // of a higher id lies over them, as on the CPU, also in a culled view.
+  void edgesInIdOrder_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("curves under a straight edge") << "curves" << 1.0;
+    QTest::newRow("a loop under a straight edge") << "loop" << 1.0;
+    QTest::newRow("a bent edge under a straight edge") << "bent" << 1.0;
+    QTest::newRow("curves under a straight edge, culled") << "curves" << 6.0;
+  }
+  void edgesInIdOrder() {
+    QFETCH(QString, shape);
+    QFETCH(double, zoom);
+    // The shaped edges, and the straight one crossing them before them
+    // in id order (the order the picture must not show) or after.
+    const auto build = [&shape, zoom](Fixture& f, bool straightFirst) {
+      // The CPU renderer draws the edges that reach over many rows after
+      // the others: the straight edge reaches over as many as the shaped
+      // ones, few or many.
+      const omx::node a = f.addNode(-8, 0, shape == "loop" ? 3 : 2);
+      const omx::node b = f.addNode(shape == "loop" ? -3 : 8, 0, 2);
+      QLineF line(-4, -1.5, 4, 1.5);
+      double width = 2.5;
+      if (shape == "curves") {
+        line = QLineF(-7, -1.2, -5, 1.2);
+        width = 1.0;
+      } else if (shape == "loop") {
+        line = QLineF(-14, -1.5, -9.5, 2.0);
+        width = 1.2;
+      }
+      const omx::node c = f.addNode(line.x1(), line.y1(), 1);
+      const omx::node d = f.addNode(line.x2(), line.y2(), 1);
+      // Far from the crossing, where the zoomed view does not show it.
+      if (zoom > 1.0)
+        f.addEdge(f.addNode(-8, 20, 1), f.addNode(8, 20, 1), 0.5);
+      const auto straight = [&] { f.addEdge(c, d, width, {40, 170, 40, 255}); };
+      if (straightFirst)
+        straight();
+      if (shape == "curves") {
+        f.addEdge(a, b, 2.0, {200, 40, 40, 255});
+        f.addEdge(a, b, 2.0, {40, 40, 200, 255});
+      } else if (shape == "loop") {
+        f.addEdge(a, a, 0.5, {200, 40, 40, 255});
+        f.addEdge(a, b, 0.3);
+      } else {
+        f.layout->setEdgeValue(f.addEdge(a, b, 1.0, {200, 40, 40, 255}), {{0, 5, 0}, {0, -5, 0}});
+      }
+      if (!straightFirst)
+        straight();
+    };
+    Fixture f, swapped;
+    build(f, false);
+    build(swapped, true);
+    auto s = f.scene();
+    auto t = swapped.scene();
+    // Zoomed in on the crossing.
+    for (omx::GlScene* scene : {s.get(), t.get()}) {
+      scene->getCamera().setZoom(zoom);
+      if (zoom > 1.0)
+        scene->getCamera().setCenter(QPointF(-6, 0));
+    }
+    const QSize size(240, 200);
+    // A zoomed view is culled from the second picture on.
+    cpuPicture(*s, size);
+    target_.draw(*renderer_, *s, size);
+    const QImage cpu = cpuPicture(*s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    if (zoom > 1.0)
+      QVERIFY(renderer_->lastStats().edges < f.graph->numberOfEdges());
+    const Difference d = compare(cpu, gpu);
+    const double order = compare(cpu, cpuPicture(*t, size)).mean;
+    if (d.mean > 3.0 || 2.0 * d.mean >= order) {
+      cpu.save(dir_.filePath("cpu.png"));
+      gpu.save(dir_.filePath("gpu.png"));
+    }
+    QVERIFY2(order > 0.5, qPrintable(QString("the order shows by %1 only").arg(order)));
+    // The GPU joins the stretches of a polyline its own way: closer by half.
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02 && 2.0 * d.mean < order,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off; %3 in the other order")
+                            .arg(d.mean)
+                            .arg(100.0 * d.farShare)
+                            .arg(order)));
+  }
+
   // Between ticks only the frame values change: the picture follows them,
   // and only the frames (a byte an element here) go to the GPU again.
   void framesChangeBetweenTicks() {

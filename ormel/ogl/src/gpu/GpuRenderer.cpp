@@ -93,6 +93,13 @@ struct GpuRenderer::Impl {
   ParallelEdgesTable parallel;
   std::vector<std::uint32_t> nodeList, edgeList;
   std::vector<float> pieces; // the segment program's, three texels each
+  // The shaped edges that have pieces, in id order: each one's position
+  // and the first of its pieces (the next one's first ends them).
+  struct ShapedRun {
+    std::uint32_t position;
+    std::uint32_t firstPiece;
+  };
+  std::vector<ShapedRun> shapedRuns;
   EdgeShape shape;
   ScaledFrames labelFrames; // what the painter of labels needs beside them: it scales no frame
   QFont labelFont;
@@ -299,6 +306,7 @@ struct GpuRenderer::Impl {
         continue;
       const bool thin = shape.wanted < ThinEdgePixels;
       const float thickness = thin ? 1.0f : float(shape.thickness);
+      shapedRuns.push_back({position, static_cast<std::uint32_t>(pieces.size() / 12)});
       double covered = 0.0;
       for (std::size_t k = 1; k < points.size(); ++k) {
         const double length = std::hypot(points[k].x() - points[k - 1].x(), points[k].y() - points[k - 1].y());
@@ -308,6 +316,46 @@ struct GpuRenderer::Impl {
       }
       addArrowheads(context, position, flags[position]);
     }
+  }
+
+  // The edges in id order: runs of straight edges by the edge program
+  // (the shaped edges among them draw nothing there), between them the
+  // pieces of the shaped edges by the segment program, consecutive ones in
+  // one draw. edges is the count the edge program draws (of the visible
+  // list when culled), pieces that of the segment program.
+  void drawEdgesInIdOrder(std::size_t edges, std::size_t pieceCount, bool culled) {
+    const GLsizei perEdge = edgeVertices;
+    const auto straight = [&](std::size_t from, std::size_t to) {
+      if (to <= from)
+        return;
+      edgeProgram->bind();
+      gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(perEdge * from), static_cast<GLsizei>(perEdge * (to - from)));
+    };
+    const auto shaped = [&](std::size_t from, std::size_t to) {
+      if (to <= from)
+        return;
+      segmentProgram->bind();
+      gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * from), static_cast<GLsizei>(6 * (to - from)));
+    };
+    // Where a shaped edge lies among what the edge program draws.
+    const auto indexOf = [&](std::uint32_t position) -> std::size_t {
+      if (!culled)
+        return position;
+      return static_cast<std::size_t>(std::lower_bound(edgeList.begin(), edgeList.end(), position) - edgeList.begin());
+    };
+    std::size_t next = 0;     // the first edge of the edge program not drawn yet
+    std::size_t runStart = 0; // the first piece of the run of shaped edges being gathered
+    for (std::size_t k = 0; k < shapedRuns.size(); ++k) {
+      const std::size_t at = indexOf(shapedRuns[k].position);
+      if (at > next) {
+        shaped(runStart, shapedRuns[k].firstPiece);
+        straight(next, at);
+        runStart = shapedRuns[k].firstPiece;
+      }
+      next = at + 1;
+    }
+    shaped(runStart, pieceCount);
+    straight(next, edges);
   }
 
   // The labels the CPU renderer would place, drawn by its own code through
@@ -532,9 +580,8 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     d.stats.listBytes += d.upload(d.visibleEdges, GL_R32UI, d.edgeList, GL_STREAM_DRAW);
     d.bindBuffer(GpuUnit::Visible, d.visibleEdges);
   }
-  if (edges)
-    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.edgeVertices * edges));
   std::size_t pieces = 0;
+  d.shapedRuns.clear();
   if (!d.elements.shapedEdges.empty()) {
     d.buildPieces(context, order, selection);
     pieces = d.pieces.size() / 12;
@@ -548,9 +595,8 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     segmentProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
     segmentProgram.setUniformValue("opacity", GpuUnit::EdgeOpacity);
     d.bindBuffer(GpuUnit::Segments, d.segments);
-    if (pieces)
-      gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * pieces));
   }
+  d.drawEdgesInIdOrder(edges, pieces, culled);
 
   QOpenGLShaderProgram& nodeProgram = *d.nodeProgram;
   nodeProgram.bind();
