@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ormel/Camera.h>
 #include <ormel/ColorProperty.h>
 #include <ormel/GlScene.h>
 #include <ormel/GpuRenderer.h>
@@ -420,6 +421,54 @@ private slots:
                             .arg(d.mean)
                             .arg(100.0 * d.farShare)
                             .arg(order)));
+  }
+
+  // Deep in a drawing of large coordinates, where a float keeps the
+  // places but not their products with the scale: the picture is still
+  // the CPU one, not shaken by rounding.
+  void deepZoomOnLargeCoordinates_data() {
+    QTest::addColumn<double>("origin");
+    QTest::newRow("near 0") << 0.0;
+    QTest::newRow("near 10 million") << 1e7;
+  }
+  void deepZoomOnLargeCoordinates() {
+    QFETCH(double, origin);
+    Fixture f;
+    // A grid of nodes two units apart, at whole coordinates (a float holds
+    // them), joined to their neighbours; and one node far away, so that
+    // the view of the grid is a deep zoom into the scene.
+    const int side = 4;
+    for (int row = 0; row < side; ++row)
+      for (int column = 0; column < side; ++column)
+        f.addNode(origin + 2.0 * column, origin + 2.0 * row, 1.2,
+                  {omx::Color{uint8_t(60 + 50 * row), uint8_t(60 + 50 * column), 140, 255}});
+    for (int row = 0; row < side; ++row)
+      for (int column = 1; column < side; ++column) {
+        f.addEdge(omx::node(unsigned(row * side + column - 1)), omx::node(unsigned(row * side + column)), 0.3);
+        f.addEdge(omx::node(unsigned((column - 1) * side + row)), omx::node(unsigned(column * side + row)), 0.3);
+      }
+    f.addNode(origin - 5e4, origin - 5e4, 1.0);
+    auto s = f.scene();
+    omx::Camera& camera = s->getCamera();
+    camera.setCenter(QPointF(origin + 3.1, origin + 2.9));
+    camera.setZoom(camera.sceneBox().width() / 9.0);
+    const QSize size(240, 200);
+    cpuPicture(*s, size);
+    target_.draw(*renderer_, *s, size);
+    const QImage cpu = cpuPicture(*s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    const Difference d = compare(cpu, gpu);
+    if (d.mean > 3.0 || d.farShare > 0.02) {
+      cpu.save(dir_.filePath("cpu.png"));
+      gpu.save(dir_.filePath("gpu.png"));
+    }
+    QImage ground(size, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(s->backgroundColor());
+    QVERIFY(compare(cpu, ground).mean > 1.0);
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off")
+                            .arg(d.mean)
+                            .arg(100.0 * d.farShare)));
   }
 
   // Between ticks only the frame values change: the picture follows them,

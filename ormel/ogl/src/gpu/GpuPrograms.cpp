@@ -12,7 +12,14 @@ namespace {
 const char* const Common = R"(#version 330 core
 uniform vec2 viewport;
 uniform float scale;
-uniform vec2 shift;
+// The world point at the middle of the view, as two floats that add up to
+// it (the high one is the nearest float), and where it lies on screen:
+// places are taken relative to it before they are scaled, so that a deep
+// view of large coordinates keeps the precision a float has near the
+// middle rather than that of the coordinates times the scale.
+uniform vec2 middleHigh;
+uniform vec2 middleLow;
+uniform vec2 middleScreen;
 uniform float nodeScale;
 uniform float edgeScale;
 uniform float minSide;
@@ -28,7 +35,7 @@ uniform samplerBuffer opacity;
 
 float opacityOf(int i) { return faded ? texelFetch(opacity, i).r : 1.0; }
 
-vec2 toScreen(vec2 world) { return scale * world + shift; }
+vec2 toScreen(vec2 world) { return scale * ((world - middleHigh) - middleLow) + middleScreen; }
 
 vec2 nodePixels(vec2 size) {
   vec2 s = abs(size) * nodeScale;

@@ -233,7 +233,17 @@ struct GpuRenderer::Impl {
     program.setUniformValue("verticesPerElement", verticesPerElement);
     program.setUniformValue("viewport", QSizeF(context.picture.size()));
     program.setUniformValue("scale", static_cast<GLfloat>(context.scale));
-    program.setUniformValue("shift", context.shift);
+    // The middle of the view in the world, in double precision, split
+    // into the nearest float and what that leaves.
+    const QPointF middle = (context.picture.center() - context.shift) / context.scale;
+    const float highX = static_cast<float>(middle.x());
+    const float highY = static_cast<float>(middle.y());
+    program.setUniformValue("middleHigh", highX, highY);
+    program.setUniformValue("middleLow", static_cast<GLfloat>(middle.x() - double(highX)),
+                            static_cast<GLfloat>(middle.y() - double(highY)));
+    const QPointF middleScreen = context.scale * middle + context.shift;
+    program.setUniformValue("middleScreen", static_cast<GLfloat>(middleScreen.x()),
+                            static_cast<GLfloat>(middleScreen.y()));
     program.setUniformValue("nodeScale", static_cast<GLfloat>(context.nodeScale));
     program.setUniformValue("edgeScale", static_cast<GLfloat>(context.edgeScale));
     program.setUniformValue("minSide", static_cast<GLfloat>(context.minNodeSide));
