@@ -67,6 +67,7 @@ vec4 clipPoint(vec2 p) { return vec4(2.0 * p.x / viewport.x - 1.0, 1.0 - 2.0 * p
 
 const char* const FragmentCommon = R"(#version 330 core
 uniform vec2 viewport;
+uniform float pixelRatio; // framebuffer pixels per viewport pixel
 uniform sampler2DArray sheet0;
 uniform sampler2DArray sheet1;
 uniform sampler2DArray sheet2;
@@ -78,7 +79,10 @@ uniform sampler2DArray sheet7;
 out vec4 colour;
 
 // The pixel's centre in viewport pixels, y down as the CPU picture has it.
-vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y - gl_FragCoord.y); }
+// On a screen of a higher pixel ratio, each framebuffer pixel finds the
+// coverage at its centre in viewport pixels: the picture of the viewport,
+// sampled finer.
+vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y * pixelRatio - gl_FragCoord.y) / pixelRatio; }
 
 // Samplers cannot be indexed by a varying in 3.3: one branch per array, the
 // gradients found before branching.

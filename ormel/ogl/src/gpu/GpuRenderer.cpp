@@ -104,6 +104,7 @@ struct GpuRenderer::Impl {
   ScaledFrames labelFrames; // what the painter of labels needs beside them: it scales no frame
   QFont labelFont;
   bool countFragments = false;
+  double pixelRatio = 1.0; // of the picture being drawn
   Stats stats;
 
   std::vector<TexelBuffer*> buffers() {
@@ -230,6 +231,7 @@ struct GpuRenderer::Impl {
 
   void setCommonUniforms(QOpenGLShaderProgram& program, const PictureContext& context, bool culled,
                          int verticesPerElement) {
+    program.setUniformValue("pixelRatio", static_cast<GLfloat>(pixelRatio));
     program.setUniformValue("verticesPerElement", verticesPerElement);
     program.setUniformValue("viewport", QSizeF(context.picture.size()));
     program.setUniformValue("scale", static_cast<GLfloat>(context.scale));
@@ -391,6 +393,7 @@ struct GpuRenderer::Impl {
     if (labels.empty())
       return 0;
     QOpenGLPaintDevice device(pixels);
+    device.setDevicePixelRatio(pixelRatio);
     QPainter painter(&device);
     PassFrames frames(labelFrames);
     TextureLookup textures;
@@ -491,8 +494,13 @@ const GpuRenderer::Stats& GpuRenderer::lastStats() const {
 }
 
 bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* error) {
+  return render(scene, pixels, 1.0, error);
+}
+
+bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, double devicePixelRatio, QString* error) {
   Impl& d = *d_;
   d.stats = Stats{};
+  d.pixelRatio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
   if (!d.gl) {
     if (error)
       *error = QStringLiteral("the GPU renderer is not initialised");
@@ -512,7 +520,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   gl.glClear(GL_COLOR_BUFFER_BIT);
 
   PictureContext context;
-  const QSizeF viewport(pixels);
+  const QSizeF viewport = QSizeF(pixels) / d.pixelRatio;
   const Camera& camera = scene.getCamera();
   if (pixels.isEmpty() || !makePicture(*scene.getGlGraphComposite()->getInputData(), camera, viewport, d.parallel,
                                        context))
