@@ -12,7 +12,14 @@ namespace {
 const char* const Common = R"(#version 330 core
 uniform vec2 viewport;
 uniform float scale;
-uniform vec2 shift;
+// The world point at the middle of the view, as two floats that add up to
+// it (the high one is the nearest float), and where it lies on screen:
+// places are taken relative to it before they are scaled, so that a deep
+// view of large coordinates keeps the precision a float has near the
+// middle rather than that of the coordinates times the scale.
+uniform vec2 middleHigh;
+uniform vec2 middleLow;
+uniform vec2 middleScreen;
 uniform float nodeScale;
 uniform float edgeScale;
 uniform float minSide;
@@ -22,8 +29,13 @@ uniform bool culled;
 uniform samplerBuffer nodeGeometry;
 uniform usamplerBuffer visible;
 uniform usamplerBuffer sheets;
+// The opacity of each element of the program's kind, read when faded.
+uniform bool faded;
+uniform samplerBuffer opacity;
 
-vec2 toScreen(vec2 world) { return scale * world + shift; }
+float opacityOf(int i) { return faded ? texelFetch(opacity, i).r : 1.0; }
+
+vec2 toScreen(vec2 world) { return scale * ((world - middleHigh) - middleLow) + middleScreen; }
 
 vec2 nodePixels(vec2 size) {
   vec2 s = abs(size) * nodeScale;
@@ -55,6 +67,7 @@ vec4 clipPoint(vec2 p) { return vec4(2.0 * p.x / viewport.x - 1.0, 1.0 - 2.0 * p
 
 const char* const FragmentCommon = R"(#version 330 core
 uniform vec2 viewport;
+uniform float pixelRatio; // framebuffer pixels per viewport pixel
 uniform sampler2DArray sheet0;
 uniform sampler2DArray sheet1;
 uniform sampler2DArray sheet2;
@@ -66,7 +79,10 @@ uniform sampler2DArray sheet7;
 out vec4 colour;
 
 // The pixel's centre in viewport pixels, y down as the CPU picture has it.
-vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y - gl_FragCoord.y); }
+// On a screen of a higher pixel ratio, each framebuffer pixel finds the
+// coverage at its centre in viewport pixels: the picture of the viewport,
+// sampled finer.
+vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y * pixelRatio - gl_FragCoord.y) / pixelRatio; }
 
 // Samplers cannot be indexed by a varying in 3.3: one branch per array, the
 // gradients found before branching.
@@ -105,10 +121,16 @@ flat out vec2 centre;
 flat out vec2 halfSize;
 flat out int array;
 flat out float layer;
+flat out float fade;
 out vec2 uv;
 
 void main() {
   int i = elementIndex();
+  fade = opacityOf(i);
+  if (fade <= 0.0) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    return;
+  }
   vec4 g = texelFetch(nodeGeometry, i);
   vec2 c = toScreen(g.xy);
   vec2 s = nodePixels(g.zw);
@@ -132,6 +154,7 @@ void main() {
     hi += 1.0;
   }
   vec4 k = texelFetch(nodeColor, i);
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   centre = c;
   halfSize = 0.5 * s;
@@ -148,13 +171,14 @@ flat in vec2 centre;
 flat in vec2 halfSize;
 flat in int array;
 flat in float layer;
+flat in float fade;
 in vec2 uv;
 
 void main() {
   vec2 dx = dFdx(uv);
   vec2 dy = dFdy(uv);
   if (kind == 2) {
-    colour = sheetSample(array, vec3(uv, layer), dx, dy);
+    colour = sheetSample(array, vec3(uv, layer), dx, dy) * fade;
     return;
   }
   vec2 p = pixel();
@@ -203,6 +227,7 @@ flat out vec2 corner0;
 flat out vec2 corner1;
 flat out vec2 corner2;
 flat out vec2 span; // the share of the texture frame along the band
+flat out float fade;
 
 float radiusOf(vec4 g) {
   vec2 s = nodePixels(g.zw);
@@ -214,6 +239,11 @@ const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
 void main() {
   int i = elementIndex();
   int v = gl_VertexID % verticesPerElement;
+  fade = opacityOf(i);
+  if (fade <= 0.0) {
+    gl_Position = Nowhere;
+    return;
+  }
   uint flags = texelFetch(edgeFlags, i).r;
   uvec2 ends = texelFetch(edgeEnds, i).rg;
   vec4 ga = texelFetch(nodeGeometry, int(ends.x));
@@ -232,6 +262,7 @@ void main() {
   vec4 k = texelFetch(edgeColor, i);
   if (thin)
     k.a *= min(1.0, max(0.2, wanted));
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   thickness = thin ? 1.0 : max(1.0, wanted);
   array = 0;
@@ -301,6 +332,7 @@ flat in vec2 corner0;
 flat in vec2 corner1;
 flat in vec2 corner2;
 flat in vec2 span;
+flat in float fade;
 
 // How far p lies inside the line from a to b, the triangle's third corner
 // c on its inner side.
@@ -342,7 +374,7 @@ void main() {
     discard;
   if (kind == 2) {
     vec2 at = vec2(mix(span.x, span.y, clamp(s / len, 0.0, 1.0)), clamp(t / thickness + 0.5, 0.0, 1.0));
-    colour = sheetLevel0(array, vec3(at, layer)) * cover;
+    colour = sheetLevel0(array, vec3(at, layer)) * (cover * fade);
     return;
   }
   colour = ink * cover;
@@ -373,6 +405,7 @@ flat out vec2 corner0;
 flat out vec2 corner1;
 flat out vec2 corner2;
 flat out vec2 span;
+flat out float fade;
 
 const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
 
@@ -383,6 +416,8 @@ void main() {
   vec4 t1 = texelFetch(segments, 3 * piece + 1);
   vec4 t2 = texelFetch(segments, 3 * piece + 2);
   int i = floatBitsToInt(t1.w);
+  // Hidden edges have no pieces.
+  fade = opacityOf(i);
   float wanted = t2.w;
   bool thin = wanted < 1.5;
   uint sheet = texelFetch(edgeSheet, i).r;
@@ -390,6 +425,7 @@ void main() {
   vec4 k = texelFetch(edgeColor, i);
   if (thin)
     k.a *= min(1.0, max(0.2, wanted));
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   thickness = t1.z;
   array = 0;
