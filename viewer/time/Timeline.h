@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ormel/GlGraphInputData.h>
+
 namespace omx {
 class DoubleProperty;
 class Graph;
@@ -57,8 +59,9 @@ struct TimeColumns {
 // must outlive its timeline.
 class Timeline {
 public:
-  // The name of the opacity property a timeline makes; savers leave it out.
-  static constexpr const char* OPACITY_PROPERTY = "viewOpacity";
+  // The name of the opacity property a timeline makes, the renderer's
+  // conventional one for its opacity role; savers leave it out.
+  static constexpr const char* OPACITY_PROPERTY = GlGraphInputData::OPACITY_PROPERTY;
 
   // The timeline of a graph read from GEXF (its gexf:interval, gexf:spells
   // and NAME@spells properties and the schema's timeformat), or null when the
