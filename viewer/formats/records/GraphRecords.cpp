@@ -229,24 +229,39 @@ bool GraphRecords::leftOut(const QString& name) {
   return true;
 }
 
-void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+int GraphRecords::columnOf(bool forNodes, const QString& name) {
   if (leftOut(name))
+    return -1;
+  Column& c = column(forNodes, name);
+  return static_cast<int>(&c - columns_.data());
+}
+
+void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+  setNumberIn(columnOf(forNodes, name), element, type, number);
+}
+
+void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
+  setTextIn(columnOf(forNodes, name), element, text);
+}
+
+void GraphRecords::setNumberIn(int column, int element, Type type, double number) {
+  if (column < 0)
     return;
   if (type == Type::String) {
-    setText(forNodes, element, name, numberAsText(Type::Double, number));
+    setTextIn(column, element, numberAsText(Type::Double, number));
     return;
   }
-  Column& c = column(forNodes, name);
+  Column& c = columns_[static_cast<std::size_t>(column)];
   put(&c.variantOf, element, variant(&c, type), GraphMLSchema::Absent);
   put(&c.numbers, element, number, 0.0);
   if (c.hasText)
     put(&c.texts, element, numberAsText(type, number), QString());
 }
 
-void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
-  if (leftOut(name))
+void GraphRecords::setTextIn(int column, int element, const QString& text) {
+  if (column < 0)
     return;
-  Column& c = column(forNodes, name);
+  Column& c = columns_[static_cast<std::size_t>(column)];
   if (!c.hasText)
     numbersAsTexts(&c); // the numbers met so far become texts as they read back
   put(&c.variantOf, element, variant(&c, Type::String), GraphMLSchema::Absent);

@@ -66,6 +66,12 @@ public:
   // replaces it. text is kept for a String value only.
   void setNumber(bool forNodes, int element, const QString& name, Type type, double number);
   void setText(bool forNodes, int element, const QString& name, const QString& text);
+  // The same for a reader that sets many values under one name: the name's
+  // column, found once, then values set in it; -1 where values of that
+  // name are left out (noted at build()), which the setters ignore.
+  int columnOf(bool forNodes, const QString& name);
+  void setNumberIn(int column, int element, Type type, double number);
+  void setTextIn(int column, int element, const QString& text);
   // The type a number's text has: Int or Long for an integer that fits,
   // Double for any other number; false when text is no number.
   static bool numberType(const QString& text, Type* type, double* number);
