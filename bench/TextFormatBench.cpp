@@ -161,8 +161,9 @@ void ScanGML(benchmark::State& state, unsigned nodes) {
   for (auto _ : state) {
     const QByteArray text = contents(path);
     omx::viewer::gml::Tokenizer tokens(text, 64 << 20);
+    omx::viewer::gml::Tokenizer::Token token;
     std::size_t count = 0;
-    while (tokens.next().kind != omx::viewer::gml::Tokenizer::Kind::End)
+    for (tokens.next(&token); token.kind != omx::viewer::gml::Tokenizer::Kind::End; tokens.next(&token))
       ++count;
     benchmark::DoNotOptimize(count);
   }

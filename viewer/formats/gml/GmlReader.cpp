@@ -141,6 +141,14 @@ GraphRecords::Type integerType(long long integer) {
              : GraphRecords::Type::Long;
 }
 
+// Whether a number's text has a point or an exponent, as a double's has.
+bool hasFraction(std::string_view bytes) {
+  for (const char c : bytes)
+    if (c == '.' || c == 'e' || c == 'E')
+      return true;
+  return false;
+}
+
 // The type and value of a number token, as GraphRecords::numberType reads
 // its bytes: the tokenizer's kind says which plain parse can apply, so an
 // integer is not tried on a real's bytes.
@@ -152,7 +160,7 @@ bool numberOf(Kind kind, std::string_view bytes, GraphRecords::Type* type, doubl
       *type = integerType(integer);
       return true;
     }
-    if (kind == Kind::Real && bytes.find_first_of(".eE") != std::string_view::npos && plainDouble(bytes, value)) {
+    if (kind == Kind::Real && hasFraction(bytes) && plainDouble(bytes, value)) {
       *type = GraphRecords::Type::Double;
       return true;
     }
@@ -193,7 +201,7 @@ private:
     return false;
   }
   bool next() {
-    token_ = tokens_.next();
+    tokens_.next(&token_);
     return token_.kind != Kind::Error || fail(token_.line, token_.text);
   }
   bool skipValue(std::string_view key, int depth);
@@ -205,7 +213,18 @@ private:
   // The name of the count-th key in the list named list, shared among the
   // elements that repeat it; null past the names kept, which a file of
   // freely named keys would fill.
-  Name* nameOf(Name* list, std::string_view key, int count);
+  Name* nameOf(Name* list, std::string_view key, int count) {
+    // Lists mostly repeat their keys in one order: the hint is the key then.
+    if (list->hint < list->children.size()) {
+      const Name::Child& child = list->children[list->hint];
+      if (child.count == count && sameBytes(child.key, key)) {
+        list->hint = list->hint + 1 < list->children.size() ? list->hint + 1 : 0;
+        return child.name;
+      }
+    }
+    return findName(list, key, count);
+  }
+  Name* findName(Name* list, std::string_view key, int count);
   // The records' column of an item's values.
   int columnOf(bool isNode, const Item& item);
   void apply(bool isNode, int index, const std::vector<Item>& items);
@@ -238,7 +257,7 @@ private:
     int count;
   };
   std::vector<Seen> seen_;
-  Name elementNames_;       // an element's list: its keys' names are the keys
+  Name elementNames_[2];    // a node's list, an edge's: their keys' names are the keys
   std::deque<Name> names_;  // the names met, which elementNames_ and the graph's lists lead to
   std::deque<Name> graphNames_; // the names of the graph's own lists
   bool numbersAreReal_ = false;
@@ -491,7 +510,7 @@ void Parser::noteOrdinal(std::string_view id, int index) {
   byOrdinal_[at] = index;
 }
 
-Name* Parser::nameOf(Name* list, std::string_view key, int count) {
+Name* Parser::findName(Name* list, std::string_view key, int count) {
   std::vector<Name::Child>& children = list->children;
   const std::size_t size = children.size();
   for (std::size_t i = 0, at = list->hint; i < size; ++i, at = at + 1 < size ? at + 1 : 0) {
@@ -521,7 +540,7 @@ int Parser::columnOf(bool isNode, const Item& item) {
 bool Parser::element(bool isNode, int openLine) {
   std::vector<Item>& items = items_;
   items.clear();
-  if (!collect(&elementNames_, openLine, 2, &items))
+  if (!collect(&elementNames_[isNode ? 0 : 1], openLine, 2, &items))
     return false;
   const auto find = [&](Role role) -> const Item* {
     for (const Item& item : items)

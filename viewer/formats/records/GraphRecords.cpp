@@ -214,7 +214,11 @@ std::uint16_t GraphRecords::variant(Column* c, Type type) {
 template <typename T>
 void GraphRecords::put(std::vector<T>* values, int element, const T& value, const T& fill) {
   const auto at = static_cast<std::size_t>(element);
-  if (values->size() <= at)
+  if (values->size() == at) { // the element after the last, as readers mostly go
+    values->push_back(value);
+    return;
+  }
+  if (values->size() < at)
     values->resize(at + 1, fill);
   (*values)[at] = value;
 }
