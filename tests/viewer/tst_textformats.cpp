@@ -132,6 +132,8 @@ private slots:
   void keepsTheGraphsOwnValues();
   void findsTheNodesOfEachGmlEdge_data();
   void findsTheNodesOfEachGmlEdge();
+  void namesEachGmlValueByItsKeys_data();
+  void namesEachGmlValueByItsKeys();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
   void leavesOutTheViewersOwnNames();
@@ -405,6 +407,57 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge() {
   for (const omx::edge e : items(content.graph->getEdgeIterator()))
     given << QString("%1>%2").arg(content.graph->source(e).id).arg(content.graph->target(e).id);
   QCOMPARE(given.join(' '), ends);
+}
+
+// A value is named by its keys whatever order each element gives them in,
+// a key given again in the same list numbered, the same key on nodes and
+// on edges kept apart by domain, and a file of more keys than the reader
+// keeps names for read the same as one of few.
+void tst_TextFormats::namesEachGmlValueByItsKeys_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("element");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("value");
+  const QByteArray reordered = "graph [ node [ id 0 a 1 b \"x\" a 2 ] node [ id 1 b \"y\" a 3 c [ a 4 a 5 ] ] "
+                               "node [ id 2 c [ a 6 ] a 7 ] ]";
+  QTest::newRow("first key") << reordered << "n0" << "a" << "1";
+  QTest::newRow("key again") << reordered << "n0" << "a.2" << "2";
+  QTest::newRow("keys in another order") << reordered << "n1" << "a" << "3";
+  QTest::newRow("text in another order") << reordered << "n1" << "b" << "y";
+  QTest::newRow("nested key again") << reordered << "n1" << "c.a.2" << "5";
+  QTest::newRow("nested list first") << reordered << "n2" << "c.a" << "6";
+  QTest::newRow("key after a nested list") << reordered << "n2" << "a" << "7";
+  const QByteArray domains = "graph [ node [ id 0 w 1.5 label \"p\" ] node [ id 1 w 2 ] "
+                             "edge [ source 0 target 1 w \"heavy\" label 3 ] edge [ source 1 target 0 w 4 ] ]";
+  QTest::newRow("node number under a name with edge text") << domains << "n0" << "w" << "1.5";
+  QTest::newRow("edge text") << domains << "e0" << "w" << "heavy";
+  QTest::newRow("edge number among texts") << domains << "e1" << "w" << "4";
+  QTest::newRow("node label") << domains << "n0" << "viewLabel" << "p";
+  QTest::newRow("edge label number") << domains << "e0" << "label" << "3";
+  // Keys k0 ... k299 on one node, and then a few more given again: past
+  // the names a reader keeps, each value is named all the same.
+  QByteArray many = "graph [ node [ id 0";
+  for (int k = 0; k < 300; ++k)
+    many += " k" + QByteArray::number(k) + ' ' + QByteArray::number(k);
+  many += " k299 \"again\" k0 -1 deep [ x 1 x 2 inner [ y 3 ] ] ] node [ id 1 k299 5 deep [ x 6 ] ] ]";
+  QTest::newRow("a key past the names kept") << many << "n0" << "k299" << "299";
+  QTest::newRow("a key past the names kept, again") << many << "n0" << "k299.2" << "again";
+  QTest::newRow("the first key again") << many << "n0" << "k0.2" << "-1";
+  QTest::newRow("a list past the names kept") << many << "n0" << "deep.x.2" << "2";
+  QTest::newRow("a nested list past the names kept") << many << "n0" << "deep.inner.y" << "3";
+  QTest::newRow("the next node past the names kept") << many << "n1" << "deep.x" << "6";
+  QTest::newRow("a text column past the names kept") << many << "n1" << "k299" << "5";
+}
+
+void tst_TextFormats::namesEachGmlValueByItsKeys() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, element);
+  QFETCH(QString, name);
+  QFETCH(QString, value);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("keys.gml").readText(text, &content, &error), qPrintable(error));
+  QCOMPARE(valueOf(*content.graph, name, element), value);
 }
 
 void tst_TextFormats::refusesABrokenFile_data() {
