@@ -392,6 +392,21 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge_data() {
       << QByteArray("graph [ node [ id 4000000000 ] node [ id 999999999 ] node [ id 7 ] "
                     "edge [ source 4000000000 target 999999999 ] edge [ source 7 target 4000000000 ] ]")
       << "0>1 2>0";
+  QTest::newRow("ids from one")
+      << QByteArray("graph [ node [ id 1 ] node [ id 2 ] node [ id 3 ] edge [ source 3 target 1 ] edge [ source 1 target 2 ] ]")
+      << "2>0 0>1";
+  QTest::newRow("a run of ids that breaks")
+      << QByteArray("graph [ edge [ source 5 target 0 ] node [ id 0 ] node [ id 1 ] node [ id 5 ] node [ id 2 ] "
+                    "edge [ source 2 target 5 ] edge [ source 1 target 0 ] ]")
+      << "2>0 3>2 1>0";
+  QTest::newRow("a run of ids broken by a string")
+      << QByteArray("graph [ node [ id 0 ] node [ id 1 ] node [ id \"x\" ] node [ id 2 ] "
+                    "edge [ source \"x\" target 2 ] edge [ source 1 target 0 ] ]")
+      << "2>3 1>0";
+  QTest::newRow("an id under the first of a run")
+      << QByteArray("graph [ node [ id 5 ] node [ id 6 ] edge [ source 5 target 6 ] node [ id 1 ] "
+                    "edge [ source 1 target 6 ] edge [ source 5 target 1 ] ]")
+      << "0>1 2>1 0>2";
   QTest::newRow("negative and signed ids")
       << QByteArray("graph [ node [ id -1 ] node [ id +2 ] node [ id 2 ] edge [ source -1 target +2 ] edge [ source 2 target -1 ] ]")
       << "0>1 2>0";

@@ -230,7 +230,9 @@ private:
   void apply(bool isNode, int index, const std::vector<Item>& items);
   // The index of the node an edge's end names, -1 when none has that id yet.
   int findNode(const End& end) const;
-  void noteOrdinal(std::string_view id, int index);
+  // Notes node index's id: its value where it is a plain integer (the
+  // bytes of an integer token), none where not (null).
+  void noteOrdinal(const std::string_view* id, int index);
 
   QString path_;
   Tokenizer tokens_;
@@ -246,8 +248,13 @@ private:
   // integer (files number their nodes 0, 1, ... or 1, 2, ...): an edge's
   // ends are then found without a hash, whose table lies far larger in
   // memory. -1 where no such node; values far past the nodes met are left
-  // to the table.
+  // to the table. While the file numbers its nodes in a run from one
+  // value (0, 1, 2, ... or 1, 2, 3, ...) the index is the value less the
+  // first, with nothing to look up: the array is filled once a node
+  // breaks the run.
   std::vector<int> byOrdinal_;
+  bool inRun_ = true;
+  int runFrom_ = 0; // the value of the first node's id, in a run
   std::vector<Item> items_;     // the values of the element being read
   // The keys of the lists being read, by their names where kept, and how
   // often each came.
@@ -494,15 +501,30 @@ int Parser::findNode(const End& end) const {
   if (end.isText)
     return records_.findNode(end.text);
   const int ordinal = ordinalOf(end.bytes);
+  if (inRun_ && ordinal >= runFrom_ && ordinal - runFrom_ < records_.nodeCount())
+    return ordinal - runFrom_;
   if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < byOrdinal_.size() &&
       byOrdinal_[static_cast<std::size_t>(ordinal)] >= 0)
     return byOrdinal_[static_cast<std::size_t>(ordinal)];
   return records_.findNode(end.bytes);
 }
 
-void Parser::noteOrdinal(std::string_view id, int index) {
-  const int ordinal = ordinalOf(id);
-  if (ordinal < 0 || ordinal > 2 * records_.nodeCount() + 1024)
+void Parser::noteOrdinal(const std::string_view* id, int index) {
+  const int ordinal = id ? ordinalOf(*id) : -1;
+  const bool kept = ordinal >= 0 && ordinal <= 2 * records_.nodeCount() + 1024;
+  if (inRun_) {
+    if (index == 0 && kept)
+      runFrom_ = ordinal;
+    if (kept && ordinal == runFrom_ + index)
+      return;
+    // The run ends here: the nodes before this one go into the array.
+    inRun_ = false;
+    if (index > 0)
+      byOrdinal_.assign(static_cast<std::size_t>(runFrom_ + index), -1);
+    for (int i = 0; i < index; ++i)
+      byOrdinal_[static_cast<std::size_t>(runFrom_ + i)] = i;
+  }
+  if (!kept)
     return;
   const auto at = static_cast<std::size_t>(ordinal);
   if (at >= byOrdinal_.size())
@@ -559,8 +581,7 @@ bool Parser::element(bool isNode, int openLine) {
                                 .arg((id->kind == Kind::String ? id->text : latin(id->bytes)).left(80))
                                 .arg(nodeLines_[static_cast<std::size_t>(index)]));
     nodeLines_.push_back(openLine);
-    if (id->kind == Kind::Integer)
-      noteOrdinal(id->bytes, index);
+    noteOrdinal(id->kind == Kind::Integer ? &id->bytes : nullptr, index);
     apply(true, index, items);
     return true;
   }
