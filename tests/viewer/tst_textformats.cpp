@@ -407,6 +407,10 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge_data() {
       << QByteArray("graph [ node [ id 5 ] node [ id 6 ] edge [ source 5 target 6 ] node [ id 1 ] "
                     "edge [ source 1 target 6 ] edge [ source 5 target 1 ] ]")
       << "0>1 2>1 0>2";
+  QTest::newRow("string ends into a run of ids")
+      << QByteArray("graph [ node [ id 3 ] node [ id 4 ] edge [ source \"4\" target 3 ] node [ id 5 ] "
+                    "edge [ source 5 target \"3\" ] ]")
+      << "1>0 2>0";
   QTest::newRow("negative and signed ids")
       << QByteArray("graph [ node [ id -1 ] node [ id +2 ] node [ id 2 ] edge [ source -1 target +2 ] edge [ source 2 target -1 ] ]")
       << "0>1 2>0";
@@ -487,6 +491,9 @@ void tst_TextFormats::refusesABrokenFile_data() {
                                        << ":2: GML: a node without an id";
   QTest::newRow("gml id twice") << "gml" << QByteArray("graph [\nnode [ id 1 ]\nnode [ id 1 ]\n]")
                                 << ":3: GML: node id 1 is declared twice (first on line 2)";
+  QTest::newRow("gml id of a run again as a string")
+      << "gml" << QByteArray("graph [\nnode [ id 0 ]\nnode [ id 1 ]\nnode [ id \"1\" ]\n]")
+      << ":4: GML: node id 1 is declared twice (first on line 3)";
   QTest::newRow("gml edge to no node") << "gml" << QByteArray("graph [ node [ id 1 ]\nedge [ source 1 target 2 ] ]")
                                        << ":2: GML: edge 1 -> 2 refers to node 2, which the file does not declare";
   QTest::newRow("gml end with a leading zero")

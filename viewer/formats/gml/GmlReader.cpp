@@ -230,8 +230,12 @@ private:
   void apply(bool isNode, int index, const std::vector<Item>& items);
   // The index of the node an edge's end names, -1 when none has that id yet.
   int findNode(const End& end) const;
-  // Notes node index's id: its value where it is a plain integer (the
-  // bytes of an integer token), none where not (null).
+  // Whether a node of integer id goes on with the run of ids the nodes
+  // before it made (any node does as the first, of a value up to 1024).
+  bool continuesRun(std::string_view id);
+  // Notes node index's id, of a node that ends the run or comes after it:
+  // its value where it is a plain integer (the bytes of an integer token),
+  // none where not (null).
   void noteOrdinal(const std::string_view* id, int index);
 
   QString path_;
@@ -501,22 +505,32 @@ int Parser::findNode(const End& end) const {
   if (end.isText)
     return records_.findNode(end.text);
   const int ordinal = ordinalOf(end.bytes);
-  if (inRun_ && ordinal >= runFrom_ && ordinal - runFrom_ < records_.nodeCount())
-    return ordinal - runFrom_;
+  // In a run every node's id is a value of it, written plainly: an end
+  // written otherwise names no node.
+  if (inRun_)
+    return ordinal >= runFrom_ && ordinal - runFrom_ < records_.nodeCount() ? ordinal - runFrom_ : -1;
   if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < byOrdinal_.size() &&
       byOrdinal_[static_cast<std::size_t>(ordinal)] >= 0)
     return byOrdinal_[static_cast<std::size_t>(ordinal)];
   return records_.findNode(end.bytes);
 }
 
+bool Parser::continuesRun(std::string_view id) {
+  if (!inRun_)
+    return false;
+  const int ordinal = ordinalOf(id);
+  const int count = records_.nodeCount();
+  if (count == 0 && ordinal >= 0 && ordinal <= 1024) {
+    runFrom_ = ordinal;
+    return true;
+  }
+  return ordinal >= 0 && ordinal == runFrom_ + count;
+}
+
 void Parser::noteOrdinal(const std::string_view* id, int index) {
   const int ordinal = id ? ordinalOf(*id) : -1;
   const bool kept = ordinal >= 0 && ordinal <= 2 * records_.nodeCount() + 1024;
   if (inRun_) {
-    if (index == 0 && kept)
-      runFrom_ = ordinal;
-    if (kept && ordinal == runFrom_ + index)
-      return;
     // The run ends here: the nodes before this one go into the array.
     inRun_ = false;
     if (index > 0)
@@ -574,6 +588,14 @@ bool Parser::element(bool isNode, int openLine) {
     const Item* id = find(Role::Id);
     if (!id)
       return fail(openLine, "a node without an id");
+    // A node that goes on with the run is new: its id waits to be put in
+    // the table of ids until something looks one up there.
+    if (id->kind == Kind::Integer && continuesRun(id->bytes)) {
+      const int index = records_.appendNode(id->bytes);
+      nodeLines_.push_back(openLine);
+      apply(true, index, items);
+      return true;
+    }
     bool added = false;
     const int index = id->kind == Kind::String ? records_.node(id->text, &added) : records_.node(id->bytes, &added);
     if (!added)

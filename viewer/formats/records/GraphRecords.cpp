@@ -89,35 +89,56 @@ std::string_view keyOf(const QString& id, std::string* buffer) {
 
 } // namespace
 
+void GraphRecords::indexAppended() const {
+  if (indexed_ == nodeIds_.size())
+    return;
+  nodeIndex_.reserve(nodeIds_.size());
+  for (; indexed_ < nodeIds_.size(); ++indexed_)
+    nodeIndex_.insert(keyOf(nodeIds_[indexed_], &key_));
+}
+
 int GraphRecords::node(const QString& id, bool* added) {
+  indexAppended();
   bool isNew = false;
   const unsigned index = nodeIndex_.insert(keyOf(id, &key_), &isNew);
-  if (isNew)
+  if (isNew) {
     nodeIds_.push_back(id);
+    ++indexed_;
+  }
   if (added)
     *added = isNew;
   return static_cast<int>(index);
 }
 
 int GraphRecords::findNode(const QString& id) const {
+  indexAppended();
   const unsigned index = nodeIndex_.find(keyOf(id, &key_));
   return index == IdTable::None ? -1 : static_cast<int>(index);
 }
 
 // An ASCII id's key is its own bytes (see keyOf).
 int GraphRecords::node(std::string_view ascii, bool* added) {
+  indexAppended();
   bool isNew = false;
   const unsigned index = nodeIndex_.insert(ascii, &isNew);
-  if (isNew)
+  if (isNew) {
     nodeIds_.push_back(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())));
+    ++indexed_;
+  }
   if (added)
     *added = isNew;
   return static_cast<int>(index);
 }
 
 int GraphRecords::findNode(std::string_view ascii) const {
+  indexAppended();
   const unsigned index = nodeIndex_.find(ascii);
   return index == IdTable::None ? -1 : static_cast<int>(index);
+}
+
+int GraphRecords::appendNode(std::string_view ascii) {
+  nodeIds_.push_back(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())));
+  return nodeCount() - 1;
 }
 
 int GraphRecords::addEdge(int source, int target) {

@@ -53,6 +53,11 @@ public:
   // -1 when no node has that id.
   int findNode(const QString& id) const;
   int findNode(std::string_view ascii) const;
+  // Adds a node of an ASCII id that the caller knows to be new (a file
+  // that numbers its nodes in a run), without putting it in the table of
+  // ids: node() and findNode() put such ids there, in one go, when they
+  // next look an id up.
+  int appendNode(std::string_view ascii);
   int addEdge(int source, int target);
   // Sets an edge's ends, for a reader that knows them only later.
   void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
@@ -131,7 +136,11 @@ private:
   QStringList leftOut_;
   std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
-  IdTable nodeIndex_;
+  // The ids of nodes [0, indexed_) are in the table; appendNode() adds
+  // past it, and lookups, const ones too, catch the table up first.
+  void indexAppended() const;
+  mutable IdTable nodeIndex_;
+  mutable std::size_t indexed_ = 0;
   mutable std::string key_; // the key of the id being looked up
   std::vector<EdgeEnds> edges_;
   std::vector<Column> columns_;
