@@ -1,6 +1,8 @@
 // The readers of the text graph formats (GML, DOT, Pajek): what each keeps
 // of the files the tools write, how each refuses a broken file, and which
 // format a file is taken for.
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +135,8 @@ private slots:
   void findsTheNodesOfEachGmlEdge_data();
   void findsTheNodesOfEachGmlEdge();
   void namesEachGmlValueByItsKeys_data();
+  void readsEachGmlRealAsItsNearestDouble_data();
+  void readsEachGmlRealAsItsNearestDouble();
   void namesEachGmlValueByItsKeys();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
@@ -432,6 +436,32 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge() {
 // a key given again in the same list numbered, the same key on nodes and
 // on edges kept apart by domain, and a file of more keys than the reader
 // keeps names for read the same as one of few.
+// A real is the double nearest its text, whether it is short enough for
+// the quick parse (15 digits, no exponent) or not; the C library's parse
+// is the judge.
+void tst_TextFormats::readsEachGmlRealAsItsNearestDouble_data() {
+  QTest::addColumn<QByteArray>("real");
+  for (const char* real : {"0.1", "0.3", "-883.31081", "0.013931933", "123456789.012345", "0.000000000000001",
+                           "999999999999999.0", "-0.0", "0.30000000000000004", "9.999999999999999",
+                           "1234567890123456.7", ".5", "2.5e-3", "1e22"})
+    QTest::newRow(real) << QByteArray(real);
+}
+
+void tst_TextFormats::readsEachGmlRealAsItsNearestDouble() {
+  QFETCH(QByteArray, real);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("reals.gml")
+               .readText("graph [ node [ id 0 weight " + real + " ] node [ id 1 weight 0.5 ] ]", &content, &error),
+           qPrintable(error));
+  const auto* weight = dynamic_cast<const omx::DoubleProperty*>(content.graph->getProperty("weight"));
+  QVERIFY(weight);
+  const double read = weight->getNodeValue(items(content.graph->getNodeIterator()).front());
+  const double nearest = std::strtod(real.constData(), nullptr);
+  QVERIFY2(read == nearest && std::signbit(read) == std::signbit(nearest),
+           qPrintable(QString("%1 read as %2, not %3").arg(real.constData()).arg(read, 0, 'g', 17).arg(nearest, 0, 'g', 17)));
+}
+
 void tst_TextFormats::namesEachGmlValueByItsKeys_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<QString>("element");
