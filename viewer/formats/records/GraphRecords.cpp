@@ -392,10 +392,11 @@ void GraphRecords::applyDrawingNames(Graph* g) {
 // A new graph of a node per id and an edge per pair of ends, in their
 // order, made in bulk: node i and edge i have id i.
 std::unique_ptr<Graph> GraphRecords::addElements(std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const {
-  std::vector<std::pair<unsigned, unsigned>> ends;
+  // The ends as the graph takes them, made once.
+  std::vector<std::pair<omx::node, omx::node>> ends;
   ends.reserve(edges_.size());
   for (const EdgeEnds& e : edges_)
-    ends.emplace_back(static_cast<unsigned>(e.source), static_cast<unsigned>(e.target));
+    ends.emplace_back(omx::node(static_cast<unsigned>(e.source)), omx::node(static_cast<unsigned>(e.target)));
   std::unique_ptr<Graph> g = bulk::newGraph(static_cast<unsigned>(nodeIds_.size()), ends);
   nodes->reserve(nodeIds_.size());
   for (unsigned i = 0; i < nodeIds_.size(); ++i)
