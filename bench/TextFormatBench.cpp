@@ -161,8 +161,9 @@ void ScanGML(benchmark::State& state, unsigned nodes) {
   for (auto _ : state) {
     const QByteArray text = contents(path);
     omx::viewer::gml::Tokenizer tokens(text, 64 << 20);
+    omx::viewer::gml::Tokenizer::Token token;
     std::size_t count = 0;
-    while (tokens.next().kind != omx::viewer::gml::Tokenizer::Kind::End)
+    for (tokens.next(&token); token.kind != omx::viewer::gml::Tokenizer::Kind::End; tokens.next(&token))
       ++count;
     benchmark::DoNotOptimize(count);
   }
@@ -245,7 +246,8 @@ void registerTextFormatBenchmarks() {
   for (unsigned n : {100000u, 1000000u}) {
     const std::string size = std::to_string(n);
     const auto add = [&](const std::string& name, auto function) {
-      auto* b = benchmark::RegisterBenchmark(name.c_str(), function, n)->Unit(benchmark::kMillisecond);
+      // Wall time: a load waits on memory as much as it computes.
+      auto* b = benchmark::RegisterBenchmark(name.c_str(), function, n)->Unit(benchmark::kMillisecond)->UseRealTime();
       if (n == 1000000)
         b->Iterations(1)->Repetitions(1);
     };

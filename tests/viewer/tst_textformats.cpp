@@ -1,6 +1,8 @@
 // The readers of the text graph formats (GML, DOT, Pajek): what each keeps
 // of the files the tools write, how each refuses a broken file, and which
 // format a file is taken for.
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +134,10 @@ private slots:
   void keepsTheGraphsOwnValues();
   void findsTheNodesOfEachGmlEdge_data();
   void findsTheNodesOfEachGmlEdge();
+  void namesEachGmlValueByItsKeys_data();
+  void readsEachGmlRealAsItsNearestDouble_data();
+  void readsEachGmlRealAsItsNearestDouble();
+  void namesEachGmlValueByItsKeys();
   void refusesABrokenFile_data();
   void refusesABrokenFile();
   void leavesOutTheViewersOwnNames();
@@ -390,6 +396,25 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge_data() {
       << QByteArray("graph [ node [ id 4000000000 ] node [ id 999999999 ] node [ id 7 ] "
                     "edge [ source 4000000000 target 999999999 ] edge [ source 7 target 4000000000 ] ]")
       << "0>1 2>0";
+  QTest::newRow("ids from one")
+      << QByteArray("graph [ node [ id 1 ] node [ id 2 ] node [ id 3 ] edge [ source 3 target 1 ] edge [ source 1 target 2 ] ]")
+      << "2>0 0>1";
+  QTest::newRow("a run of ids that breaks")
+      << QByteArray("graph [ edge [ source 5 target 0 ] node [ id 0 ] node [ id 1 ] node [ id 5 ] node [ id 2 ] "
+                    "edge [ source 2 target 5 ] edge [ source 1 target 0 ] ]")
+      << "2>0 3>2 1>0";
+  QTest::newRow("a run of ids broken by a string")
+      << QByteArray("graph [ node [ id 0 ] node [ id 1 ] node [ id \"x\" ] node [ id 2 ] "
+                    "edge [ source \"x\" target 2 ] edge [ source 1 target 0 ] ]")
+      << "2>3 1>0";
+  QTest::newRow("an id under the first of a run")
+      << QByteArray("graph [ node [ id 5 ] node [ id 6 ] edge [ source 5 target 6 ] node [ id 1 ] "
+                    "edge [ source 1 target 6 ] edge [ source 5 target 1 ] ]")
+      << "0>1 2>1 0>2";
+  QTest::newRow("string ends into a run of ids")
+      << QByteArray("graph [ node [ id 3 ] node [ id 4 ] edge [ source \"4\" target 3 ] node [ id 5 ] "
+                    "edge [ source 5 target \"3\" ] ]")
+      << "1>0 2>0";
   QTest::newRow("negative and signed ids")
       << QByteArray("graph [ node [ id -1 ] node [ id +2 ] node [ id 2 ] edge [ source -1 target +2 ] edge [ source 2 target -1 ] ]")
       << "0>1 2>0";
@@ -407,6 +432,83 @@ void tst_TextFormats::findsTheNodesOfEachGmlEdge() {
   QCOMPARE(given.join(' '), ends);
 }
 
+// A value is named by its keys whatever order each element gives them in,
+// a key given again in the same list numbered, the same key on nodes and
+// on edges kept apart by domain, and a file of more keys than the reader
+// keeps names for read the same as one of few.
+// A real is the double nearest its text, whether it is short enough for
+// the quick parse (15 digits, no exponent) or not; the C library's parse
+// is the judge.
+void tst_TextFormats::readsEachGmlRealAsItsNearestDouble_data() {
+  QTest::addColumn<QByteArray>("real");
+  for (const char* real : {"0.1", "0.3", "-883.31081", "0.013931933", "123456789.012345", "0.000000000000001",
+                           "999999999999999.0", "-0.0", "0.30000000000000004", "9.999999999999999",
+                           "1234567890123456.7", ".5", "2.5e-3", "1e22"})
+    QTest::newRow(real) << QByteArray(real);
+}
+
+void tst_TextFormats::readsEachGmlRealAsItsNearestDouble() {
+  QFETCH(QByteArray, real);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("reals.gml")
+               .readText("graph [ node [ id 0 weight " + real + " ] node [ id 1 weight 0.5 ] ]", &content, &error),
+           qPrintable(error));
+  const auto* weight = dynamic_cast<const omx::DoubleProperty*>(content.graph->getProperty("weight"));
+  QVERIFY(weight);
+  const double read = weight->getNodeValue(items(content.graph->getNodeIterator()).front());
+  const double nearest = std::strtod(real.constData(), nullptr);
+  QVERIFY2(read == nearest && std::signbit(read) == std::signbit(nearest),
+           qPrintable(QString("%1 read as %2, not %3").arg(real.constData()).arg(read, 0, 'g', 17).arg(nearest, 0, 'g', 17)));
+}
+
+void tst_TextFormats::namesEachGmlValueByItsKeys_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("element");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("value");
+  const QByteArray reordered = "graph [ node [ id 0 a 1 b \"x\" a 2 ] node [ id 1 b \"y\" a 3 c [ a 4 a 5 ] ] "
+                               "node [ id 2 c [ a 6 ] a 7 ] ]";
+  QTest::newRow("first key") << reordered << "n0" << "a" << "1";
+  QTest::newRow("key again") << reordered << "n0" << "a.2" << "2";
+  QTest::newRow("keys in another order") << reordered << "n1" << "a" << "3";
+  QTest::newRow("text in another order") << reordered << "n1" << "b" << "y";
+  QTest::newRow("nested key again") << reordered << "n1" << "c.a.2" << "5";
+  QTest::newRow("nested list first") << reordered << "n2" << "c.a" << "6";
+  QTest::newRow("key after a nested list") << reordered << "n2" << "a" << "7";
+  const QByteArray domains = "graph [ node [ id 0 w 1.5 label \"p\" ] node [ id 1 w 2 ] "
+                             "edge [ source 0 target 1 w \"heavy\" label 3 ] edge [ source 1 target 0 w 4 ] ]";
+  QTest::newRow("node number under a name with edge text") << domains << "n0" << "w" << "1.5";
+  QTest::newRow("edge text") << domains << "e0" << "w" << "heavy";
+  QTest::newRow("edge number among texts") << domains << "e1" << "w" << "4";
+  QTest::newRow("node label") << domains << "n0" << "viewLabel" << "p";
+  QTest::newRow("edge label number") << domains << "e0" << "label" << "3";
+  // Keys k0 ... k299 on one node, and then a few more given again: past
+  // the names a reader keeps, each value is named all the same.
+  QByteArray many = "graph [ node [ id 0";
+  for (int k = 0; k < 300; ++k)
+    many += " k" + QByteArray::number(k) + ' ' + QByteArray::number(k);
+  many += " k299 \"again\" k0 -1 deep [ x 1 x 2 inner [ y 3 ] ] ] node [ id 1 k299 5 deep [ x 6 ] ] ]";
+  QTest::newRow("a key past the names kept") << many << "n0" << "k299" << "299";
+  QTest::newRow("a key past the names kept, again") << many << "n0" << "k299.2" << "again";
+  QTest::newRow("the first key again") << many << "n0" << "k0.2" << "-1";
+  QTest::newRow("a list past the names kept") << many << "n0" << "deep.x.2" << "2";
+  QTest::newRow("a nested list past the names kept") << many << "n0" << "deep.inner.y" << "3";
+  QTest::newRow("the next node past the names kept") << many << "n1" << "deep.x" << "6";
+  QTest::newRow("a text column past the names kept") << many << "n1" << "k299" << "5";
+}
+
+void tst_TextFormats::namesEachGmlValueByItsKeys() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, element);
+  QFETCH(QString, name);
+  QFETCH(QString, value);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(omx::viewer::GmlReader("keys.gml").readText(text, &content, &error), qPrintable(error));
+  QCOMPARE(valueOf(*content.graph, name, element), value);
+}
+
 void tst_TextFormats::refusesABrokenFile_data() {
   QTest::addColumn<QString>("suffix");
   QTest::addColumn<QByteArray>("text");
@@ -419,6 +521,9 @@ void tst_TextFormats::refusesABrokenFile_data() {
                                        << ":2: GML: a node without an id";
   QTest::newRow("gml id twice") << "gml" << QByteArray("graph [\nnode [ id 1 ]\nnode [ id 1 ]\n]")
                                 << ":3: GML: node id 1 is declared twice (first on line 2)";
+  QTest::newRow("gml id of a run again as a string")
+      << "gml" << QByteArray("graph [\nnode [ id 0 ]\nnode [ id 1 ]\nnode [ id \"1\" ]\n]")
+      << ":4: GML: node id 1 is declared twice (first on line 3)";
   QTest::newRow("gml edge to no node") << "gml" << QByteArray("graph [ node [ id 1 ]\nedge [ source 1 target 2 ] ]")
                                        << ":2: GML: edge 1 -> 2 refers to node 2, which the file does not declare";
   QTest::newRow("gml end with a leading zero")

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 
 #include "GmlTokenizer.h"
 #include "GraphRecords.h"
+#include "PlainNumber.h"
 #include "TextFile.h"
 
 namespace omx::viewer {
@@ -45,21 +49,59 @@ Role roleOf(const QString& name) {
   return Role::Value;
 }
 
-// A value's name, and its role, worked out once for the names a file repeats.
+// A value's name, its role and the records' columns its values go to,
+// worked out once for the names a file repeats. The names of a list's keys
+// hang off the list's own name, by the key and its count in the list.
 struct Name {
+  static constexpr int Unknown = -2; // no value set under the name yet
   QString text;
   Role role = Role::Value;
+  int column[2] = {Unknown, Unknown}; // on nodes, on edges; -1 where left out
+  struct Child {
+    std::string key;
+    int count;
+    Name* name;
+  };
+  std::vector<Child> children;
+  std::size_t hint = 0; // the child after the one found last: lists repeat their keys' order
 };
 
+// Keys are short: a loop beats a call to memcmp.
+bool sameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+
+// The name of the count-th key in a list of the name prefix: "key",
+// "prefix.key", a key met again "key.2", which names a value alone.
+Name makeName(const QString& prefix, std::string_view key, int count) {
+  const QString bare = QString::fromLatin1(key.data(), static_cast<int>(key.size()));
+  Name name;
+  name.text = prefix.isEmpty() ? bare : prefix + '.' + bare;
+  name.role = roleOf(name.text);
+  if (count > 1) {
+    name.text += '.' + QString::number(count);
+    name.role = Role::Value;
+  }
+  return name;
+}
+
 // One value of a node or an edge, named by its path in the element's lists:
-// a number as the bytes of its token, a string as its decoded text.
+// a number as the bytes of its token, a string as its decoded text. Its
+// name is one of those the parser keeps, or its own past those.
 struct Item {
-  QString name;
+  Name* name;
   Role role;
   Kind kind;
   std::string_view bytes;
   QString text;
   int line;
+  QString ownName;
+  const QString& nameText() const { return name ? name->text : ownName; }
 };
 
 // An edge's end as the file names it: a number's bytes or a string's text.
@@ -92,6 +134,71 @@ int ordinalOf(std::string_view bytes) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+GraphRecords::Type integerType(long long integer) {
+  return integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max()
+             ? GraphRecords::Type::Int
+             : GraphRecords::Type::Long;
+}
+
+// Whether a number's text has a point or an exponent, as a double's has.
+bool hasFraction(std::string_view bytes) {
+  for (const char c : bytes)
+    if (c == '.' || c == 'e' || c == 'E')
+      return true;
+  return false;
+}
+
+// The value of a real written with at most 15 digits, digits on both
+// sides of its point and no exponent ("0.56890352", "-883.31"), as files
+// mostly write them: its digits as an integer and the power of ten of its
+// fraction are both exact in a double, so their quotient, rounded once,
+// is the double nearest the text, as a full parse gives. False for any
+// other text, which takes the full parse.
+bool shortDecimal(std::string_view bytes, double* value) {
+  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = !bytes.empty() && bytes[0] == '-';
+  std::uint64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (std::size_t i = negative ? 1 : 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (fraction >= 0)
+        ++fraction;
+    } else if (c == '.' && fraction < 0 && count > 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count > 15 || fraction <= 0)
+    return false;
+  const double v = static_cast<double>(digits) / powers[fraction];
+  *value = negative ? -v : v;
+  return true;
+}
+
+// The type and value of a number token, as GraphRecords::numberType reads
+// its bytes: the tokenizer's kind says which plain parse can apply, so an
+// integer is not tried on a real's bytes.
+bool numberOf(Kind kind, std::string_view bytes, GraphRecords::Type* type, double* value) {
+  if (bytes.size() <= 64) {
+    long long integer = 0;
+    if (kind == Kind::Integer && plainInteger(bytes, &integer)) {
+      *value = static_cast<double>(integer);
+      *type = integerType(integer);
+      return true;
+    }
+    if (kind == Kind::Real && (shortDecimal(bytes, value) || (hasFraction(bytes) && plainDouble(bytes, value)))) {
+      *type = GraphRecords::Type::Double;
+      return true;
+    }
+  }
+  return GraphRecords::numberType(bytes, type, value);
 }
 
 bool isNamedNumber(std::string_view key) { return key == "INF" || key == "NAN" || key == "inf" || key == "nan"; }
@@ -127,22 +234,42 @@ private:
     return false;
   }
   bool next() {
-    token_ = tokens_.next();
+    tokens_.next(&token_);
     return token_.kind != Kind::Error || fail(token_.line, token_.text);
   }
   bool skipValue(std::string_view key, int depth);
   bool graph(int openLine);
   bool graphValue(std::string_view key, int line);
   void keepGraphValues(GraphMLSchema* schema) const;
-  bool collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items);
+  bool collect(Name* list, int openLine, int depth, std::vector<Item>* items);
   bool element(bool isNode, int openLine);
-  // key as text, and "prefix.key", shared among the elements that repeat them.
-  const Name& keyName(std::string_view key);
-  const Name& joined(const QString& prefix, std::string_view key);
+  // The name of the count-th key in the list named list, shared among the
+  // elements that repeat it; null past the names kept, which a file of
+  // freely named keys would fill.
+  Name* nameOf(Name* list, std::string_view key, int count) {
+    // Lists mostly repeat their keys in one order: the hint is the key then.
+    if (list->hint < list->children.size()) {
+      const Name::Child& child = list->children[list->hint];
+      if (child.count == count && sameBytes(child.key, key)) {
+        list->hint = list->hint + 1 < list->children.size() ? list->hint + 1 : 0;
+        return child.name;
+      }
+    }
+    return findName(list, key, count);
+  }
+  Name* findName(Name* list, std::string_view key, int count);
+  // The records' column of an item's values.
+  int columnOf(bool isNode, const Item& item);
   void apply(bool isNode, int index, const std::vector<Item>& items);
   // The index of the node an edge's end names, -1 when none has that id yet.
   int findNode(const End& end) const;
-  void noteOrdinal(std::string_view id, int index);
+  // Whether a node of integer id goes on with the run of ids the nodes
+  // before it made (any node does as the first, of a value up to 1024).
+  bool continuesRun(std::string_view id);
+  // Notes node index's id, of a node that ends the run or comes after it:
+  // its value where it is a plain integer (the bytes of an integer token),
+  // none where not (null).
+  void noteOrdinal(const std::string_view* id, int index);
 
   QString path_;
   Tokenizer tokens_;
@@ -158,18 +285,25 @@ private:
   // integer (files number their nodes 0, 1, ... or 1, 2, ...): an edge's
   // ends are then found without a hash, whose table lies far larger in
   // memory. -1 where no such node; values far past the nodes met are left
-  // to the table.
+  // to the table. While the file numbers its nodes in a run from one
+  // value (0, 1, 2, ... or 1, 2, 3, ...) the index is the value less the
+  // first, with nothing to look up: the array is filled once a node
+  // breaks the run.
   std::vector<int> byOrdinal_;
+  bool inRun_ = true;
+  int runFrom_ = 0; // the value of the first node's id, in a run
   std::vector<Item> items_;     // the values of the element being read
-  std::vector<std::pair<std::string_view, int>> seen_; // the keys of the lists being read, and their counts
-  std::vector<std::pair<std::string_view, Name>> names_; // the first keys met, as text
-  struct Joined {
-    QString prefix;
-    std::string key;
-    Name name;
+  // The keys of the lists being read, by their names where kept, and how
+  // often each came.
+  struct Seen {
+    std::string_view key;
+    const Name* first;
+    int count;
   };
-  std::vector<Joined> joined_; // the first nested names met
-  Name scratch_;
+  std::vector<Seen> seen_;
+  Name elementNames_[2];    // a node's list, an edge's: their keys' names are the keys
+  std::deque<Name> names_;  // the names met, which elementNames_ and the graph's lists lead to
+  std::deque<Name> graphNames_; // the names of the graph's own lists
   bool numbersAreReal_ = false;
 };
 
@@ -302,14 +436,16 @@ bool Parser::graphValue(std::string_view key, int line) {
   case Kind::Integer:
   case Kind::Real:
   case Kind::String:
-    graphItems_.push_back({name, Role::Value, token_.kind, token_.bytes, token_.text, token_.line});
+    graphItems_.push_back({nullptr, Role::Value, token_.kind, token_.bytes, token_.text, token_.line, name});
     return true;
   case Kind::Key:
     if (!isNamedNumber(token_.bytes))
       break;
-    graphItems_.push_back({name, Role::Value, Kind::Real, token_.bytes, QString(), token_.line});
+    graphItems_.push_back({nullptr, Role::Value, Kind::Real, token_.bytes, QString(), token_.line, name});
     return true;
-  case Kind::Open: return collect(name, line, 2, &graphItems_);
+  case Kind::Open:
+    graphNames_.push_back(Name{name, Role::Value, {Name::Unknown, Name::Unknown}, {}});
+    return collect(&graphNames_.back(), line, 2, &graphItems_);
   default: break;
   }
   return skipValue(key, 1); // says what is wrong
@@ -330,18 +466,19 @@ void Parser::keepGraphValues(GraphMLSchema* schema) const {
                            : type == GraphRecords::Type::Long ? "long"
                            : type == GraphRecords::Type::Double ? "double"
                                                                 : "string";
-    schema->setGraphValue(item.name, typeName, text);
+    schema->setGraphValue(item.nameText(), typeName, text);
   }
 }
 
-bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector<Item>* items) {
+bool Parser::collect(Name* list, int openLine, int depth, std::vector<Item>* items) {
+  const QString& prefix = list->text;
   if (depth > limits_.depth)
     return fail(openLine, QString("lists nested deeper than %1").arg(limits_.depth));
   // The keys of this list and how often each came, on a stack that the
   // lists inside it use past its end: lists are short.
   const std::size_t seenFrom = seen_.size();
   struct Unwind {
-    std::vector<std::pair<std::string_view, int>>& seen;
+    std::vector<Seen>& seen;
     std::size_t size;
     ~Unwind() { seen.resize(size); }
   } unwind{seen_, seenFrom};
@@ -354,22 +491,23 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
       return fail(openLine, QString("the list of '%1' that starts here does not end (a ']' is missing)").arg(prefix));
     if (token_.kind != Kind::Key)
       return fail(token_.line, QString("a value where a key belongs, in the list of '%1'").arg(prefix));
-    int count = 1;
-    const auto begin = seen_.begin() + static_cast<std::ptrdiff_t>(seenFrom);
     const std::string_view key = token_.bytes;
-    auto seen = std::find_if(begin, seen_.end(), [&](const auto& k) { return k.first == key; });
+    Name* shared = nameOf(list, key, 1);
+    const auto begin = seen_.begin() + static_cast<std::ptrdiff_t>(seenFrom);
+    auto seen = std::find_if(begin, seen_.end(), [&](const Seen& k) {
+      return k.first == shared && (shared || sameBytes(k.key, key));
+    });
+    int count = 1;
     if (seen == seen_.end())
-      seen_.emplace_back(key, 1);
+      seen_.push_back({key, shared, 1});
     else
-      count = ++seen->second;
-    const Name& known = prefix.isEmpty() ? keyName(key) : joined(prefix, key);
-    QString name = known.text;
+      count = ++seen->count;
     // A key met again names a value alone ("label.2", "graphics.x.2").
-    Role role = known.role;
-    if (count > 1) {
-      name += '.' + QString::number(count);
-      role = Role::Value;
-    }
+    if (count > 1)
+      shared = nameOf(list, key, count);
+    Name own = shared ? Name() : makeName(prefix, key, count);
+    const Name& known = shared ? *shared : own;
+    const QString& name = known.text;
     const int line = token_.line;
     if (!next())
       return false;
@@ -377,16 +515,16 @@ bool Parser::collect(const QString& prefix, int openLine, int depth, std::vector
     case Kind::Integer:
     case Kind::Real:
     case Kind::String:
-      items->push_back({std::move(name), role, token_.kind, token_.bytes, std::move(token_.text), token_.line});
+      items->push_back({shared, known.role, token_.kind, token_.bytes, std::move(token_.text), token_.line, own.text});
       break;
     case Kind::Key:
       if (!isNamedNumber(token_.bytes))
         return fail(token_.line, QString("key '%1' is followed by the key '%2', not by a value")
                                      .arg(name, latin(token_.bytes).left(80)));
-      items->push_back({std::move(name), role, Kind::Real, token_.bytes, QString(), token_.line});
+      items->push_back({shared, known.role, Kind::Real, token_.bytes, QString(), token_.line, own.text});
       break;
     case Kind::Open:
-      if (!collect(name, line, depth + 1, items))
+      if (!collect(shared ? shared : &own, line, depth + 1, items))
         return false;
       break;
     case Kind::Close: return fail(token_.line, QString("key '%1' has no value before ']'").arg(name));
@@ -400,15 +538,40 @@ int Parser::findNode(const End& end) const {
   if (end.isText)
     return records_.findNode(end.text);
   const int ordinal = ordinalOf(end.bytes);
+  // In a run every node's id is a value of it, written plainly: an end
+  // written otherwise names no node.
+  if (inRun_)
+    return ordinal >= runFrom_ && ordinal - runFrom_ < records_.nodeCount() ? ordinal - runFrom_ : -1;
   if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < byOrdinal_.size() &&
       byOrdinal_[static_cast<std::size_t>(ordinal)] >= 0)
     return byOrdinal_[static_cast<std::size_t>(ordinal)];
   return records_.findNode(end.bytes);
 }
 
-void Parser::noteOrdinal(std::string_view id, int index) {
+bool Parser::continuesRun(std::string_view id) {
+  if (!inRun_)
+    return false;
   const int ordinal = ordinalOf(id);
-  if (ordinal < 0 || ordinal > 2 * records_.nodeCount() + 1024)
+  const int count = records_.nodeCount();
+  if (count == 0 && ordinal >= 0 && ordinal <= 1024) {
+    runFrom_ = ordinal;
+    return true;
+  }
+  return ordinal >= 0 && ordinal == runFrom_ + count;
+}
+
+void Parser::noteOrdinal(const std::string_view* id, int index) {
+  const int ordinal = id ? ordinalOf(*id) : -1;
+  const bool kept = ordinal >= 0 && ordinal <= 2 * records_.nodeCount() + 1024;
+  if (inRun_) {
+    // The run ends here: the nodes before this one go into the array.
+    inRun_ = false;
+    if (index > 0)
+      byOrdinal_.assign(static_cast<std::size_t>(runFrom_ + index), -1);
+    for (int i = 0; i < index; ++i)
+      byOrdinal_[static_cast<std::size_t>(runFrom_ + i)] = i;
+  }
+  if (!kept)
     return;
   const auto at = static_cast<std::size_t>(ordinal);
   if (at >= byOrdinal_.size())
@@ -416,39 +579,37 @@ void Parser::noteOrdinal(std::string_view id, int index) {
   byOrdinal_[at] = index;
 }
 
-const Name& Parser::keyName(std::string_view key) {
-  for (const auto& known : names_)
-    if (known.first == key)
-      return known.second;
-  const QString text = latin(key);
-  // Past a few dozen names a file is not one of repeated keys: those are
-  // looked up no further.
-  if (names_.size() >= 64) {
-    scratch_ = {text, roleOf(text)};
-    return scratch_;
+Name* Parser::findName(Name* list, std::string_view key, int count) {
+  std::vector<Name::Child>& children = list->children;
+  const std::size_t size = children.size();
+  for (std::size_t i = 0, at = list->hint; i < size; ++i, at = at + 1 < size ? at + 1 : 0) {
+    if (children[at].count == count && sameBytes(children[at].key, key)) {
+      list->hint = at + 1 < size ? at + 1 : 0;
+      return children[at].name;
+    }
   }
-  names_.emplace_back(key, Name{text, roleOf(text)});
-  return names_.back().second;
+  // Past a few hundred names a file names its keys freely: those are made
+  // per value and kept no further.
+  if (names_.size() >= 256)
+    return nullptr;
+  names_.push_back(makeName(list->text, key, count));
+  list->children.push_back({std::string(key), count, &names_.back()});
+  return &names_.back();
 }
 
-const Name& Parser::joined(const QString& prefix, std::string_view key) {
-  for (const Joined& j : joined_)
-    if (j.key == key && j.prefix == prefix)
-      return j.name;
-  const QString text = prefix + '.' + latin(key);
-  // Past a few dozen a file names its lists' keys freely: not kept.
-  if (joined_.size() >= 64) {
-    scratch_ = {text, roleOf(text)};
-    return scratch_;
-  }
-  joined_.push_back({prefix, std::string(key), Name{text, roleOf(text)}});
-  return joined_.back().name;
+int Parser::columnOf(bool isNode, const Item& item) {
+  if (!item.name)
+    return records_.columnOf(isNode, item.ownName);
+  int& column = item.name->column[isNode ? 0 : 1];
+  if (column == Name::Unknown)
+    column = records_.columnOf(isNode, item.name->text);
+  return column;
 }
 
 bool Parser::element(bool isNode, int openLine) {
   std::vector<Item>& items = items_;
   items.clear();
-  if (!collect(QString(), openLine, 2, &items))
+  if (!collect(&elementNames_[isNode ? 0 : 1], openLine, 2, &items))
     return false;
   const auto find = [&](Role role) -> const Item* {
     for (const Item& item : items)
@@ -460,6 +621,14 @@ bool Parser::element(bool isNode, int openLine) {
     const Item* id = find(Role::Id);
     if (!id)
       return fail(openLine, "a node without an id");
+    // A node that goes on with the run is new: its id waits to be put in
+    // the table of ids until something looks one up there.
+    if (id->kind == Kind::Integer && continuesRun(id->bytes)) {
+      const int index = records_.appendNode(id->bytes);
+      nodeLines_.push_back(openLine);
+      apply(true, index, items);
+      return true;
+    }
     bool added = false;
     const int index = id->kind == Kind::String ? records_.node(id->text, &added) : records_.node(id->bytes, &added);
     if (!added)
@@ -467,8 +636,7 @@ bool Parser::element(bool isNode, int openLine) {
                                 .arg((id->kind == Kind::String ? id->text : latin(id->bytes)).left(80))
                                 .arg(nodeLines_[static_cast<std::size_t>(index)]));
     nodeLines_.push_back(openLine);
-    if (id->kind == Kind::Integer)
-      noteOrdinal(id->bytes, index);
+    noteOrdinal(id->kind == Kind::Integer ? &id->bytes : nullptr, index);
     apply(true, index, items);
     return true;
   }
@@ -499,7 +667,7 @@ void Parser::apply(bool isNode, int index, const std::vector<Item>& items) {
     const bool number = item.kind != Kind::String;
     GraphRecords::Type type = GraphRecords::Type::String;
     double value = 0.0;
-    if (number && !GraphRecords::numberType(item.bytes, &type, &value)) {
+    if (number && !numberOf(item.kind, item.bytes, &type, &value)) {
       // A number token that no number reads ("1.2.3"): its text.
       type = GraphRecords::Type::String;
     }
@@ -545,10 +713,11 @@ void Parser::apply(bool isNode, int index, const std::vector<Item>& items) {
       break;
     default: break;
     }
+    const int column = columnOf(isNode, item);
     if (type == GraphRecords::Type::String)
-      records_.setText(isNode, index, item.name, number ? latin(item.bytes) : item.text);
+      records_.setTextIn(column, index, number ? latin(item.bytes) : item.text);
     else
-      records_.setNumber(isNode, index, item.name, type, value);
+      records_.setNumberIn(column, index, type, value);
   }
   if (position)
     records_.setPosition(index, x, y, z);

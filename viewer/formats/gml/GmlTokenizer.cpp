@@ -57,7 +57,7 @@ QString Tokenizer::decode(const char* begin, const char* end) {
   return decodeReferences(QString::fromUtf8(begin, static_cast<int>(end - begin)));
 }
 
-Tokenizer::Token Tokenizer::next() {
+void Tokenizer::next(Token* t) {
   for (;;) {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) {
       if (*p_ == '\n')
@@ -71,25 +71,31 @@ Tokenizer::Token Tokenizer::next() {
     }
     break;
   }
-  Token t;
-  t.line = line_;
-  if (p_ >= end_)
-    return t;
+  t->line = line_;
+  if (p_ < end_ && *p_ == '"') {
+    string(t);
+    return;
+  }
+  if (!t->text.isNull())
+    t->text.clear();
+  t->bytes = std::string_view();
+  if (p_ >= end_) {
+    t->kind = Kind::End;
+    return;
+  }
   const char c = *p_;
   if (c == '[' || c == ']') {
     ++p_;
-    t.kind = c == '[' ? Kind::Open : Kind::Close;
-    return t;
+    t->kind = c == '[' ? Kind::Open : Kind::Close;
+    return;
   }
-  if (c == '"')
-    return string(line_);
   const char* begin = p_;
   if (isKeyStart(c)) {
     while (p_ < end_ && isKeyChar(*p_))
       ++p_;
-    t.kind = Kind::Key;
-    t.bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
-    return t;
+    t->kind = Kind::Key;
+    t->bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
+    return;
   }
   if (isDigit(c) || c == '-' || c == '+' || c == '.') {
     bool real = false;
@@ -105,39 +111,36 @@ Tokenizer::Token Tokenizer::next() {
         ++p_;
       real = true;
     }
-    t.bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
-    t.kind = real ? Kind::Real : Kind::Integer;
-    return t;
+    t->bytes = std::string_view(begin, static_cast<std::size_t>(p_ - begin));
+    t->kind = real ? Kind::Real : Kind::Integer;
+    return;
   }
-  t.kind = Kind::Error;
-  t.text = c >= 0x20 && c < 0x7F ? QString("'%1' starts no key, number, string or list").arg(QChar(c))
+  t->kind = Kind::Error;
+  t->text = c >= 0x20 && c < 0x7F ? QString("'%1' starts no key, number, string or list").arg(QChar(c))
                                  : QString("byte 0x%1 starts no key, number, string or list")
                                        .arg(static_cast<unsigned char>(c), 2, 16, QChar('0'));
-  return t;
 }
 
-Tokenizer::Token Tokenizer::string(int line) {
-  Token t;
-  t.line = line;
+void Tokenizer::string(Token* t) {
+  t->bytes = std::string_view();
   const char* begin = ++p_;
   const void* quote = std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_));
   if (!quote) {
-    t.kind = Kind::Error;
-    t.text = "a string that starts here does not end (its closing '\"' is missing)";
-    return t;
+    t->kind = Kind::Error;
+    t->text = "a string that starts here does not end (its closing '\"' is missing)";
+    return;
   }
   const char* stop = static_cast<const char*>(quote);
   if (stop - begin > tokenBytes_) {
-    t.kind = Kind::Error;
-    t.text = QString("a string of %1 bytes, more than the limit of %2").arg(stop - begin).arg(tokenBytes_);
-    return t;
+    t->kind = Kind::Error;
+    t->text = QString("a string of %1 bytes, more than the limit of %2").arg(stop - begin).arg(tokenBytes_);
+    return;
   }
   for (const char* q = begin; q < stop; ++q)
     line_ += *q == '\n';
   p_ = stop + 1;
-  t.kind = Kind::String;
-  t.text = decode(begin, stop);
-  return t;
+  t->kind = Kind::String;
+  t->text = decode(begin, stop);
 }
 
 } // namespace omx::viewer::gml

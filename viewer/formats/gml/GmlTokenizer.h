@@ -25,15 +25,22 @@ public:
   explicit Tokenizer(const QByteArray& bytes, int tokenBytes)
       : p_(bytes.constData()), end_(bytes.constData() + bytes.size()), tokenBytes_(tokenBytes) {}
 
-  // The next token; Kind::Error with the reason in text at a byte that
-  // starts none, or a string that does not end.
-  Token next();
+  // The next token into *token, whose text is kept only for a string or an
+  // error; Kind::Error with the reason in text at a byte that starts none,
+  // or a string that does not end. A reader that takes every token fills
+  // one in place rather than returning each.
+  void next(Token* token);
+  Token next() {
+    Token token;
+    next(&token);
+    return token;
+  }
   int line() const { return line_; }
   // Position in the bytes, for a scan's progress.
   const char* position() const { return p_; }
 
 private:
-  Token string(int line);
+  void string(Token* t);
   static QString decode(const char* begin, const char* end);
 
   const char* p_;

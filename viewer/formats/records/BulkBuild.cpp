@@ -13,4 +13,11 @@ std::unique_ptr<Graph> newGraph(unsigned nodes, const std::vector<std::pair<unsi
   return g;
 }
 
+std::unique_ptr<Graph> newGraph(unsigned nodes, const std::vector<std::pair<node, node>>& ends) {
+  std::unique_ptr<Graph> g(omx::newGraph());
+  g->addNodes(nodes);
+  g->addEdges(ends);
+  return g;
+}
+
 } // namespace omx::viewer::bulk

@@ -17,6 +17,9 @@ namespace omx::viewer::bulk {
 // rather than one per element: what GraphRecords and TypedGraphBuilder
 // build their graphs on.
 std::unique_ptr<Graph> newGraph(unsigned nodes, const std::vector<std::pair<unsigned, unsigned>>& ends);
+// The same from pairs of nodes, as Graph::addEdges takes them: no copy of
+// the ends is made on the way.
+std::unique_ptr<Graph> newGraph(unsigned nodes, const std::vector<std::pair<node, node>>& ends);
 
 // Sets value(i) on the elements 0 .. count - 1 of one domain of a graph
 // that newGraph() made, where has(i); the others read the default as

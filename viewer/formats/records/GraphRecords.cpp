@@ -89,35 +89,56 @@ std::string_view keyOf(const QString& id, std::string* buffer) {
 
 } // namespace
 
+void GraphRecords::indexAppended() const {
+  if (indexed_ == nodeIds_.size())
+    return;
+  nodeIndex_.reserve(nodeIds_.size());
+  for (; indexed_ < nodeIds_.size(); ++indexed_)
+    nodeIndex_.insert(keyOf(nodeIds_[indexed_], &key_));
+}
+
 int GraphRecords::node(const QString& id, bool* added) {
+  indexAppended();
   bool isNew = false;
   const unsigned index = nodeIndex_.insert(keyOf(id, &key_), &isNew);
-  if (isNew)
+  if (isNew) {
     nodeIds_.push_back(id);
+    ++indexed_;
+  }
   if (added)
     *added = isNew;
   return static_cast<int>(index);
 }
 
 int GraphRecords::findNode(const QString& id) const {
+  indexAppended();
   const unsigned index = nodeIndex_.find(keyOf(id, &key_));
   return index == IdTable::None ? -1 : static_cast<int>(index);
 }
 
 // An ASCII id's key is its own bytes (see keyOf).
 int GraphRecords::node(std::string_view ascii, bool* added) {
+  indexAppended();
   bool isNew = false;
   const unsigned index = nodeIndex_.insert(ascii, &isNew);
-  if (isNew)
+  if (isNew) {
     nodeIds_.push_back(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())));
+    ++indexed_;
+  }
   if (added)
     *added = isNew;
   return static_cast<int>(index);
 }
 
 int GraphRecords::findNode(std::string_view ascii) const {
+  indexAppended();
   const unsigned index = nodeIndex_.find(ascii);
   return index == IdTable::None ? -1 : static_cast<int>(index);
+}
+
+int GraphRecords::appendNode(std::string_view ascii) {
+  nodeIds_.push_back(QString::fromLatin1(ascii.data(), static_cast<int>(ascii.size())));
+  return nodeCount() - 1;
 }
 
 int GraphRecords::addEdge(int source, int target) {
@@ -214,7 +235,11 @@ std::uint16_t GraphRecords::variant(Column* c, Type type) {
 template <typename T>
 void GraphRecords::put(std::vector<T>* values, int element, const T& value, const T& fill) {
   const auto at = static_cast<std::size_t>(element);
-  if (values->size() <= at)
+  if (values->size() == at) { // the element after the last, as readers mostly go
+    values->push_back(value);
+    return;
+  }
+  if (values->size() < at)
     values->resize(at + 1, fill);
   (*values)[at] = value;
 }
@@ -229,24 +254,39 @@ bool GraphRecords::leftOut(const QString& name) {
   return true;
 }
 
-void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+int GraphRecords::columnOf(bool forNodes, const QString& name) {
   if (leftOut(name))
+    return -1;
+  Column& c = column(forNodes, name);
+  return static_cast<int>(&c - columns_.data());
+}
+
+void GraphRecords::setNumber(bool forNodes, int element, const QString& name, Type type, double number) {
+  setNumberIn(columnOf(forNodes, name), element, type, number);
+}
+
+void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
+  setTextIn(columnOf(forNodes, name), element, text);
+}
+
+void GraphRecords::setNumberIn(int column, int element, Type type, double number) {
+  if (column < 0)
     return;
   if (type == Type::String) {
-    setText(forNodes, element, name, numberAsText(Type::Double, number));
+    setTextIn(column, element, numberAsText(Type::Double, number));
     return;
   }
-  Column& c = column(forNodes, name);
+  Column& c = columns_[static_cast<std::size_t>(column)];
   put(&c.variantOf, element, variant(&c, type), GraphMLSchema::Absent);
   put(&c.numbers, element, number, 0.0);
   if (c.hasText)
     put(&c.texts, element, numberAsText(type, number), QString());
 }
 
-void GraphRecords::setText(bool forNodes, int element, const QString& name, const QString& text) {
-  if (leftOut(name))
+void GraphRecords::setTextIn(int column, int element, const QString& text) {
+  if (column < 0)
     return;
-  Column& c = column(forNodes, name);
+  Column& c = columns_[static_cast<std::size_t>(column)];
   if (!c.hasText)
     numbersAsTexts(&c); // the numbers met so far become texts as they read back
   put(&c.variantOf, element, variant(&c, Type::String), GraphMLSchema::Absent);
@@ -352,10 +392,11 @@ void GraphRecords::applyDrawingNames(Graph* g) {
 // A new graph of a node per id and an edge per pair of ends, in their
 // order, made in bulk: node i and edge i have id i.
 std::unique_ptr<Graph> GraphRecords::addElements(std::vector<omx::node>* nodes, std::vector<omx::edge>* edges) const {
-  std::vector<std::pair<unsigned, unsigned>> ends;
+  // The ends as the graph takes them, made once.
+  std::vector<std::pair<omx::node, omx::node>> ends;
   ends.reserve(edges_.size());
   for (const EdgeEnds& e : edges_)
-    ends.emplace_back(static_cast<unsigned>(e.source), static_cast<unsigned>(e.target));
+    ends.emplace_back(omx::node(static_cast<unsigned>(e.source)), omx::node(static_cast<unsigned>(e.target)));
   std::unique_ptr<Graph> g = bulk::newGraph(static_cast<unsigned>(nodeIds_.size()), ends);
   nodes->reserve(nodeIds_.size());
   for (unsigned i = 0; i < nodeIds_.size(); ++i)

@@ -53,6 +53,11 @@ public:
   // -1 when no node has that id.
   int findNode(const QString& id) const;
   int findNode(std::string_view ascii) const;
+  // Adds a node of an ASCII id that the caller knows to be new (a file
+  // that numbers its nodes in a run), without putting it in the table of
+  // ids: node() and findNode() put such ids there, in one go, when they
+  // next look an id up.
+  int appendNode(std::string_view ascii);
   int addEdge(int source, int target);
   // Sets an edge's ends, for a reader that knows them only later.
   void setEnds(int edge, int source, int target) { edges_[static_cast<std::size_t>(edge)] = {source, target}; }
@@ -66,6 +71,12 @@ public:
   // replaces it. text is kept for a String value only.
   void setNumber(bool forNodes, int element, const QString& name, Type type, double number);
   void setText(bool forNodes, int element, const QString& name, const QString& text);
+  // The same for a reader that sets many values under one name: the name's
+  // column, found once, then values set in it; -1 where values of that
+  // name are left out (noted at build()), which the setters ignore.
+  int columnOf(bool forNodes, const QString& name);
+  void setNumberIn(int column, int element, Type type, double number);
+  void setTextIn(int column, int element, const QString& text);
   // The type a number's text has: Int or Long for an integer that fits,
   // Double for any other number; false when text is no number.
   static bool numberType(const QString& text, Type* type, double* number);
@@ -125,7 +136,11 @@ private:
   QStringList leftOut_;
   std::vector<int> undirected_;
   std::vector<QString> nodeIds_;
-  IdTable nodeIndex_;
+  // The ids of nodes [0, indexed_) are in the table; appendNode() adds
+  // past it, and lookups, const ones too, catch the table up first.
+  void indexAppended() const;
+  mutable IdTable nodeIndex_;
+  mutable std::size_t indexed_ = 0;
   mutable std::string key_; // the key of the id being looked up
   std::vector<EdgeEnds> edges_;
   std::vector<Column> columns_;
