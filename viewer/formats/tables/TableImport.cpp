@@ -12,6 +12,10 @@ namespace {
 using Role = TableColumnUse::Role;
 using Type = TypedGraphBuilder::Type;
 
+// How many rows ahead the ids are announced to the table of ids: enough
+// for their lookups in a table larger than the caches to overlap.
+constexpr std::size_t LookAhead = 16;
+
 int namedColumn(const DelimitedTable& table, std::initializer_list<const char*> names) {
   for (const char* name : names)
     for (int c = 0; c < table.columnCount(); ++c)
@@ -180,6 +184,8 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
     const std::vector<int> columns = propertyColumns(nodes, uses, true, &builder);
     builder.reserveNodes(nodes.rowCount());
     for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
+      if (r + LookAhead < nodes.rowCount())
+        builder.prefetchNode(nodes.cell(r + LookAhead, id));
       const std::string_view cell = nodes.cell(r, id);
       if (cell.empty()) {
         *error = QString("%1:%2: the node has no id (column '%3' is empty)")
@@ -231,6 +237,10 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       builder.node(edges.declared(declared));
     if (r == edges.rowCount())
       break;
+    if (r + LookAhead < edges.rowCount()) {
+      builder.prefetchNode(edges.cell(r + LookAhead, source));
+      builder.prefetchNode(edges.cell(r + LookAhead, target));
+    }
     const std::string_view from = edges.cell(r, source);
     const std::string_view to = edges.cell(r, target);
     if (from.empty() || to.empty()) {
