@@ -642,8 +642,10 @@ void DelimitedTable::typeCell(std::size_t row, std::size_t column, std::string_v
   if (type == Type::String)
     return;
   std::vector<double>& values = values_[column];
-  if (values.size() <= row)
-    values.resize(row + 1, 0.0);
+  if (values.size() <= row) {
+    values.resize(row, 0.0);
+    values.push_back(0.0);
+  }
   if (type == Type::Long && !number(text, Type::Long, &values[row])) {
     type = Type::Double;
     const std::size_t firstRaw = dialect_.header ? 1 : 0;

@@ -231,6 +231,8 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
   if (nodeFile.isEmpty())
     builder.reserveNodes(edges.rowCount());
   std::size_t declared = 0;
+  std::string_view lastFrom;
+  unsigned lastSource = 0;
   for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
     // LGL's nodes, in the order the file names them, those without edges too.
     for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
@@ -238,7 +240,9 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
     if (r == edges.rowCount())
       break;
     if (r + LookAhead < edges.rowCount()) {
-      builder.prefetchNode(edges.cell(r + LookAhead, source));
+      const std::string_view ahead = edges.cell(r + LookAhead, source);
+      if (ahead != edges.cell(r + LookAhead - 1, source))
+        builder.prefetchNode(ahead);
       builder.prefetchNode(edges.cell(r + LookAhead, target));
     }
     const std::string_view from = edges.cell(r, source);
@@ -251,7 +255,11 @@ bool TableImport::read(GraphFileContent* content, QString* error) const {
       return false;
     }
     // Nodes are numbered in the order the file names them: source first.
-    const unsigned sourceNode = builder.node(from);
+    // Edge lists mostly come grouped by source (each node's edges written
+    // together): a source named again on the next row is the node it was.
+    const unsigned sourceNode = from == lastFrom ? lastSource : builder.node(from);
+    lastFrom = from;
+    lastSource = sourceNode;
     const unsigned edge = builder.addEdge(sourceNode, builder.node(to));
     if (!setValues(edges, r, edge, uses, columns, &builder, error, false))
       return false;
