@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <QFileInfo>
 
@@ -346,10 +347,16 @@ void DelimitedTable::reserveFromHead() {
     separators += c == '\n' || (delimited ? c == dialect_.delimiter : isBlank(c));
   }
   const auto scaled = [&](std::size_t n) { return std::min<std::size_t>(size_ + 1, n * (size_ / head + 1) + 16); };
-  cells_.reserve(scaled(separators));
-  rowStart_.reserve(scaled(lineEnds) + 1);
-  lines_.reserve(scaled(lineEnds));
-  rowsExpected_ = scaled(lineEnds);
+  try {
+    cells_.reserve(scaled(separators));
+    rowStart_.reserve(scaled(lineEnds) + 1);
+    lines_.reserve(scaled(lineEnds));
+    rowsExpected_ = scaled(lineEnds);
+  } catch (const std::bad_alloc&) {
+    // A start far denser than the rest of a huge file can promise more
+    // than there is room for: the tables then grow as the rows come.
+    rowsExpected_ = 0;
+  }
 }
 
 bool DelimitedTable::cut(qint64 maxRows, QString* error) {
@@ -632,7 +639,11 @@ void DelimitedTable::typeCell(std::size_t row, std::size_t column, std::string_v
     types_.resize(column + 1, Type::Long);
     values_.resize(column + 1);
     dicts_.resize(column + 1, 1);
-    values_[column].reserve(rowsExpected_);
+    try {
+      values_[column].reserve(rowsExpected_);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the values then grow as the rows come.
+    }
   }
   if (text.empty())
     return;
