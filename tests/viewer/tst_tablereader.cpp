@@ -420,6 +420,12 @@ void tst_TableReader::errors_data() {
                                        << "n.csv:3: node 'a' is listed twice";
   QTest::newRow("a node without an id") << QByteArray("a,b\n") << QByteArray("id,v\n,1\n")
                                         << "n.csv:2: the node has no id (column 'id' is empty)";
+  QTest::newRow("both tables broken: the node table's message")
+      << QByteArray("source,target\na,\"open\n") << QByteArray("id,v\na,1\na,2\n")
+      << "n.csv:3: node 'a' is listed twice";
+  QTest::newRow("a broken edge table beside a good node table")
+      << QByteArray("source,target\na,\"open\n") << QByteArray("id,v\na,1\n")
+      << "e.csv:2: a quoted field is not closed: its closing '\"' is missing";
   QTest::newRow("a position beyond single precision")
       << QByteArray("a,b\n") << QByteArray("id,x,y\na,1,5e38\n")
       << "e.csv and %1n.csv: node attribute 'y' holds 5e+38, beyond what a position or a size can be (3.4e+38 "

@@ -1,6 +1,9 @@
 #include "TableImport.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include "EdgeTableFormat.h"
 #include "GraphFiles.h"
@@ -175,13 +178,9 @@ bool readNodeTable(const TableImport& import, TypedGraphBuilder* builder, QStrin
   return true;
 }
 
-// Reads the edge table into the builder. The table is let go before the
-// graph is built, so that its cells and the mapped file are not held
-// beside the graph.
-bool readEdgeTable(const TableImport& import, TypedGraphBuilder* builder, QString* error) {
-  DelimitedTable edges;
-  if (!edges.load(import.edgeFile, error))
-    return false;
+// Reads the loaded edge table into the builder.
+bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, TypedGraphBuilder* builder,
+                   QString* error) {
   if (edges.columnCount() < 2) {
     *error = QString("%1: a table of edges needs two columns, a source and a target; this one has %2 (read as %3)")
                  .arg(import.edgeFile)
@@ -278,10 +277,33 @@ std::vector<TableColumnUse> TableImport::defaultUses(const DelimitedTable& table
 
 bool TableImport::read(GraphFileContent* content, QString* error) const {
   TypedGraphBuilder builder;
-  if (!nodeFile.isEmpty() && !readNodeTable(*this, &builder, error))
+  auto edges = std::make_unique<DelimitedTable>();
+  QString edgeError;
+  // With a node table, the edge table is cut and typed on a thread of its
+  // own meanwhile: the two files do not meet before the edges are taken.
+  // The node table's message comes first, as when they are read in turn.
+  std::future<bool> edgesLoaded;
+  if (!nodeFile.isEmpty()) {
+    try {
+      edgesLoaded = std::async(std::launch::async, [&] { return edges->load(edgeFile, &edgeError); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the edge table is read after the nodes.
+    }
+  }
+  if (!nodeFile.isEmpty() && !readNodeTable(*this, &builder, error)) {
+    if (edgesLoaded.valid())
+      edgesLoaded.wait();
     return false;
-  if (!readEdgeTable(*this, &builder, error))
+  }
+  if (!(edgesLoaded.valid() ? edgesLoaded.get() : edges->load(edgeFile, &edgeError))) {
+    *error = edgeError;
     return false;
+  }
+  if (!readEdgeTable(*this, *edges, &builder, error))
+    return false;
+  // The edge table is let go before the graph is built, so that its cells
+  // and the mapped file are not held beside the graph.
+  edges.reset();
   QString problem;
   if (!builder.build(directed, content, &problem)) {
     *error = QString("%1: %2").arg(nodeFile.isEmpty() ? edgeFile : edgeFile + " and " + nodeFile, problem);
