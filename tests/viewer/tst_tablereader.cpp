@@ -40,6 +40,8 @@ private slots:
   void columnUses();
   void undirected();
   void numbersOfAColumnThatTurnsReal();
+  void typesAsTheRowsShowThem_data();
+  void typesAsTheRowsShowThem();
   void errors_data();
   void errors();
   void commandLineTakesTablesOnly();
@@ -337,6 +339,49 @@ void tst_TableReader::numbersOfAColumnThatTurnsReal() {
   QCOMPARE(weight->getEdgeValue(omx::edge(2)), 0.5);
 }
 
+// A column's type follows its rows to the last: numbers that turn out to
+// sit in a column of text keep the text they were written as, a column
+// that only rows past the detection's sample have is typed from them, and
+// a column of dictionaries may have empty cells but no other text.
+void tst_TableReader::typesAsTheRowsShowThem_data() {
+  QTest::addColumn<QByteArray>("edges");
+  QTest::addColumn<QString>("property");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("types");
+
+  QTest::newRow("integers, reals, then text: each as written")
+      << QByteArray("source,target,w\na,b,007\nb,c,2.50\nc,a,-0\na,c,x\n") << "w" << "string:007|2.50|-0|x"
+      << "string";
+  QTest::newRow("text in the last row only") << QByteArray("source,target,w\na,b,1\nb,c,2\nc,a,1e3\na,c,-\n")
+                                             << "w" << "string:1|2|1e3|-" << "string";
+  QByteArray late("source,target\n");
+  for (int i = 0; i < 60; ++i)
+    late += "a,b\n";
+  late += "b,c,3\nc,a,0.25\n";
+  QTest::newRow("a column that only the rows after the sample have")
+      << late << "column 3" << "double:" + QString("0|").repeated(60) + "3|0.25" << "double";
+  QTest::newRow("dictionaries with empty cells: attributes")
+      << QByteArray("source,target,data\na,b,{'w': 1}\nb,c,\nc,a,{'w': 2.5}\n") << "w" << "double:1|0|2.5"
+      << "long,double";
+  QTest::newRow("a dictionary, then text: a column of text")
+      << QByteArray("source,target,data\na,b,{'w': 1}\nb,c,plain\n") << "data" << "string:{'w': 1}|plain"
+      << "string";
+}
+
+void tst_TableReader::typesAsTheRowsShowThem() {
+  QFETCH(QByteArray, edges);
+  QFETCH(QString, property);
+  QFETCH(QString, values);
+  QFETCH(QString, types);
+  TableImport import;
+  import.edgeFile = write("e.csv", edges);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::values(content, property, false), values);
+  QCOMPARE(omx::test::schemaTypes(content, property, false), types);
+}
+
 void tst_TableReader::errors_data() {
   QTest::addColumn<QByteArray>("edges");
   QTest::addColumn<QByteArray>("nodes"); // empty: no node table
@@ -375,6 +420,12 @@ void tst_TableReader::errors_data() {
                                        << "n.csv:3: node 'a' is listed twice";
   QTest::newRow("a node without an id") << QByteArray("a,b\n") << QByteArray("id,v\n,1\n")
                                         << "n.csv:2: the node has no id (column 'id' is empty)";
+  QTest::newRow("both tables broken: the node table's message")
+      << QByteArray("source,target\na,\"open\n") << QByteArray("id,v\na,1\na,2\n")
+      << "n.csv:3: node 'a' is listed twice";
+  QTest::newRow("a broken edge table beside a good node table")
+      << QByteArray("source,target\na,\"open\n") << QByteArray("id,v\na,1\n")
+      << "e.csv:2: a quoted field is not closed: its closing '\"' is missing";
   QTest::newRow("a position beyond single precision")
       << QByteArray("a,b\n") << QByteArray("id,x,y\na,1,5e38\n")
       << "e.csv and %1n.csv: node attribute 'y' holds 5e+38, beyond what a position or a size can be (3.4e+38 "

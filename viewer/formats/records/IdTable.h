@@ -30,6 +30,13 @@ public:
   }
   // Room for count ids without the table growing.
   void reserve(std::size_t count);
+  // Starts bringing in the slot where id's lookup begins: a reader that
+  // knows its next ids a few records ahead overlaps their misses of a large
+  // table instead of waiting for each in turn. Only a hint.
+  void prefetch(std::string_view id) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[hashOf(id) & (slots_.size() - 1)]);
+  }
 
 private:
   // An id of up to 7 bytes is kept in its slot too, with its size, so that

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <QFileInfo>
 
@@ -313,13 +314,49 @@ bool DelimitedTable::load(const QString& path, const TableDialect& dialect, QStr
   if (!cut(maxRows, error))
     return false;
   nameColumns();
-  detectTypes();
+  finishTypes();
   return true;
 }
 
 void DelimitedTable::endRow(int line) {
+  const std::size_t raw = lines_.size();
   lines_.push_back(line);
+  const std::uint32_t first = rowStart_.back();
   rowStart_.push_back(static_cast<std::uint32_t>(cells_.size()));
+  // The header names the columns; every other row is typed as it is cut,
+  // while its cells are at hand.
+  if (raw == 0 && dialect_.header)
+    return;
+  const std::size_t row = raw - (dialect_.header ? 1 : 0);
+  for (std::size_t c = 0; first + c < cells_.size(); ++c)
+    typeCell(row, c, text(cells_[first + c]));
+}
+
+// Room for the cells and rows that the file's start promises for the
+// whole file, so that the tables are not copied as they grow; a guess too
+// high costs address space only, never touched.
+void DelimitedTable::reserveFromHead() {
+  const std::size_t head = std::min<std::size_t>(size_, HeadBytes);
+  if (head == 0)
+    return;
+  const bool delimited = dialect_.kind == TableDialect::Kind::Delimited;
+  std::size_t separators = 1, lineEnds = 1;
+  for (std::size_t i = 0; i < head; ++i) {
+    const char c = data_[i];
+    lineEnds += c == '\n';
+    separators += c == '\n' || (delimited ? c == dialect_.delimiter : isBlank(c));
+  }
+  const auto scaled = [&](std::size_t n) { return std::min<std::size_t>(size_ + 1, n * (size_ / head + 1) + 16); };
+  try {
+    cells_.reserve(scaled(separators));
+    rowStart_.reserve(scaled(lineEnds) + 1);
+    lines_.reserve(scaled(lineEnds));
+    rowsExpected_ = scaled(lineEnds);
+  } catch (const std::bad_alloc&) {
+    // A start far denser than the rest of a huge file can promise more
+    // than there is room for: the tables then grow as the rows come.
+    rowsExpected_ = 0;
+  }
 }
 
 bool DelimitedTable::cut(qint64 maxRows, QString* error) {
@@ -328,6 +365,8 @@ bool DelimitedTable::cut(qint64 maxRows, QString* error) {
     data_ += 3;
     size_ -= 3;
   }
+  if (maxRows < 0)
+    reserveFromHead();
   const bool ok = dialect_.kind == TableDialect::Kind::Delimited ? cutDelimited(maxRows, error)
                                                                   : cutWhitespace(maxRows, error);
   if (!ok)
@@ -590,48 +629,72 @@ bool DelimitedTable::number(std::size_t row, int column, Type type, double* valu
   return number(cell(row, column), type, value);
 }
 
-// Each column's type, and the values of the columns of numbers, each
-// number parsed once (those met before a column turns out to hold doubles
-// again as doubles: "-0" is 0 as an integer, -0 as a double).
-void DelimitedTable::detectTypes() {
-  types_.assign(names_.size(), Type::Long);
-  values_.assign(names_.size(), std::vector<double>());
-  attributes_.assign(names_.size(), 0);
-  for (std::size_t c = 0; c < names_.size(); ++c) {
-    bool dicts = c >= 2 && rowCount() > 0;
-    for (std::size_t r = 0; r < rowCount() && dicts; ++r) {
-      const std::string_view text = cell(r, static_cast<int>(c));
-      dicts = text.empty() || PythonDict::looksLikeOne(text);
+// A column's type as its rows show it, cell by cell: integers until a cell
+// is not one, numbers until a cell is not one, text after that; each number
+// parsed once. When a column of integers turns out to hold doubles, those
+// before are read again as doubles: "-0" is 0 as an integer, -0 as a
+// double. Empty cells are no value.
+void DelimitedTable::typeCell(std::size_t row, std::size_t column, std::string_view text) {
+  if (column >= types_.size()) {
+    types_.resize(column + 1, Type::Long);
+    values_.resize(column + 1);
+    dicts_.resize(column + 1, 1);
+    try {
+      values_[column].reserve(rowsExpected_);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the values then grow as the rows come.
     }
-    if (dicts) {
+  }
+  if (text.empty())
+    return;
+  if (dicts_[column] && (column < 2 || !PythonDict::looksLikeOne(text)))
+    dicts_[column] = 0;
+  Type& type = types_[column];
+  if (type == Type::String)
+    return;
+  std::vector<double>& values = values_[column];
+  if (values.size() <= row) {
+    values.resize(row, 0.0);
+    values.push_back(0.0);
+  }
+  if (type == Type::Long && !number(text, Type::Long, &values[row])) {
+    type = Type::Double;
+    const std::size_t firstRaw = dialect_.header ? 1 : 0;
+    for (std::size_t before = 0; before < row; ++before) {
+      const std::size_t raw = before + firstRaw;
+      const std::size_t index = rowStart_[raw] + column;
+      if (index < rowStart_[raw + 1] && cells_[index].size > 0)
+        number(this->text(cells_[index]), Type::Double, &values[before]);
+    }
+  }
+  if (type == Type::Double && !number(text, Type::Double, &values[row])) {
+    type = Type::String;
+    std::vector<double>().swap(values);
+  }
+}
+
+// The types of the columns that typeCell() found, over every column that
+// a row or the header has; a column after the first two whose every value
+// is a Python dictionary is one of attributes.
+void DelimitedTable::finishTypes() {
+  const std::size_t width = names_.size();
+  types_.resize(width, Type::Long);
+  values_.resize(width);
+  dicts_.resize(width, 1);
+  attributes_.assign(width, 0);
+  for (std::size_t c = 0; c < width; ++c) {
+    if (c >= 2 && rowCount() > 0 && dicts_[c]) {
       types_[c] = Type::String;
       attributes_[c] = 1;
       if (!dialect_.header)
         names_[c] = "attributes";
-      continue;
     }
-    Type type = Type::Long;
-    std::vector<double>& values = values_[c];
-    values.assign(rowCount(), 0.0);
-    for (std::size_t r = 0; r < rowCount() && type != Type::String; ++r) {
-      const std::string_view text = cell(r, static_cast<int>(c));
-      if (text.empty())
-        continue;
-      if (type == Type::Long && !number(text, Type::Long, &values[r])) {
-        type = Type::Double;
-        for (std::size_t before = 0; before < r; ++before) {
-          const std::string_view earlier = cell(before, static_cast<int>(c));
-          if (!earlier.empty())
-            number(earlier, Type::Double, &values[before]);
-        }
-      }
-      if (type == Type::Double && !number(text, Type::Double, &values[r]))
-        type = Type::String;
-    }
-    if (type == Type::String)
-      std::vector<double>().swap(values);
-    types_[c] = type;
+    if (types_[c] == Type::String)
+      std::vector<double>().swap(values_[c]);
+    else
+      values_[c].resize(rowCount(), 0.0);
   }
+  std::vector<char>().swap(dicts_);
 }
 
 } // namespace omx::viewer

@@ -94,8 +94,10 @@ private:
   bool cut(qint64 maxRows, QString* error);
   bool cutDelimited(qint64 maxRows, QString* error);
   bool cutWhitespace(qint64 maxRows, QString* error);
+  void reserveFromHead();
   void endRow(int line);
-  void detectTypes();
+  void typeCell(std::size_t row, std::size_t column, std::string_view text);
+  void finishTypes();
   void nameColumns();
 
   QString path_;
@@ -111,10 +113,15 @@ private:
   std::vector<int> lines_;
   std::vector<QString> names_;
   std::vector<Type> types_;
-  // Per column of numbers, the value of each row as detectTypes() parsed
-  // it (0 for an empty cell); empty for the others.
+  // Per column of numbers, the value of each row as typeCell() parsed it
+  // (0 for an empty cell); empty for the others.
   std::vector<std::vector<double>> values_;
   std::vector<char> attributes_;
+  // While the rows are cut: per column, whether every value so far is a
+  // Python dictionary; and the number of rows that the file's start
+  // promises.
+  std::vector<char> dicts_;
+  std::size_t rowsExpected_ = 0;
 };
 
 } // namespace omx::viewer

@@ -1,6 +1,9 @@
 #include "TableImport.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include "EdgeTableFormat.h"
 #include "GraphFiles.h"
@@ -11,6 +14,10 @@ namespace {
 
 using Role = TableColumnUse::Role;
 using Type = TypedGraphBuilder::Type;
+
+// How many rows ahead the ids are announced to the table of ids: enough
+// for their lookups in a table larger than the caches to overlap.
+constexpr std::size_t LookAhead = 16;
 
 int namedColumn(const DelimitedTable& table, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -131,6 +138,109 @@ bool checkUses(const DelimitedTable& table, const std::vector<TableColumnUse>& u
   return true;
 }
 
+// Reads the node table into the builder: one node per row, in their order.
+bool readNodeTable(const TableImport& import, TypedGraphBuilder* builder, QString* error) {
+  DelimitedTable nodes;
+  if (!nodes.load(import.nodeFile, error))
+    return false;
+  const std::vector<TableColumnUse> uses =
+      import.nodeColumns.empty() ? TableImport::defaultUses(nodes, true) : import.nodeColumns;
+  if (!checkUses(nodes, uses, true, error))
+    return false;
+  const int id = static_cast<int>(std::find_if(uses.begin(), uses.end(), [](const TableColumnUse& u) {
+                                    return u.role == Role::Id;
+                                  }) - uses.begin());
+  const std::vector<int> columns = propertyColumns(nodes, uses, true, builder);
+  builder->reserveNodes(nodes.rowCount());
+  for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
+    if (r + LookAhead < nodes.rowCount())
+      builder->prefetchNode(nodes.cell(r + LookAhead, id));
+    const std::string_view cell = nodes.cell(r, id);
+    if (cell.empty()) {
+      *error = QString("%1:%2: the node has no id (column '%3' is empty)")
+                   .arg(import.nodeFile)
+                   .arg(nodes.line(r))
+                   .arg(nodes.columnName(id));
+      return false;
+    }
+    bool added = false;
+    const unsigned node = builder->node(cell, &added);
+    if (!added) {
+      *error = QString("%1:%2: node '%3' is listed twice")
+                   .arg(import.nodeFile)
+                   .arg(nodes.line(r))
+                   .arg(text(cell).left(80));
+      return false;
+    }
+    if (!setValues(nodes, r, node, uses, columns, builder, error, true))
+      return false;
+  }
+  return true;
+}
+
+// Reads the loaded edge table into the builder.
+bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, TypedGraphBuilder* builder,
+                   QString* error) {
+  if (edges.columnCount() < 2) {
+    *error = QString("%1: a table of edges needs two columns, a source and a target; this one has %2 (read as %3)")
+                 .arg(import.edgeFile)
+                 .arg(edges.columnCount())
+                 .arg(edges.dialect().describe());
+    return false;
+  }
+  const std::vector<TableColumnUse> uses =
+      import.edgeColumns.empty() ? TableImport::defaultUses(edges, false) : import.edgeColumns;
+  if (!checkUses(edges, uses, false, error))
+    return false;
+  int source = -1, target = -1;
+  for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (uses[c].role == Role::Source)
+      source = static_cast<int>(c);
+    else if (uses[c].role == Role::Target)
+      target = static_cast<int>(c);
+  }
+  const std::vector<int> columns = propertyColumns(edges, uses, false, builder);
+  // Without a node table the edges name every node: room for as many as
+  // their rows, at a guess. A node table has named most of them.
+  if (import.nodeFile.isEmpty())
+    builder->reserveNodes(edges.rowCount());
+  std::size_t declared = 0;
+  std::string_view lastFrom;
+  unsigned lastSource = 0;
+  for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
+    // LGL's nodes, in the order the file names them, those without edges too.
+    for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
+      builder->node(edges.declared(declared));
+    if (r == edges.rowCount())
+      break;
+    if (r + LookAhead < edges.rowCount()) {
+      const std::string_view ahead = edges.cell(r + LookAhead, source);
+      if (ahead != edges.cell(r + LookAhead - 1, source))
+        builder->prefetchNode(ahead);
+      builder->prefetchNode(edges.cell(r + LookAhead, target));
+    }
+    const std::string_view from = edges.cell(r, source);
+    const std::string_view to = edges.cell(r, target);
+    if (from.empty() || to.empty()) {
+      *error = QString("%1:%2: the edge has no %3 (column '%4' is empty or missing)")
+                   .arg(import.edgeFile)
+                   .arg(edges.line(r))
+                   .arg(from.empty() ? "source" : "target", edges.columnName(from.empty() ? source : target));
+      return false;
+    }
+    // Nodes are numbered in the order the file names them: source first.
+    // Edge lists mostly come grouped by source (each node's edges written
+    // together): a source named again on the next row is the node it was.
+    const unsigned sourceNode = from == lastFrom ? lastSource : builder->node(from);
+    lastFrom = from;
+    lastSource = sourceNode;
+    const unsigned edge = builder->addEdge(sourceNode, builder->node(to));
+    if (!setValues(edges, r, edge, uses, columns, builder, error, false))
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::vector<TableColumnUse> TableImport::defaultUses(const DelimitedTable& table, bool nodes) {
@@ -167,85 +277,33 @@ std::vector<TableColumnUse> TableImport::defaultUses(const DelimitedTable& table
 
 bool TableImport::read(GraphFileContent* content, QString* error) const {
   TypedGraphBuilder builder;
+  auto edges = std::make_unique<DelimitedTable>();
+  QString edgeError;
+  // With a node table, the edge table is cut and typed on a thread of its
+  // own meanwhile: the two files do not meet before the edges are taken.
+  // The node table's message comes first, as when they are read in turn.
+  std::future<bool> edgesLoaded;
   if (!nodeFile.isEmpty()) {
-    DelimitedTable nodes;
-    if (!nodes.load(nodeFile, error))
-      return false;
-    const std::vector<TableColumnUse> uses = nodeColumns.empty() ? defaultUses(nodes, true) : nodeColumns;
-    if (!checkUses(nodes, uses, true, error))
-      return false;
-    const int id = static_cast<int>(std::find_if(uses.begin(), uses.end(), [](const TableColumnUse& u) {
-                                      return u.role == Role::Id;
-                                    }) - uses.begin());
-    const std::vector<int> columns = propertyColumns(nodes, uses, true, &builder);
-    builder.reserveNodes(nodes.rowCount());
-    for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
-      const std::string_view cell = nodes.cell(r, id);
-      if (cell.empty()) {
-        *error = QString("%1:%2: the node has no id (column '%3' is empty)")
-                     .arg(nodeFile)
-                     .arg(nodes.line(r))
-                     .arg(nodes.columnName(id));
-        return false;
-      }
-      bool added = false;
-      const unsigned node = builder.node(cell, &added);
-      if (!added) {
-        *error = QString("%1:%2: node '%3' is listed twice").arg(nodeFile).arg(nodes.line(r)).arg(text(cell).left(80));
-        return false;
-      }
-      if (!setValues(nodes, r, node, uses, columns, &builder, error, true))
-        return false;
+    try {
+      edgesLoaded = std::async(std::launch::async, [&] { return edges->load(edgeFile, &edgeError); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the edge table is read after the nodes.
     }
   }
-
-  DelimitedTable edges;
-  if (!edges.load(edgeFile, error))
-    return false;
-  if (edges.columnCount() < 2) {
-    *error = QString("%1: a table of edges needs two columns, a source and a target; this one has %2 (read as %3)")
-                 .arg(edgeFile)
-                 .arg(edges.columnCount())
-                 .arg(edges.dialect().describe());
+  if (!nodeFile.isEmpty() && !readNodeTable(*this, &builder, error)) {
+    if (edgesLoaded.valid())
+      edgesLoaded.wait();
     return false;
   }
-  const std::vector<TableColumnUse> uses = edgeColumns.empty() ? defaultUses(edges, false) : edgeColumns;
-  if (!checkUses(edges, uses, false, error))
+  if (!(edgesLoaded.valid() ? edgesLoaded.get() : edges->load(edgeFile, &edgeError))) {
+    *error = edgeError;
     return false;
-  int source = -1, target = -1;
-  for (std::size_t c = 0; c < uses.size(); ++c) {
-    if (uses[c].role == Role::Source)
-      source = static_cast<int>(c);
-    else if (uses[c].role == Role::Target)
-      target = static_cast<int>(c);
   }
-  const std::vector<int> columns = propertyColumns(edges, uses, false, &builder);
-  // Without a node table the edges name every node: room for as many as
-  // their rows, at a guess. A node table has named most of them.
-  if (nodeFile.isEmpty())
-    builder.reserveNodes(edges.rowCount());
-  std::size_t declared = 0;
-  for (std::size_t r = 0; r <= edges.rowCount(); ++r) {
-    // LGL's nodes, in the order the file names them, those without edges too.
-    for (; declared < edges.declaredCount() && edges.declaredBefore(declared) <= r; ++declared)
-      builder.node(edges.declared(declared));
-    if (r == edges.rowCount())
-      break;
-    const std::string_view from = edges.cell(r, source);
-    const std::string_view to = edges.cell(r, target);
-    if (from.empty() || to.empty()) {
-      *error = QString("%1:%2: the edge has no %3 (column '%4' is empty or missing)")
-                   .arg(edgeFile)
-                   .arg(edges.line(r))
-                   .arg(from.empty() ? "source" : "target", edges.columnName(from.empty() ? source : target));
-      return false;
-    }
-    // Nodes are numbered in the order the file names them: source first.
-    const unsigned sourceNode = builder.node(from);
-    const unsigned edge = builder.addEdge(sourceNode, builder.node(to));
-    if (!setValues(edges, r, edge, uses, columns, &builder, error, false))
-      return false;
-  }
+  if (!readEdgeTable(*this, *edges, &builder, error))
+    return false;
+  // The edge table is let go before the graph is built, so that its cells
+  // and the mapped file are not held beside the graph.
+  edges.reset();
   QString problem;
   if (!builder.build(directed, content, &problem)) {
     *error = QString("%1: %2").arg(nodeFile.isEmpty() ? edgeFile : edgeFile + " and " + nodeFile, problem);

@@ -34,6 +34,8 @@ public:
   unsigned node(const QString& id, bool* added = nullptr);
   // Room for that many nodes, so that the table of ids grows less.
   void reserveNodes(std::size_t count) { nodeOf_.reserve(count); }
+  // A hint that node(id) comes soon (IdTable::prefetch).
+  void prefetchNode(std::string_view id) const { nodeOf_.prefetch(id); }
   unsigned nodeCount() const { return static_cast<unsigned>(nodeIds_.size()); }
   // A new edge between two nodes of node(); its id, when the file gives one.
   unsigned addEdge(unsigned source, unsigned target);
