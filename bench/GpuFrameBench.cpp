@@ -4,15 +4,19 @@
 //   GpuFrame/G/N/F   one tick: every element's frame value stepped, the
 //                    picture drawn into an off-screen framebuffer and waited
 //                    for (glFinish); wall clock
+//   GpuFrame/RandomGeometric/N/F/opacity  the same with an opacity bound:
+//                    every other element hidden, and a few of the others
+//                    fading a step each tick
 // Counters, of one picture: vertices, fragments (pixels covered, once per
 // element over them), upload_bytes (the frames and the list of elements in
-// view sent that tick), static_bytes (the values and sheets sent once) and
+// view sent that tick; opacity_bytes apart), static_bytes (the values and sheets sent once) and
 // drawn_elements. Needs an OpenGL 3.3 context: run under a display, for
 // example `QT_QPA_PLATFORM=xcb xvfb-run -a build/bin/ormel-bench
 // --benchmark_filter=GpuFrame`; elsewhere each case is skipped with the reason.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -23,6 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <ormel/Camera.h>
+#include <ormel/DoubleProperty.h>
+#include <ormel/GlGraphInputData.h>
 #include <ormel/GlScene.h>
 #include <ormel/GpuRenderer.h>
 #include <ormel/Graph.h>
@@ -68,7 +74,7 @@ struct GlTarget {
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
 };
 
-void GpuFrame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn) {
+void GpuFrame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn, bool faded) {
   GlTarget target;
   QString why;
   if (!target.make(&why)) {
@@ -87,6 +93,34 @@ void GpuFrame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn)
     return;
   }
 
+  // Every other element hidden; 16 nodes and 16 edges of the others fade
+  // a step each tick.
+  omx::DoubleProperty opacity(g.graph());
+  std::vector<omx::node> fadingNodes;
+  std::vector<omx::edge> fadingEdges;
+  if (faded) {
+    opacity.setAllNodeValue(1.0);
+    opacity.setAllEdgeValue(1.0);
+    unsigned k = 0;
+    std::unique_ptr<omx::Iterator<omx::node>> ns(g.graph()->getNodeIterator());
+    while (ns->hasNext()) {
+      const omx::node n = ns->next();
+      if (k++ % 2 == 0)
+        opacity.setNodeValue(n, 0.0);
+      else if (fadingNodes.size() < 16)
+        fadingNodes.push_back(n);
+    }
+    k = 0;
+    std::unique_ptr<omx::Iterator<omx::edge>> es(g.graph()->getEdgeIterator());
+    while (es->hasNext()) {
+      const omx::edge e = es->next();
+      if (k++ % 2 == 0)
+        opacity.setEdgeValue(e, 0.0);
+      else if (fadingEdges.size() < 16)
+        fadingEdges.push_back(e);
+    }
+    scene.getGlGraphComposite()->getInputData()->setElementOpacity(&opacity);
+  }
   omx::GpuRenderer renderer;
   if (!renderer.initialize(&why)) {
     state.SkipWithError(why.toStdString().c_str());
@@ -109,6 +143,13 @@ void GpuFrame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn)
     ++tick;
     frame->setAllNodeValue(-tick);
     frame->setAllEdgeValue(-tick);
+    if (faded) {
+      const double value = 0.1 + 0.1 * (tick % 9);
+      for (omx::node n : fadingNodes)
+        opacity.setNodeValue(n, value);
+      for (omx::edge e : fadingEdges)
+        opacity.setEdgeValue(e, value);
+    }
     if (!renderer.render(scene, ViewSize, &error)) {
       state.SkipWithError(error.toStdString().c_str());
       break;
@@ -120,6 +161,7 @@ void GpuFrame(benchmark::State& state, Kind kind, unsigned nodes, bool zoomedIn)
   state.counters["fragments"] = double(counted.fragments);
   state.counters["upload_bytes"] = double(last.frameBytes + last.listBytes);
   state.counters["static_bytes"] = double(staticBytes);
+  state.counters["opacity_bytes"] = double(last.opacityBytes);
   state.counters["drawn_elements"] = double(last.nodes + last.edges);
   state.counters["in_view"] = framing.share;
   state.counters["per_element"] =
@@ -136,8 +178,12 @@ void registerGpuFrameBenchmarks() {
       for (bool zoomedIn : {false, true}) {
         const std::string name = std::string("GpuFrame/") + RealGraph::name(kind) + "/" + std::to_string(n) + "/" +
                                  (zoomedIn ? "zoomed" : "fitted");
-        benchmark::RegisterBenchmark(name.c_str(), GpuFrame, kind, n, zoomedIn)
+        benchmark::RegisterBenchmark(name.c_str(), GpuFrame, kind, n, zoomedIn, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        if (kind == Kind::RandomGeometric)
+          benchmark::RegisterBenchmark((name + "/opacity").c_str(), GpuFrame, kind, n, zoomedIn, true)
+              ->Unit(benchmark::kMillisecond)
+              ->UseRealTime();
       }
 }

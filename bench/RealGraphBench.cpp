@@ -19,6 +19,9 @@
 //   Redraw/G/N/fitted/painted  the fitted redraw with its thin lines painted
 //                    one over another everywhere, as before they were added up
 //                    where dense; writes both pictures into bench/pictures/
+//   Redraw/RandomGeometric/N/F/opacity  the redraw with an opacity bound,
+//                    every other element hidden and a few fading a step
+//                    before each picture; beside Redraw/RandomGeometric/N/F
 //   DenseLines/F/{painted,added}  one band of 1280 x 16 pixels crossed by
 //                    thin lines that paint F fragments a pixel, painted one over
 //                    another or added up and tone mapped: the switch's measure
@@ -52,6 +55,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ormel/Camera.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
@@ -155,6 +159,60 @@ void Redraw(benchmark::State& state, Kind kind, unsigned nodes, View framedAs, i
   reportPerElement(state, g.elementCount());
   state.counters["in_view"] = framed.share;
   state.counters["graph_bytes_per_element"] = g.bytesPerElement();
+}
+
+// The view of g drawn as Redraw draws it, with an opacity bound: every
+// other element hidden, and a few of the others fading a step before each
+// picture, as a graph changing over time has them. Beside Redraw of the
+// same view, what hiding and fading cost, and that a change of a few
+// opacities rebuilds nothing that depends on where elements lie.
+void RedrawOpacity(benchmark::State& state, Kind kind, unsigned nodes, View framedAs) {
+  RealGraph& g = RealGraph::shared(kind, nodes);
+  FramedView framed(g, framedAs, 0);
+  omx::DoubleProperty opacity(g.graph());
+  opacity.setAllNodeValue(1.0);
+  opacity.setAllEdgeValue(1.0);
+  std::vector<omx::node> fading;
+  std::vector<omx::edge> fadingEdges;
+  {
+    unsigned k = 0;
+    std::unique_ptr<omx::Iterator<omx::node>> it(g.graph()->getNodeIterator());
+    while (it->hasNext()) {
+      const omx::node n = it->next();
+      if (k++ % 2 == 0)
+        opacity.setNodeValue(n, 0.0);
+      else if (fading.size() < 16)
+        fading.push_back(n);
+    }
+    k = 0;
+    std::unique_ptr<omx::Iterator<omx::edge>> edges(g.graph()->getEdgeIterator());
+    while (edges->hasNext()) {
+      const omx::edge e = edges->next();
+      if (k++ % 2 == 0)
+        opacity.setEdgeValue(e, 0.0);
+      else if (fadingEdges.size() < 16)
+        fadingEdges.push_back(e);
+    }
+  }
+  omx::GlGraphInputData& data = *framed.widget->getScene()->getGlGraphComposite()->getInputData();
+  data.setElementOpacity(&opacity);
+  int step = 0;
+  const auto fade = [&] {
+    const double value = 0.1 + 0.1 * (++step % 9);
+    for (omx::node n : fading)
+      opacity.setNodeValue(n, value);
+    for (omx::edge e : fadingEdges)
+      opacity.setEdgeValue(e, value);
+  };
+  reportFirstDraw(state, [&] { framed.view.draw(); });
+  for (auto _ : state) {
+    fade();
+    framed.view.draw();
+  }
+  data.setElementOpacity(nullptr);
+  if (!framed.ok())
+    state.SkipWithError("the view did not draw at 1280 x 800");
+  reportPerElement(state, g.elementCount());
 }
 
 // The fitted view of g drawn as Redraw draws it, but with its thin lines
@@ -471,6 +529,12 @@ void registerRealGraphBenchmarks() {
         if (slowDrawing(kind, n, framedAs))
           limitRepetitions(b, 1);
       }
+  for (unsigned n : Sizes)
+    for (View framedAs : framings)
+      RegisterBenchmark((name("Redraw", Kind::RandomGeometric, n, framedAs) + "/opacity").c_str(), RedrawOpacity,
+                        Kind::RandomGeometric, n, framedAs)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
   // Deep in: a few elements, each far larger than the view, on a small
   // graph and on the largest.
   const std::pair<Kind, unsigned> deepViews[] = {{Kind::RandomGeometric, 2000u}, {Kind::BarabasiAlbert, 1000000u}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
@@ -87,6 +88,14 @@ StringProperty* GlGraphInputData::getElementLabel() const {
 
 void GlGraphInputData::setElementLabel(StringProperty* p) {
   setProperty(VIEW_LABEL, p);
+}
+
+DoubleProperty* GlGraphInputData::getElementOpacity() const {
+  return dynamic_cast<DoubleProperty*>(roles_[VIEW_OPACITY]);
+}
+
+void GlGraphInputData::setElementOpacity(DoubleProperty* p) {
+  setProperty(VIEW_OPACITY, p);
 }
 
 IntegerProperty* GlGraphInputData::getElementAnimationFrame() const {

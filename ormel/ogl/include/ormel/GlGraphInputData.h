@@ -10,6 +10,7 @@
 namespace omx {
 
 class ColorProperty;
+class DoubleProperty;
 class Graph;
 class IntegerProperty;
 class LayoutProperty;
@@ -31,6 +32,12 @@ public:
     // constructor: while it holds nothing the renderer draws the graph's own
     // "viewLabel", if any.
     VIEW_LABEL = 4,
+    // How opaque each element is drawn, a DoubleProperty. Bound to nothing
+    // by the constructor (the host binds it): while it holds nothing every
+    // element is drawn whole. An element of value <= 0 is not drawn at all
+    // (nor its label or arrowheads), one of value >= 1 is drawn whole, one
+    // between is drawn with that opacity: texture, colour, line and label.
+    VIEW_OPACITY = 5,
     VIEW_ANIMATIONFRAME = 20,
     NB_PROPS
   };
@@ -47,6 +54,8 @@ public:
   // has arrowheads (0 none, 1 at its target, 2 at its source, 3 at both).
   static constexpr const char* LABEL_PROPERTY = "viewLabel";
   static constexpr const char* ARROW_PROPERTY = "viewArrow";
+  // The conventional name of the property a host binds to VIEW_OPACITY.
+  static constexpr const char* OPACITY_PROPERTY = "viewOpacity";
 
   // Binds to g (may be null): each role holds g's property of the
   // conventional name ("viewColor", "viewLayout", "viewSize", "viewTexture",
@@ -79,6 +88,8 @@ public:
   void setElementTexture(StringProperty* p);
   StringProperty* getElementLabel() const;
   void setElementLabel(StringProperty* p);
+  DoubleProperty* getElementOpacity() const;
+  void setElementOpacity(DoubleProperty* p);
   IntegerProperty* getElementAnimationFrame() const;
   // Same as setProperty(VIEW_ANIMATIONFRAME, p).
   void setElementAnimationFrame(IntegerProperty* p);

@@ -40,6 +40,7 @@ public:
     std::size_t frameBytes = 0;  // the frames of this picture
     std::size_t listBytes = 0;   // the lists of visible elements, the pieces of shaped edges
     std::size_t staticBytes = 0; // the static values and sheets, when they changed
+    std::size_t opacityBytes = 0; // the elements' opacities, when they changed
     // The fragments drawn (each covered pixel once per element over it), when
     // counting is on; else 0.
     std::uint64_t fragments = 0;

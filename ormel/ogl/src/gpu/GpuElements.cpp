@@ -1,9 +1,12 @@
 #include "gpu/GpuElements.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <ormel/AnimatedTexture.h>
 #include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/IntegerProperty.h>
 #include <ormel/LayoutProperty.h>
 #include <ormel/SizeProperty.h>
@@ -31,7 +34,46 @@ void storeFrame(std::vector<std::uint8_t>& out, std::size_t i, int bytes, int fr
   std::memcpy(&out[2 * i], &value, 2);
 }
 
+// An opacity as the GPU reads it: 0 only for an element not drawn, so that
+// a faint one stays drawn.
+std::uint8_t opacityByte(double opacity) {
+  if (!PictureContext::shown(opacity))
+    return 0;
+  return static_cast<std::uint8_t>(std::max(1L, std::lround(std::min(1.0, opacity) * 255.0)));
+}
+
 } // namespace
+
+bool GpuElements::OpacityKey::operator==(const OpacityKey& o) const {
+  return graph == o.graph && nodes == o.nodes && edges == o.edges && opacity == o.opacity &&
+         opacityNodes == o.opacityNodes && opacityEdges == o.opacityEdges;
+}
+
+bool GpuElements::updateOpacity(const PictureContext& context, const ElementOrder& order) {
+  const DoubleProperty* opacity = context.roles.opacity;
+  OpacityKey key;
+  key.graph = context.graph->uniqueId();
+  key.nodes = context.graph->nodeChanges();
+  key.edges = context.graph->edgeChanges();
+  key.opacity = opacity;
+  key.opacityNodes = opacity ? opacity->nodeValueChanges() : 0;
+  key.opacityEdges = opacity ? opacity->edgeValueChanges() : 0;
+  if (opacityBuilt_ && key == opacityKey_)
+    return false;
+  opacityKey_ = key;
+  opacityBuilt_ = true;
+  nodeOpacity.clear();
+  edgeOpacity.clear();
+  if (!opacity)
+    return true;
+  nodeOpacity.resize(order.nodeCount());
+  for (std::size_t i = 0; i < nodeOpacity.size(); ++i)
+    nodeOpacity[i] = opacityByte(opacity->getNodeValue(order.nodeAt(i)));
+  edgeOpacity.resize(order.edgeCount());
+  for (std::size_t i = 0; i < edgeOpacity.size(); ++i)
+    edgeOpacity[i] = opacityByte(opacity->getEdgeValue(order.edgeAt(i)));
+  return true;
+}
 
 bool GpuElements::Key::operator==(const Key& o) const {
   return graph == o.graph && nodes == o.nodes && edges == o.edges && layout == o.layout &&

@@ -32,6 +32,14 @@ public:
   // count, into nodeFrames and edgeFrames: frameBytes() bytes each.
   void updateFrames(const PictureContext& context, const ElementOrder& order);
 
+  // Rebuilds nodeOpacity and edgeOpacity when the opacity role, its
+  // values or the graph's elements changed since the last call, on their
+  // own: a change of opacities rebuilds nothing else. Whether it did.
+  bool updateOpacity(const PictureContext& context, const ElementOrder& order);
+  // Whether the opacity role holds a property; the opacities are empty
+  // when not.
+  bool faded() const { return opacityKey_.opacity != nullptr; }
+
   // 1 when every sheet has at most 256 frames, else 2.
   int frameBytes() const { return frameBytes_; }
   // Bumped by every rebuild of the static values.
@@ -50,6 +58,9 @@ public:
   std::vector<Sheet> sheets;
   std::vector<std::uint8_t> nodeFrames;
   std::vector<std::uint8_t> edgeFrames;
+  // 0 for an element not drawn, else its opacity times 255, at least 1.
+  std::vector<std::uint8_t> nodeOpacity;
+  std::vector<std::uint8_t> edgeOpacity;
 
 private:
   struct Key {
@@ -70,8 +81,17 @@ private:
   std::uint16_t sheetOf(const std::string& path);
   void rebuild(const PictureContext& context, const ElementOrder& order);
 
+  struct OpacityKey {
+    std::uint64_t graph = 0, nodes = 0, edges = 0;
+    const void* opacity = nullptr;
+    std::uint64_t opacityNodes = 0, opacityEdges = 0;
+    bool operator==(const OpacityKey& o) const;
+  };
+
   Key key_;
   bool built_ = false;
+  OpacityKey opacityKey_;
+  bool opacityBuilt_ = false;
   std::uint64_t generation_ = 0;
   int frameBytes_ = 1;
   std::unordered_map<std::string, std::uint16_t> sheetIndex_;

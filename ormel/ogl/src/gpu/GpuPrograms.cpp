@@ -22,6 +22,11 @@ uniform bool culled;
 uniform samplerBuffer nodeGeometry;
 uniform usamplerBuffer visible;
 uniform usamplerBuffer sheets;
+// The opacity of each element of the program's kind, read when faded.
+uniform bool faded;
+uniform samplerBuffer opacity;
+
+float opacityOf(int i) { return faded ? texelFetch(opacity, i).r : 1.0; }
 
 vec2 toScreen(vec2 world) { return scale * world + shift; }
 
@@ -105,10 +110,16 @@ flat out vec2 centre;
 flat out vec2 halfSize;
 flat out int array;
 flat out float layer;
+flat out float fade;
 out vec2 uv;
 
 void main() {
   int i = elementIndex();
+  fade = opacityOf(i);
+  if (fade <= 0.0) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    return;
+  }
   vec4 g = texelFetch(nodeGeometry, i);
   vec2 c = toScreen(g.xy);
   vec2 s = nodePixels(g.zw);
@@ -132,6 +143,7 @@ void main() {
     hi += 1.0;
   }
   vec4 k = texelFetch(nodeColor, i);
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   centre = c;
   halfSize = 0.5 * s;
@@ -148,13 +160,14 @@ flat in vec2 centre;
 flat in vec2 halfSize;
 flat in int array;
 flat in float layer;
+flat in float fade;
 in vec2 uv;
 
 void main() {
   vec2 dx = dFdx(uv);
   vec2 dy = dFdy(uv);
   if (kind == 2) {
-    colour = sheetSample(array, vec3(uv, layer), dx, dy);
+    colour = sheetSample(array, vec3(uv, layer), dx, dy) * fade;
     return;
   }
   vec2 p = pixel();
@@ -203,6 +216,7 @@ flat out vec2 corner0;
 flat out vec2 corner1;
 flat out vec2 corner2;
 flat out vec2 span; // the share of the texture frame along the band
+flat out float fade;
 
 float radiusOf(vec4 g) {
   vec2 s = nodePixels(g.zw);
@@ -214,6 +228,11 @@ const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
 void main() {
   int i = elementIndex();
   int v = gl_VertexID % verticesPerElement;
+  fade = opacityOf(i);
+  if (fade <= 0.0) {
+    gl_Position = Nowhere;
+    return;
+  }
   uint flags = texelFetch(edgeFlags, i).r;
   uvec2 ends = texelFetch(edgeEnds, i).rg;
   vec4 ga = texelFetch(nodeGeometry, int(ends.x));
@@ -232,6 +251,7 @@ void main() {
   vec4 k = texelFetch(edgeColor, i);
   if (thin)
     k.a *= min(1.0, max(0.2, wanted));
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   thickness = thin ? 1.0 : max(1.0, wanted);
   array = 0;
@@ -301,6 +321,7 @@ flat in vec2 corner0;
 flat in vec2 corner1;
 flat in vec2 corner2;
 flat in vec2 span;
+flat in float fade;
 
 // How far p lies inside the line from a to b, the triangle's third corner
 // c on its inner side.
@@ -342,7 +363,7 @@ void main() {
     discard;
   if (kind == 2) {
     vec2 at = vec2(mix(span.x, span.y, clamp(s / len, 0.0, 1.0)), clamp(t / thickness + 0.5, 0.0, 1.0));
-    colour = sheetLevel0(array, vec3(at, layer)) * cover;
+    colour = sheetLevel0(array, vec3(at, layer)) * (cover * fade);
     return;
   }
   colour = ink * cover;
@@ -373,6 +394,7 @@ flat out vec2 corner0;
 flat out vec2 corner1;
 flat out vec2 corner2;
 flat out vec2 span;
+flat out float fade;
 
 const vec4 Nowhere = vec4(2.0, 2.0, 2.0, 1.0);
 
@@ -383,6 +405,8 @@ void main() {
   vec4 t1 = texelFetch(segments, 3 * piece + 1);
   vec4 t2 = texelFetch(segments, 3 * piece + 2);
   int i = floatBitsToInt(t1.w);
+  // Hidden edges have no pieces.
+  fade = opacityOf(i);
   float wanted = t2.w;
   bool thin = wanted < 1.5;
   uint sheet = texelFetch(edgeSheet, i).r;
@@ -390,6 +414,7 @@ void main() {
   vec4 k = texelFetch(edgeColor, i);
   if (thin)
     k.a *= min(1.0, max(0.2, wanted));
+  k.a *= fade;
   ink = vec4(k.rgb * k.a, k.a);
   thickness = t1.z;
   array = 0;

@@ -23,6 +23,8 @@ enum : int {
   EdgeFrame,        // R8UI or R16UI
   EdgeFlags,        // R8UI: arrowheads, and whether drawn from its points
   Segments,         // RGBA32F, three per piece: the pieces of edges drawn from their points
+  NodeOpacity,      // R8: 0 hidden, else how opaque; read only when the opacity role holds a property
+  EdgeOpacity,      // R8
   FirstArray,       // then MaxArrays sampler2DArray units
 };
 }

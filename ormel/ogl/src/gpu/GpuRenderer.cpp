@@ -82,11 +82,13 @@ struct GpuRenderer::Impl {
   GLint maxLayers = 0;
   TexelBuffer nodeGeometry, nodeColor, nodeSheet, nodeFrame, sheets, visibleNodes, visibleEdges;
   TexelBuffer edgeEnds, edgeWidth, edgeColor, edgeSheet, edgeFrame, edgeFlags, segments;
+  TexelBuffer nodeOpacity, edgeOpacity;
   int edgeVertices = 6; // 12 when some edge has an arrowhead
   std::vector<GLuint> arrays;
 
   GpuElements elements;
   std::uint64_t uploaded = 0; // the generation of the elements on the GPU; 0: none
+  bool opacityUploaded = false;
   ElementSelection selection;
   ParallelEdgesTable parallel;
   std::vector<std::uint32_t> nodeList, edgeList;
@@ -99,7 +101,8 @@ struct GpuRenderer::Impl {
 
   std::vector<TexelBuffer*> buffers() {
     return {&nodeGeometry, &nodeColor, &nodeSheet, &nodeFrame, &sheets,    &visibleNodes, &visibleEdges,
-            &edgeEnds,     &edgeWidth, &edgeColor, &edgeSheet, &edgeFrame, &edgeFlags,    &segments};
+            &edgeEnds,     &edgeWidth, &edgeColor, &edgeSheet, &edgeFrame, &edgeFlags,    &segments,
+            &nodeOpacity,  &edgeOpacity};
   }
 
   // Replaces the buffer's whole store (orphaning the one the GPU may still
@@ -230,6 +233,7 @@ struct GpuRenderer::Impl {
     program.setUniformValue("maxSide", static_cast<GLfloat>(std::min(context.maxNodeSide, 1e30)));
     program.setUniformValue("maxEdgeShare", static_cast<GLfloat>(context.maxEdgeShare));
     program.setUniformValue("culled", culled);
+    program.setUniformValue("faded", elements.faded());
     program.setUniformValue("nodeGeometry", GpuUnit::NodeGeometry);
     program.setUniformValue("visible", GpuUnit::Visible);
     program.setUniformValue("sheets", GpuUnit::Sheets);
@@ -281,6 +285,8 @@ struct GpuRenderer::Impl {
     const std::vector<std::uint8_t>& flags = elements.edgeFlags;
     for (std::uint32_t position : elements.shapedEdges) {
       if (selection.indexed() && !((*selection.edgeMarks)[position / 64] >> (position % 64) & 1u))
+        continue;
+      if (elements.faded() && elements.edgeOpacity[position] == 0)
         continue;
       const edge e = order.edgeAt(position);
       if (!shapeEdge(context, e, shape) || !meets(shape, context.picture))
@@ -356,6 +362,7 @@ struct GpuRenderer::Impl {
     edgeProgram.reset();
     segmentProgram.reset();
     uploaded = 0;
+    opacityUploaded = false;
     gl = nullptr;
   }
 };
@@ -467,6 +474,11 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     d.stats.staticBytes = d.uploadStatic();
     d.uploaded = d.elements.generation();
   }
+  if (d.elements.updateOpacity(context, order) || !d.opacityUploaded) {
+    d.opacityUploaded = true;
+    d.stats.opacityBytes += d.upload(d.nodeOpacity, GL_R8, d.elements.nodeOpacity, GL_STATIC_DRAW);
+    d.stats.opacityBytes += d.upload(d.edgeOpacity, GL_R8, d.elements.edgeOpacity, GL_STATIC_DRAW);
+  }
   d.elements.updateFrames(context, order);
   const GLenum frameFormat = d.elements.frameBytes() == 1 ? GL_R8UI : GL_R16UI;
   d.stats.frameBytes += d.upload(d.nodeFrame, frameFormat, d.elements.nodeFrames, GL_STREAM_DRAW);
@@ -496,6 +508,8 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   d.bindBuffer(GpuUnit::EdgeSheet, d.edgeSheet);
   d.bindBuffer(GpuUnit::EdgeFrame, d.edgeFrame);
   d.bindBuffer(GpuUnit::EdgeFlags, d.edgeFlags);
+  d.bindBuffer(GpuUnit::NodeOpacity, d.nodeOpacity);
+  d.bindBuffer(GpuUnit::EdgeOpacity, d.edgeOpacity);
   for (int a = 0; a < MaxArrays; ++a) {
     gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(GpuUnit::FirstArray + a));
     gl.glBindTexture(GL_TEXTURE_2D_ARRAY,
@@ -513,6 +527,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   edgeProgram.setUniformValue("edgeSheet", GpuUnit::EdgeSheet);
   edgeProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
   edgeProgram.setUniformValue("edgeFlags", GpuUnit::EdgeFlags);
+  edgeProgram.setUniformValue("opacity", GpuUnit::EdgeOpacity);
   if (culled) {
     d.stats.listBytes += d.upload(d.visibleEdges, GL_R32UI, d.edgeList, GL_STREAM_DRAW);
     d.bindBuffer(GpuUnit::Visible, d.visibleEdges);
@@ -531,6 +546,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     segmentProgram.setUniformValue("edgeColor", GpuUnit::EdgeColor);
     segmentProgram.setUniformValue("edgeSheet", GpuUnit::EdgeSheet);
     segmentProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
+    segmentProgram.setUniformValue("opacity", GpuUnit::EdgeOpacity);
     d.bindBuffer(GpuUnit::Segments, d.segments);
     if (pieces)
       gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * pieces));
@@ -542,6 +558,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   nodeProgram.setUniformValue("nodeColor", GpuUnit::NodeColor);
   nodeProgram.setUniformValue("nodeSheet", GpuUnit::NodeSheet);
   nodeProgram.setUniformValue("nodeFrame", GpuUnit::NodeFrame);
+  nodeProgram.setUniformValue("opacity", GpuUnit::NodeOpacity);
   if (culled) {
     d.stats.listBytes += d.upload(d.visibleNodes, GL_R32UI, d.nodeList, GL_STREAM_DRAW);
     d.bindBuffer(GpuUnit::Visible, d.visibleNodes);

@@ -55,6 +55,28 @@ ElementPainter::ElementPainter(QPainter& painter, const PictureContext& context,
   canvas_ = PixelCanvas::of(painter, visible);
 }
 
+ElementPainter::Fade::Fade(ElementPainter& owner, double opacity) : owner_(owner) {
+  if (!(opacity < 1.0))
+    return;
+  active_ = true;
+  before_ = owner.painter_.opacity();
+  owner.painter_.setOpacity(before_ * opacity);
+  owner.fade_ = opacity;
+}
+
+ElementPainter::Fade::~Fade() {
+  if (!active_)
+    return;
+  owner_.painter_.setOpacity(before_);
+  owner_.fade_ = 1.0;
+}
+
+std::uint32_t ElementPainter::canvasInk(Color color) const {
+  if (fade_ < 1.0)
+    color.a = fadedAlpha(color.a, fade_);
+  return premultiplied(color);
+}
+
 void ElementPainter::setFiltering(bool on) {
   if (filteringKnown_ && on == filtering_)
     return;
@@ -103,7 +125,7 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
   const QImage& scaled = frames_.get(frame, quarterTurns, pixels.size());
   // Small frames straight into the pixels: the painter's call costs far
   // more than their few pixels.
-  if (canvas_.valid() && scaled.format() == QImage::Format_ARGB32_Premultiplied &&
+  if (canvas_.valid() && !(fade_ < 1.0) && scaled.format() == QImage::Format_ARGB32_Premultiplied &&
       pixels.width() * pixels.height() <= DirectBlitPixels) {
     canvas_.blit(pixels.left(), pixels.top(), scaled);
     return true;
@@ -252,6 +274,10 @@ void ElementPainter::drawArrowheads(const std::pair<node, node>& ends, const std
 
 void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {
   const RenderRoles& roles = context_.roles;
+  const double opacity = context_.edgeOpacity(e);
+  if (!PictureContext::shown(opacity))
+    return;
+  const Fade fade(*this, opacity);
   // An edge thinner than ThinEdgePixels is a line a pixel wide, textured
   // or not: its texture would not show.
   const bool thin = shape.wanted < ThinEdgePixels;
@@ -273,7 +299,7 @@ void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {
   if (thin)
     color.a = thinAlpha(color.a, shape.wanted);
   if (thin && canvas_.valid()) {
-    const std::uint32_t ink = premultiplied(color);
+    const std::uint32_t ink = canvasInk(color);
     for (std::size_t i = 1; i < shape.points.size(); ++i)
       canvas_.line(shape.points[i - 1].x(), shape.points[i - 1].y(), shape.points[i].x(),
                        shape.points[i].y(), ink);
@@ -295,8 +321,12 @@ void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {
 
 void ElementPainter::drawNode(node n, const NodeShape& shape) {
   const RenderRoles& roles = context_.roles;
+  const double opacity = context_.nodeOpacity(n);
+  if (!PictureContext::shown(opacity))
+    return;
+  const Fade fade(*this, opacity);
   if (shape.dot && canvas_.valid()) {
-    canvas_.dot(shape.centre.x(), shape.centre.y(), MinNodePixels, premultiplied(roles.color->getNodeValue(n)));
+    canvas_.dot(shape.centre.x(), shape.centre.y(), MinNodePixels, canvasInk(roles.color->getNodeValue(n)));
     return;
   }
   const AnimatedTexture* texture =

@@ -35,6 +35,7 @@ public:
   ElementPainter(QPainter& painter, const PictureContext& context, const QRectF& visible, PassFrames& frames,
                  TextureLookup& textures);
 
+  // Both draw the element with its opacity, and nothing of a hidden one.
   void drawEdge(edge e, const EdgeShape& shape);
   // Before the nodes: they are filled, not outlined.
   void beginNodes();
@@ -55,6 +56,24 @@ public:
   void setFiltering(bool on);
 
 private:
+  // The painter's opacity times that of the element drawn, while it is
+  // drawn, when it is below 1; the painter's own again after.
+  class Fade {
+  public:
+    Fade(ElementPainter& owner, double opacity);
+    ~Fade();
+    Fade(const Fade&) = delete;
+    Fade& operator=(const Fade&) = delete;
+
+  private:
+    ElementPainter& owner_;
+    bool active_ = false;
+    qreal before_ = 1.0;
+  };
+  // A colour as the pixels of a canvas take it, faded by the element's
+  // opacity: the canvas bypasses the painter's.
+  std::uint32_t canvasInk(Color color) const;
+
   // Draws the frame into the pixels of rect, turned by quarterTurns; false
   // when that draw has to be made otherwise: an empty rectangle, one too
   // large for pre-scaling, or one far outside the int range of pixels.
@@ -93,6 +112,7 @@ private:
   Color brushColor_;
   std::vector<QPointF> run_; // a run of a polyline being stroked
   double filteredPixels_ = 0.0;
+  double fade_ = 1.0; // the opacity of the element being drawn, when below 1
 };
 
 } // namespace omx

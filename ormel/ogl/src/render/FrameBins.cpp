@@ -109,6 +109,10 @@ public:
 private:
   void binEdge(std::size_t p) {
     const edge e = order_.edgeAt(p);
+    // A hidden edge costs nothing further: no line, no sum of dense lines.
+    const double opacity = context_.edgeOpacity(e);
+    if (!PictureContext::shown(opacity))
+      return;
     const std::pair<node, node>& ends = context_.graph->getEnds(e);
     const double wanted = std::abs(roles_.size->getEdgeValue(e).width) * context_.edgeScale;
     // A thin straight line with no arrowhead: a line from the ends' places
@@ -125,6 +129,8 @@ private:
         return;
       Color color = roles_.color->getEdgeValue(e);
       color.a = thinAlpha(color.a, wanted);
+      if (opacity < 1.0)
+        color.a = fadedAlpha(color.a, opacity);
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
       bins_.lineFragments.add(a, b);
       place(bins_.edges, bins_.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
@@ -147,6 +153,9 @@ private:
 
   void binNode(std::size_t p) {
     const node n = order_.nodeAt(p);
+    const double opacity = context_.nodeOpacity(n);
+    if (!PictureContext::shown(opacity))
+      return;
     if (roles_.label && labelCandidate(context_, n, candidate_))
       bins_.labels.push_back(candidate_);
     const QSizeF drawn = context_.nodePixels(roles_.size->getNodeValue(n));
@@ -157,8 +166,10 @@ private:
       if (!(at.x + reach >= picture_.left() && at.x - reach <= picture_.right() && at.y + reach >= picture_.top() &&
             at.y - reach <= picture_.bottom()))
         return;
-      place(bins_.nodes, bins_.longNodes,
-            BinItem{fixed_(at.x), fixed_(at.y), 0, 0, argbOf(roles_.color->getNodeValue(n))}, at.y - reach,
+      Color color = roles_.color->getNodeValue(n);
+      if (opacity < 1.0)
+        color.a = fadedAlpha(color.a, opacity);
+      place(bins_.nodes, bins_.longNodes, BinItem{fixed_(at.x), fixed_(at.y), 0, 0, argbOf(color)}, at.y - reach,
             at.y + reach, 1);
       ++placed.nodes;
       return;

@@ -31,10 +31,11 @@ const QColor LabelColour(20, 20, 20);
 
 } // namespace
 
-// The label of n, when the view shows labels, it is large enough to read
-// and its anchor lies in the picture; false otherwise.
 bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candidate) {
   if (!context.labels)
+    return false;
+  const double opacity = context.nodeOpacity(n);
+  if (!PictureContext::shown(opacity))
     return false;
   const std::string& text = context.roles.label->getNodeValue(n);
   if (text.empty())
@@ -53,7 +54,7 @@ bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candi
   // drawn whole, half by each.
   if (!context.picture.contains(anchor))
     return false;
-  candidate = {font, anchor, &text};
+  candidate = {font, anchor, &text, std::min(1.0, opacity)};
   return true;
 }
 
@@ -81,7 +82,7 @@ std::vector<PlacedLabel> placeLabels(std::vector<LabelCandidate>& candidates, co
     const double width = metrics->horizontalAdvance(text);
     const QRectF rect(c.anchor.x() - width / 2.0, c.anchor.y(), width, metrics->height());
     if (placer.place(rect))
-      placed.push_back({pixels, rect, std::move(text)});
+      placed.push_back({pixels, rect, std::move(text), c.opacity});
   }
   return placed;
 }
@@ -101,6 +102,13 @@ void drawLabels(ElementPainter& elements, const std::vector<PlacedLabel>& labels
       font.setPixelSize(label.pixels);
       painter.setFont(font);
       fontPixels = label.pixels;
+    }
+    if (label.opacity < 1.0) {
+      const qreal before = painter.opacity();
+      painter.setOpacity(before * label.opacity);
+      painter.drawText(label.rect, Qt::AlignCenter, label.text);
+      painter.setOpacity(before);
+      continue;
     }
     painter.drawText(label.rect, Qt::AlignCenter, label.text);
   }

@@ -21,16 +21,18 @@ struct PlacedLabel {
   int pixels; // font size
   QRectF rect;
   QString text; // as shown: cut when long
+  double opacity; // its node's, at most 1
 };
 
 struct LabelCandidate {
   double font;
   QPointF anchor; // middle of the label's top edge
   const std::string* text;
+  double opacity; // its node's, at most 1
 };
 
-// The label of n, when the view shows labels, it is large enough to read
-// and its anchor lies in the picture; false otherwise.
+// The label of n, when the view shows labels, n is shown, its label is
+// large enough to read and its anchor lies in the picture; false otherwise.
 bool labelCandidate(const PictureContext& context, node n, LabelCandidate& candidate);
 
 // The candidates that are drawn: larger ones first, each where no label

@@ -42,6 +42,8 @@ GlGraphRenderer::Drawn renderWithPainter(const GlGraphInputData& data, const Cam
   std::unique_ptr<Iterator<edge>> edges(context.graph->getEdgeIterator());
   while (edges->hasNext()) {
     const edge e = edges->next();
+    if (!PictureContext::shown(context.edgeOpacity(e)))
+      continue;
     if (shapeEdge(context, e, edgeShape) && meets(edgeShape, visible)) {
       elements.drawEdge(e, edgeShape);
       ++drawn.edges;
@@ -55,6 +57,8 @@ GlGraphRenderer::Drawn renderWithPainter(const GlGraphInputData& data, const Cam
   std::unique_ptr<Iterator<node>> nodes(context.graph->getNodeIterator());
   while (nodes->hasNext()) {
     const node n = nodes->next();
+    if (!PictureContext::shown(context.nodeOpacity(n)))
+      continue;
     shapeNode(context, n, nodeShape);
     if (meets(nodeShape, visible)) {
       elements.drawNode(n, nodeShape);

@@ -11,6 +11,8 @@
 
 #include <ormel/Color.h>
 #include <ormel/Coord.h>
+#include <ormel/DoubleProperty.h>
+#include <ormel/Graph.h>
 #include <ormel/Size.h>
 
 #include "RenderRoles.h"
@@ -45,6 +47,13 @@ struct PictureContext {
   bool labels = true;
   double labelPixels = 14.0;
 
+  // How opaque an element is drawn: 1 while the opacity role holds
+  // nothing. Drawn at all only when shown(); faded when below 1.
+  double nodeOpacity(node n) const { return roles.opacity ? roles.opacity->getNodeValue(n) : 1.0; }
+  double edgeOpacity(edge e) const { return roles.opacity ? roles.opacity->getEdgeValue(e) : 1.0; }
+  // False for a value that is not a number, too.
+  static bool shown(double opacity) { return opacity > 0.0; }
+
   QPointF screenPoint(const Coord& c) const {
     return QPointF(scale * c.x + shift.x(), scale * c.y + shift.y());
   }
@@ -75,6 +84,11 @@ bool makePicture(const GlGraphInputData& data, const Camera& camera, const QSize
 
 inline QColor toQColor(const Color& c) {
   return QColor(c.r, c.g, c.b, c.a);
+}
+
+// An alpha faded by an opacity below 1 (and above 0), rounded.
+inline unsigned char fadedAlpha(unsigned char alpha, double opacity) {
+  return static_cast<unsigned char>(std::lround(alpha * std::min(1.0, opacity)));
 }
 
 } // namespace omx

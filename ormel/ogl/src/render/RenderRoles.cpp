@@ -1,6 +1,7 @@
 #include "RenderRoles.h"
 
 #include <ormel/ColorProperty.h>
+#include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/Graph.h>
 #include <ormel/IntegerProperty.h>
@@ -29,6 +30,7 @@ RenderRoles resolveRenderRoles(const GlGraphInputData& data) {
   roles.texture = data.getElementTexture();
   roles.frame = data.getElementAnimationFrame();
   roles.label = data.getElementLabel();
+  roles.opacity = data.getElementOpacity();
   if (const Graph* graph = data.getGraph()) {
     if (!roles.label)
       roles.label = dynamic_cast<const StringProperty*>(graph->getProperty(GlGraphInputData::LABEL_PROPERTY));

@@ -3,6 +3,7 @@
 namespace omx {
 
 class ColorProperty;
+class DoubleProperty;
 class GlGraphInputData;
 class IntegerProperty;
 class LayoutProperty;
@@ -23,6 +24,9 @@ struct RenderRoles {
   // each when it has that type.
   const StringProperty* label = nullptr;
   const IntegerProperty* arrow = nullptr;
+  // The opacity role; null when it holds nothing, and every element is
+  // drawn whole.
+  const DoubleProperty* opacity = nullptr;
 };
 
 RenderRoles resolveRenderRoles(const GlGraphInputData& data);
