@@ -14,12 +14,15 @@
 
 #include "GexfReader.h"
 #include "GraphSaver.h"
+#include "TableImport.h"
 #include "IteratorItems.h"
 #include "Timeline.h"
 #include "ViewerFixtures.h"
 
 using omx::viewer::GexfReader;
 using omx::viewer::GraphMLSchema;
+using omx::viewer::TableImport;
+using omx::viewer::TimeColumns;
 using omx::viewer::TimeAxis;
 using omx::viewer::Timeline;
 
@@ -43,6 +46,25 @@ struct TimedGraph {
     schema = reader.schema();
     timeline = Timeline::fromGexf(graph.get(), schema, &error);
   }
+  // A table graph read as File > Import table reads it, timed by its
+  // guessed columns, each time lasting duration.
+  TimedGraph(const QString& edgeFile, const QString& nodeFile, double duration) {
+    TableImport import;
+    import.edgeFile = edgeFile;
+    import.nodeFile = nodeFile;
+    omx::viewer::GraphFileContent content;
+    if (!import.read(&content, &error))
+      return;
+    graph = std::move(content.graph);
+    schema = content.schema;
+    TimeColumns columns;
+    if (!Timeline::guessColumns(graph.get(), &columns)) {
+      error = "no time columns";
+      return;
+    }
+    columns.duration = duration;
+    timeline = Timeline::fromColumns(graph.get(), schema, columns, &error);
+  }
   ~TimedGraph() {
     timeline.reset();
     graph.reset();
@@ -65,6 +87,30 @@ struct TimedGraph {
     for (omx::edge e : omx::test::items(graph->getEdgeIterator()))
       if (timeline->opacity()->getEdgeValue(e) > 0)
         edges << edgeId(e);
+    nodes.sort();
+    edges.sort();
+    return (nodes.join(' ') + " | " + edges.join(' ')).trimmed();
+  }
+  // The ids and opacities of the elements above 0: "a=1 b=0.5 | ab=0.5".
+  QString opacityText() const {
+    QStringList nodes, edges;
+    for (omx::node n : omx::test::items(graph->getNodeIterator()))
+      if (const double v = timeline->opacity()->getNodeValue(n); v > 0)
+        nodes << nodeId(n) + '=' + QString::number(v);
+    for (omx::edge e : omx::test::items(graph->getEdgeIterator()))
+      if (const double v = timeline->opacity()->getEdgeValue(e); v > 0)
+        edges << edgeId(e) + '=' + QString::number(v);
+    nodes.sort();
+    edges.sort();
+    return (nodes.join(' ') + " | " + edges.join(' ')).trimmed();
+  }
+  // The values of a property: "a=1 b=2 | ab=3", nodes and edges each by id.
+  QString valueText(const omx::DoubleProperty* p) const {
+    QStringList nodes, edges;
+    for (omx::node n : omx::test::items(graph->getNodeIterator()))
+      nodes << nodeId(n) + '=' + QString::number(p->getNodeValue(n));
+    for (omx::edge e : omx::test::items(graph->getEdgeIterator()))
+      edges << edgeId(e) + '=' + QString::number(p->getEdgeValue(e));
     nodes.sort();
     edges.sort();
     return (nodes.join(' ') + " | " + edges.join(' ')).trimmed();
@@ -115,6 +161,22 @@ private slots:
   void stepsMatchJumps_data();
   void stepsMatchJumps();
   void stepCountsChanges();
+  void ageing_data();
+  void ageing();
+  void values_data();
+  void values();
+  void timedAttributes();
+  void valuesFollowSteps();
+  void tableTimes_data();
+  void tableTimes();
+  void guessColumns_data();
+  void guessColumns();
+  void valueTable_data();
+  void valueTable();
+  void valueTableErrors_data();
+  void valueTableErrors();
+  void columnErrors_data();
+  void columnErrors();
   void bounds();
   void noTimes();
   void opacityGoesWithTimeline();
@@ -286,10 +348,17 @@ void tst_Timeline::shownAt() {
 void tst_Timeline::stepsMatchJumps_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<double>("window");
-  QTest::newRow("networkx") << "time/networkx-growing.gexf" << 0.0;
-  QTest::newRow("networkx, window") << "time/networkx-growing.gexf" << 0.75;
-  QTest::newRow("gephi dates") << "time/gephi-dates.gexf" << 0.0;
-  QTest::newRow("gephi dates, window") << "time/gephi-dates.gexf" << 3.0;
+  QTest::addColumn<double>("fadeIn");
+  QTest::addColumn<double>("fadeOut");
+  const QString nx = "time/networkx-growing.gexf";
+  const QString gephi = "time/gephi-dates.gexf";
+  QTest::newRow("networkx") << nx << 0.0 << 0.0 << 0.0;
+  QTest::newRow("networkx, window") << nx << 0.75 << 0.0 << 0.0;
+  QTest::newRow("networkx, ageing") << nx << 0.0 << 0.4 << 0.3;
+  QTest::newRow("networkx, window and ageing") << nx << 0.5 << 0.2 << 1.0;
+  QTest::newRow("gephi dates") << gephi << 0.0 << 0.0 << 0.0;
+  QTest::newRow("gephi dates, window") << gephi << 3.0 << 0.0 << 0.0;
+  QTest::newRow("gephi dates, fade out") << gephi << 0.0 << 0.0 << 20.0;
 }
 
 // Moving the cursor in small steps forward and back, and changing the
@@ -298,15 +367,19 @@ void tst_Timeline::stepsMatchJumps_data() {
 void tst_Timeline::stepsMatchJumps() {
   QFETCH(QString, file);
   QFETCH(double, window);
+  QFETCH(double, fadeIn);
+  QFETCH(double, fadeOut);
   TimedGraph walked(omx::test::fixture(file));
   QVERIFY2(walked.timeline, qPrintable(walked.error));
   Timeline& walk = *walked.timeline;
+  walk.setAgeing(fadeIn, fadeOut);
   const double span = walk.last() - walk.first();
   QVERIFY(span > 0);
   const auto check = [&](double t) {
     if (QTest::currentTestFailed())
       return;
     TimedGraph fresh(omx::test::fixture(file));
+    fresh.timeline->setAgeing(fadeIn, fadeOut);
     fresh.timeline->setWindow(window);
     fresh.timeline->setTime(t);
     QCOMPARE(walked.opacities(), fresh.opacities());
@@ -340,6 +413,269 @@ void tst_Timeline::stepCountsChanges() {
   QCOMPARE(g.timeline->setTime(2), std::size_t(3));
   QCOMPARE(g.timeline->setTime(2), std::size_t(0));
   QCOMPARE(g.timeline->time(), 2.0);
+}
+
+void tst_Timeline::ageing_data() {
+  QTest::addColumn<double>("time");
+  QTest::addColumn<QString>("opacities");
+  // Fading in over 1, out over 0.5: b [1,4], c from 3.5 on, d [0,1] and
+  // [2,3]; ab [2,5], ad [0.5,2.5]; an edge no more than its ends.
+  QTest::newRow("fading in, d just faded out") << 1.5 << "a=1 b=0.5 e=1 | ae=1";
+  QTest::newRow("d fading in again") << 2.5 << "a=1 b=1 d=0.5 e=1 | ab=0.5 ad=0.5 ae=1";
+  QTest::newRow("b fading out, c in") << 4.25 << "a=1 b=0.5 c=0.75 e=1 | ab=0.5 ae=1 bc=0.5";
+  QTest::newRow("b gone") << 4.5 << "a=1 c=1 e=1 | ae=1";
+  QTest::newRow("at the start of d") << 0.0 << "a=1 e=1 | ae=1";
+}
+
+// With ageing, an element's opacity grows over fadeIn after it appears and
+// falls over fadeOut after it leaves; an edge fades with its ends.
+void tst_Timeline::ageing() {
+  QFETCH(double, time);
+  QFETCH(QString, opacities);
+  TimedGraph g(omx::test::fixture("time/networkx-growing.gexf"));
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  g.timeline->setAgeing(1, 0.5);
+  g.timeline->setTime(time);
+  QCOMPARE(g.opacityText(), opacities);
+}
+
+void tst_Timeline::values_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("time");
+  QTest::addColumn<QString>("values");
+  // NetworkX: e's score 10 over [0,2], 20 over [2,5]; ae's strength 1.5
+  // over [0,3]; no value without a time.
+  const QString nx = "time/networkx-growing.gexf";
+  QTest::newRow("nx first value") << nx << "score" << "1" << "a=0 b=0 c=0 d=0 e=10 | ab=0 ad=0 ae=0 bc=0";
+  QTest::newRow("nx shared bound, later wins") << nx << "score" << "2" << "a=0 b=0 c=0 d=0 e=20 | ab=0 ad=0 ae=0 bc=0";
+  QTest::newRow("nx after all") << nx << "score" << "6" << "a=0 b=0 c=0 d=0 e=0 | ab=0 ad=0 ae=0 bc=0";
+  QTest::newRow("nx edge value") << nx << "strength" << "3" << "a=0 b=0 c=0 d=0 e=0 | ab=0 ad=0 ae=1.5 bc=0";
+  // Gephi: price, of nodes, defaults to 1; paris 10.5 over [01-01,06-30] and 12 from
+  // 07-01 on, nice 7.25 over (04-15,04-20).
+  const QString gephi = "time/gephi-dates.gexf";
+  QTest::newRow("gephi first") << gephi << "price" << "2020-06-30" << "lille=1 lyon=1 nice=1 paris=10.5 | 0=0 1=0 2=0";
+  QTest::newRow("gephi unbounded") << gephi << "price" << "2021-01-01" << "lille=1 lyon=1 nice=1 paris=12 | 0=0 1=0 2=0";
+  QTest::newRow("gephi open start") << gephi << "price" << "2020-04-15" << "lille=1 lyon=1 nice=1 paris=10.5 | 0=0 1=0 2=0";
+  QTest::newRow("gephi inside") << gephi << "price" << "2020-04-19" << "lille=1 lyon=1 nice=7.25 paris=10.5 | 0=0 1=0 2=0";
+  QTest::newRow("gephi open end") << gephi << "price" << "2020-04-20" << "lille=1 lyon=1 nice=1 paris=10.5 | 0=0 1=0 2=0";
+  // Timestamps: the sensor's load at 12:00 and at 12:30:00.25 alone.
+  const QString stamps = "time/gephi-timestamps.gexf";
+  QTest::newRow("stamp") << stamps << "load" << "2024-03-01T12:30:00.25Z" << "hub=0 sensor=0.75 | 0=0";
+  QTest::newRow("between stamps") << stamps << "load" << "2024-03-01T12:30:00Z" << "hub=0 sensor=0 | 0=0";
+}
+
+// The values written at a moment are those the file gives for it, worked
+// out by hand, the plain value outside the intervals.
+void tst_Timeline::values() {
+  QFETCH(QString, file);
+  QFETCH(QString, name);
+  QFETCH(QString, time);
+  QFETCH(QString, values);
+  TimedGraph g(omx::test::fixture(file));
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  double t = 0;
+  QVERIFY(g.timeline->axis().parse(time, &t));
+  g.timeline->setTime(t);
+  omx::DoubleProperty target(g.graph.get());
+  QVERIFY(g.timeline->writeValues(name, &target));
+  QCOMPARE(g.valueText(&target), values);
+}
+
+// Numeric attributes first; one of text has no numbers to write.
+void tst_Timeline::timedAttributes() {
+  TimedGraph g(omx::test::fixture("time/gephi-dates.gexf"));
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  QCOMPARE(g.timeline->timedAttributes(), QStringList({"price", "status"}));
+  omx::DoubleProperty target(g.graph.get());
+  QVERIFY(!g.timeline->writeValues("status", &target));
+  QVERIFY(!g.timeline->writeValues("label", &target));
+  TimedGraph nx(omx::test::fixture("time/networkx-growing.gexf"));
+  QVERIFY2(nx.timeline, qPrintable(nx.error));
+  QCOMPARE(nx.timeline->timedAttributes(), QStringList({"score", "strength"}));
+}
+
+// Writing into one target at every step, as metric mode does, leaves the
+// values a write into a fresh property has; a value written into the target
+// from elsewhere is overwritten by the next write.
+void tst_Timeline::valuesFollowSteps() {
+  TimedGraph g(omx::test::fixture("time/gephi-dates.gexf"));
+  TimedGraph other(omx::test::fixture("time/gephi-dates.gexf"));
+  QVERIFY2(g.timeline && other.timeline, qPrintable(g.error));
+  Timeline& timeline = *g.timeline;
+  omx::DoubleProperty followed(g.graph.get());
+  const double first = timeline.first();
+  for (int day = -3; day <= 400; day += 7) {
+    timeline.setTime(first + day);
+    QVERIFY(timeline.writeValues("price", &followed));
+    other.timeline->setTime(first + day);
+    omx::DoubleProperty fresh(other.graph.get());
+    QVERIFY(other.timeline->writeValues("price", &fresh));
+    QCOMPARE(g.valueText(&followed), other.valueText(&fresh));
+    if (day == 60)
+      followed.setAllNodeValue(-1);
+  }
+  timeline.setTime(first + 10);
+  QVERIFY(timeline.writeValues("price", &followed));
+  QCOMPARE(g.valueText(&followed), QString("lille=1 lyon=1 nice=1 paris=10.5 | 0=0 1=0 2=0"));
+}
+
+void tst_Timeline::tableTimes_data() {
+  QTest::addColumn<QString>("edges");
+  QTest::addColumn<QString>("nodes");
+  QTest::addColumn<double>("duration");
+  QTest::addColumn<QString>("time");
+  QTest::addColumn<QString>("shown");
+  // Dates in start/end columns: ann [01-01,06-30], bob from 03-01 on, cat
+  // without; edge 0 ann-bob [02-01,12-31], edge 1 bob-cat without.
+  const QString contacts = "time/contacts-edges.csv";
+  const QString people = "time/contacts-nodes.csv";
+  QTest::newRow("dates, one end hidden") << contacts << people << 0.0 << "2021-02-15" << "ann cat |";
+  QTest::newRow("dates, all") << contacts << people << 0.0 << "2021-03-01" << "ann bob cat | e0 e1";
+  QTest::newRow("dates, closed end") << contacts << people << 0.0 << "2021-06-30" << "ann bob cat | e0 e1";
+  QTest::newRow("dates, after ann") << contacts << people << 0.0 << "2021-07-01" << "bob cat | e1";
+  // A timestamp column lasting 10: a-b at 100, b-c at 105, a-c at 130.
+  const QString messages = "time/messages.csv";
+  QTest::newRow("stamp start") << messages << QString() << 10.0 << "100" << "a b c | e0";
+  QTest::newRow("stamps overlap") << messages << QString() << 10.0 << "110" << "a b c | e0 e1";
+  QTest::newRow("stamp over") << messages << QString() << 10.0 << "111" << "a b c | e1";
+  QTest::newRow("none") << messages << QString() << 10.0 << "129" << "a b c |";
+  QTest::newRow("instants") << messages << QString() << 0.0 << "105" << "a b c | e1";
+  QTest::newRow("instant passed") << messages << QString() << 0.0 << "105.5" << "a b c |";
+}
+
+// A table's time columns, read by the table reader, make the same kind of
+// timeline: the axis from their values, an element without one always there.
+void tst_Timeline::tableTimes() {
+  QFETCH(QString, edges);
+  QFETCH(QString, nodes);
+  QFETCH(double, duration);
+  QFETCH(QString, time);
+  QFETCH(QString, shown);
+  TimedGraph g(omx::test::fixture(edges), nodes.isEmpty() ? QString() : omx::test::fixture(nodes), duration);
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  double t = 0;
+  QVERIFY(g.timeline->axis().parse(time, &t));
+  g.timeline->setTime(t);
+  QCOMPARE(g.shown(), shown);
+}
+
+void tst_Timeline::guessColumns_data() {
+  QTest::addColumn<QString>("header");
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<QString>("end");
+  QTest::addColumn<QString>("at");
+  QTest::newRow("start and end") << "Source,Target,start,end" << "start" << "end" << "";
+  QTest::newRow("any case") << "Source,Target,Begin,END" << "Begin" << "END" << "";
+  QTest::newRow("start before time") << "Source,Target,time,Start" << "Start" << "" << "";
+  QTest::newRow("timestamp") << "Source,Target,weight,Timestamp" << "" << "" << "Timestamp";
+  QTest::newRow("date") << "Source,Target,date" << "" << "" << "date";
+  QTest::newRow("none") << "Source,Target,weight" << "" << "" << "";
+}
+
+// The time columns a table's header names, as a table with them is read.
+void tst_Timeline::guessColumns() {
+  QFETCH(QString, header);
+  QFETCH(QString, start);
+  QFETCH(QString, end);
+  QFETCH(QString, at);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QByteArray row = "a,b";
+  for (int k = header.count(',') - 1; k > 0; --k)
+    row += ",2";
+  const QString path = writeFile(dir, "edges.csv", header.toUtf8() + '\n' + row + '\n');
+  TableImport import;
+  import.edgeFile = path;
+  omx::viewer::GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  TimeColumns columns;
+  QCOMPARE(Timeline::guessColumns(content.graph.get(), &columns), !(start + end + at).isEmpty());
+  QCOMPARE(columns.start, start);
+  QCOMPARE(columns.end, end);
+  QCOMPARE(columns.at, at);
+}
+
+void tst_Timeline::valueTable_data() {
+  QTest::addColumn<QString>("time");
+  QTest::addColumn<QString>("values");
+  // ann 1 from 01-01, 3 from 04-01; bob 2.5 from 02-01; no value outside.
+  QTest::newRow("before all") << "2020-12-31" << "ann=0 bob=0 cat=0 | e0=0 e1=0";
+  QTest::newRow("first row") << "2021-01-01" << "ann=1 bob=0 cat=0 | e0=0 e1=0";
+  QTest::newRow("held until the next") << "2021-03-31" << "ann=1 bob=2.5 cat=0 | e0=0 e1=0";
+  QTest::newRow("next row") << "2021-04-01" << "ann=3 bob=2.5 cat=0 | e0=0 e1=0";
+  QTest::newRow("last holds on") << "2030-01-01" << "ann=3 bob=2.5 cat=0 | e0=0 e1=0";
+}
+
+// A long table of time, id and value gives an attribute's values over time.
+void tst_Timeline::valueTable() {
+  QFETCH(QString, time);
+  QFETCH(QString, values);
+  TimedGraph g(omx::test::fixture("time/contacts-edges.csv"), omx::test::fixture("time/contacts-nodes.csv"), 0);
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  QString error;
+  QVERIFY2(g.timeline->addValueTable(omx::test::fixture("time/scores.csv"), "score", &error), qPrintable(error));
+  QCOMPARE(error, QString());
+  QCOMPARE(g.timeline->timedAttributes(), QStringList({"score"}));
+  double t = 0;
+  QVERIFY(g.timeline->axis().parse(time, &t));
+  g.timeline->setTime(t);
+  omx::DoubleProperty target(g.graph.get());
+  QVERIFY(g.timeline->writeValues("score", &target));
+  QCOMPARE(g.valueText(&target), values);
+}
+
+void tst_Timeline::valueTableErrors_data() {
+  QTest::addColumn<QByteArray>("table");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("unknown id") << QByteArray("time,id,value\n2021-01-01,ann,1\n2021-01-02,zed,2\n")
+                              << "FILE:3: no node or edge has the id 'zed'";
+  QTest::newRow("bad time") << QByteArray("time,id,value\nsoon,ann,1\n")
+                            << "FILE:2: the time 'soon' is not a date (YYYY-MM-DD)";
+  QTest::newRow("bad value") << QByteArray("time,id,value\n2021-01-01,ann,high\n")
+                             << "FILE:2: the value 'high' of node 'ann' is not a number";
+  QTest::newRow("two columns") << QByteArray("time,id\n2021-01-01,ann\n")
+                               << "FILE: a value table has three columns, time, id and value; it has 2";
+}
+
+// A value table that cannot be used names the file, the line and what is
+// wrong, and adds nothing.
+void tst_Timeline::valueTableErrors() {
+  QFETCH(QByteArray, table);
+  QFETCH(QString, message);
+  TimedGraph g(omx::test::fixture("time/contacts-edges.csv"), omx::test::fixture("time/contacts-nodes.csv"), 0);
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString path = writeFile(dir, "values.csv", table);
+  QString error;
+  QVERIFY(!g.timeline->addValueTable(path, "score", &error));
+  QCOMPARE(error, QString(message).replace("FILE", path));
+  QCOMPARE(g.timeline->timedAttributes(), QStringList());
+}
+
+void tst_Timeline::columnErrors_data() {
+  QTest::addColumn<QByteArray>("nodes");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("bad date") << QByteArray("Id,start\nann,2021-01-01\nbob,2021-02-30\n")
+                            << "node 'bob': the time '2021-02-30' in column 'start' is not a date (YYYY-MM-DD)";
+  QTest::newRow("ends before it starts")
+      << QByteArray("Id,start,end\nann,2021-01-01,2020-01-01\n")
+      << "node 'ann': the time from '2021-01-01' to '2020-01-01' ends before it starts";
+}
+
+void tst_Timeline::columnErrors() {
+  QFETCH(QByteArray, nodes);
+  QFETCH(QString, message);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString edges = writeFile(dir, "edges.csv", "Source,Target\nann,bob\n");
+  TimedGraph g(edges, writeFile(dir, "nodes.csv", nodes), 0);
+  QVERIFY(g.graph);
+  QVERIFY(!g.timeline);
+  QCOMPARE(g.error, message);
+  QVERIFY(!g.graph->existProperty("viewOpacity"));
 }
 
 // The earliest and latest finite bound, and the intervals held, of each file.

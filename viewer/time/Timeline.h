@@ -64,15 +64,23 @@ public:
   // graph has no times (error stays empty), or null with a message naming
   // the element and the text when a time cannot be read.
   static std::unique_ptr<Timeline> fromGexf(Graph* graph, const GraphMLSchema& schema, QString* error);
-  // The same from table columns; the axis is guessed from their values
-  // (numbers, else dates, else date-times).
-  static std::unique_ptr<Timeline> fromColumns(Graph* graph, const TimeColumns& columns, QString* error);
+  // The same from table columns, with what the table reader kept of the
+  // file (its ids, which elements have a value in each column); the axis is
+  // guessed from their values (numbers, else dates, else date-times). An
+  // element with no value in the columns exists always; an interval holds
+  // both its bounds.
+  static std::unique_ptr<Timeline> fromColumns(Graph* graph, const GraphMLSchema& schema,
+                                               const TimeColumns& columns, QString* error);
   // Guesses the columns of a table read from CSV: start/end (also
   // "begin"/"from"/"to", any case), else time/timestamp/date. False when none.
   static bool guessColumns(const Graph* graph, TimeColumns* columns);
   // Adds the values of a long table (one row per time, element id, value;
   // header "time,id,value" or the first three columns) as the timed values
-  // of attribute name; false with a message naming file and line.
+  // of attribute name: each value holds from its time until the element's
+  // next one, the last from its time on; before its first an element has
+  // the value of the graph's property name (0 when there is none). Node
+  // ids first, then edge ids. False with a message naming file and line,
+  // and nothing added.
   bool addValueTable(const QString& path, const QString& name, QString* error);
 
   ~Timeline();
