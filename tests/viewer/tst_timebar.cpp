@@ -30,6 +30,7 @@
 #include <ormel/PluginLibraryLoader.h>
 
 #include "AnimatorPanel.h"
+#include "GraphOpener.h"
 #include "MainWindow.h"
 #include "SampleGraph.h"
 #include "TestSupport.h"
@@ -370,6 +371,21 @@ void tst_TimeBar::metricFollowsTimedValues() {
   QCOMPARE(activity->getNodeValue(a), 1.0);
   window.timeBar()->setTime(6);
   QCOMPARE(activity->getNodeValue(a), 4.0);
+
+  // A save writes the attribute's own values, not those of the moment.
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString saved = dir.filePath("saved.gexf");
+  QCOMPARE(window.saveFile(saved), QString());
+  QCOMPARE(activity->getNodeValue(a), 4.0);
+  for (const QString& path : {Growing, saved}) {
+    omx::viewer::GraphOpener opener([](omx::Graph*, const QString&) { return true; });
+    QCOMPARE(opener.open(path), omx::viewer::GraphOpener::Result::Opened);
+    const std::unique_ptr<omx::Graph> read = opener.takeGraph();
+    auto* readActivity = read->getProperty<omx::DoubleProperty>("activity");
+    QVERIFY(readActivity);
+    QVERIFY2(readActivity->getNodeValue(nodesOf(read.get()).front()) == 0.0, qPrintable(path));
+  }
 }
 
 QTEST_MAIN(tst_TimeBar)

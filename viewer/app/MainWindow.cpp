@@ -259,6 +259,10 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   // after its timeline, whose opacity property it holds.
   timeBar_->setTimeline(nullptr);
   bindOpacity(nullptr);
+  // The former graph's metric goes with it, as it is.
+  timedMetric_ = nullptr;
+  timedMetricNodes_.clear();
+  timedMetricEdges_.clear();
   timeline_ = std::move(timeline);
   graph_ = std::move(graph);
   schema_ = std::move(schema);
@@ -351,7 +355,12 @@ QString MainWindow::saveFile(const QString& path) {
     return QString("Cannot save to '%1': there is no graph").arg(path);
   QString error;
   QStringList notes;
-  if (!GraphSaver::save(graph_.get(), &schema_, path, &error, &notes))
+  // A metric that follows timed values is saved with its own values, not
+  // those of the moment shown.
+  putTimedMetricBack();
+  const bool saved = GraphSaver::save(graph_.get(), &schema_, path, &error, &notes);
+  followTimedMetric();
+  if (!saved)
     return error;
   filePath_ = path;
   recentFiles_.add(path);

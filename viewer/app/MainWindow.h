@@ -226,6 +226,12 @@ private:
   // In metric mode, when the chosen metric has values over time: those at
   // the current time into its property, and the panel's speeds rebuilt.
   void followTimedMetric();
+  // Before the first write of timed values into a metric property: its own
+  // values, which a save writes and putTimedMetricBack() restores.
+  void keepTimedMetric(DoubleProperty* metric);
+  // The metric property's own values back (its values at the current time
+  // go again with the next move of the time or followTimedMetric()).
+  void putTimedMetricBack();
   // Puts opacity into the view's opacity role (null: none).
   void bindOpacity(DoubleProperty* opacity);
   // "N nodes, M edges.", or with a timeline how many of them are shown.
@@ -278,6 +284,11 @@ private:
   DefaultTextures defaultTextures_;           // borrows the view's rendering data
   TimeBar* timeBar_ = nullptr;                // child of this window, under the view
   TimeLabel* timeLabel_ = nullptr;            // child of the view's widget
+  // The metric property that follows timed values (in graph_), and its own
+  // node and edge values, in the graph's iteration order.
+  DoubleProperty* timedMetric_ = nullptr;
+  std::vector<double> timedMetricNodes_;
+  std::vector<double> timedMetricEdges_;
 };
 
 } // namespace omx::viewer

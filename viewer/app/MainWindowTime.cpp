@@ -19,6 +19,7 @@
 #include <ormel/GlScene.h>
 #include <ormel/Graph.h>
 #include <ormel/Interactor.h>
+#include <ormel/Iterator.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 
 #include "AnimatorControls.h"
@@ -138,11 +139,43 @@ void MainWindow::followTimedMetric() {
   if (!timeline_->timedAttributes().contains(name))
     return;
   auto* metric = dynamic_cast<DoubleProperty*>(graph_->getProperty(name.toStdString()));
-  if (!metric || !timeline_->writeValues(name, metric))
+  if (!metric)
+    return;
+  keepTimedMetric(metric);
+  if (!timeline_->writeValues(name, metric))
     return;
   // As a click on "Metric auto speed" would: the panel rebuilds its speeds
   // from the metric's values.
   controls.metricMode()->click();
+}
+
+void MainWindow::keepTimedMetric(DoubleProperty* metric) {
+  if (metric == timedMetric_)
+    return;
+  putTimedMetricBack();
+  timedMetric_ = metric;
+  std::unique_ptr<Iterator<node>> nodes(graph_->getNodeIterator());
+  while (nodes->hasNext())
+    timedMetricNodes_.push_back(metric->getNodeValue(nodes->next()));
+  std::unique_ptr<Iterator<edge>> edges(graph_->getEdgeIterator());
+  while (edges->hasNext())
+    timedMetricEdges_.push_back(metric->getEdgeValue(edges->next()));
+}
+
+void MainWindow::putTimedMetricBack() {
+  if (!timedMetric_)
+    return;
+  std::size_t i = 0;
+  std::unique_ptr<Iterator<node>> nodes(graph_->getNodeIterator());
+  while (nodes->hasNext() && i < timedMetricNodes_.size())
+    timedMetric_->setNodeValue(nodes->next(), timedMetricNodes_[i++]);
+  i = 0;
+  std::unique_ptr<Iterator<edge>> edges(graph_->getEdgeIterator());
+  while (edges->hasNext() && i < timedMetricEdges_.size())
+    timedMetric_->setEdgeValue(edges->next(), timedMetricEdges_[i++]);
+  timedMetric_ = nullptr;
+  timedMetricNodes_.clear();
+  timedMetricEdges_.clear();
 }
 
 void MainWindow::bindOpacity(DoubleProperty* opacity) {

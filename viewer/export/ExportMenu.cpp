@@ -58,6 +58,9 @@ bool ExportMenu::exportAnimation(MainWindow* window) {
   // The window's time stands still meanwhile, and shows again after.
   const bool playing = bar->isPlaying();
   bar->setPlaying(false);
+  // The window takes its own values of a metric that follows timed values
+  // aside before the export writes into it.
+  bar->setTime(bar->time());
   struct Resume {
     TimeBar* bar;
     bool playing;
