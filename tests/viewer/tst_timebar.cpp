@@ -84,6 +84,7 @@ private slots:
   void keysAndMenu();
   void labelOverTheView();
   void metricFollowsTimedValues();
+  void rateAndWindowAreKept();
 
 private:
   // The window on the growing fixture, the animator active.
@@ -386,6 +387,25 @@ void tst_TimeBar::metricFollowsTimedValues() {
     QVERIFY(readActivity);
     QVERIFY2(readActivity->getNodeValue(nodesOf(read.get()).front()) == 0.0, qPrintable(path));
   }
+}
+
+// The rate and the window a user sets come back in the next window, for a
+// graph of the same kind of axis.
+void tst_TimeBar::rateAndWindowAreKept() {
+  {
+    MainWindow first;
+    QVERIFY(openGrowing(first));
+    first.timeBar()->setRate(3);
+    first.timeBar()->setWindow(2);
+  }
+  MainWindow next;
+  next.addInteractors();
+  QString error;
+  QCOMPARE(next.openFile(Growing, &error), MainWindow::OpenResult::Opened);
+  QCOMPARE(next.timeBar()->rate(), 3.0);
+  QCOMPARE(next.timeBar()->window(), 2.0);
+  QCOMPARE(next.timeline()->window(), 2.0);
+  QCOMPARE(shownCounts(next), QString("1 of 3 nodes, 0 of 1 edges shown."));
 }
 
 QTEST_MAIN(tst_TimeBar)
