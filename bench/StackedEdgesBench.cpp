@@ -11,7 +11,8 @@
 //                    narrow characters (it shows cut to 200 of them)
 // The first pictures build a new graph for every iteration, outside the
 // timing; each case reports drawn_edges (or drawn_labels), what the picture
-// handed to drawing.
+// handed to drawing. The pictures are drawn on every core: timed on the
+// wall clock, the time a user waits, as the other redraws are.
 
 #include <memory>
 #include <string>
@@ -126,7 +127,10 @@ void registerStackedEdgesBenchmarks() {
     // outside the run: a few iterations are enough.
     RegisterBenchmark((base + "/first").c_str(), StackedFirst, c.stack, c.count)
         ->Iterations(c.count >= 1000000 ? 3 : 10)
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    RegisterBenchmark((base + "/redraw").c_str(), StackedRedraw, c.stack, c.count)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((base + "/redraw").c_str(), StackedRedraw, c.stack, c.count)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   }
 }

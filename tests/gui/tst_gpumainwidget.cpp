@@ -182,6 +182,47 @@ private slots:
     widget->draw();
     QCOMPARE(widget->grabPicture().size(), widget->size());
   }
+
+  // On a screen of pixel ratio 2 (CTest runs this case again with
+  // QT_SCALE_FACTOR=2): the surface draws every pixel of the screen, and
+  // shows what the CPU path shows there, the picture of the widget's size
+  // with each of its pixels doubled, not the picture of a widget twice as
+  // large (thinner lines, smaller dots and labels).
+  void highDensityScreen() {
+    requireContext();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* widget = new omx::GlMainWidget;
+    layout->addWidget(widget);
+    widget->getScene()->setGraph(sample_.get());
+    widget->setUseGpu(true);
+    window.resize(240, 180);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const double ratio = widget->devicePixelRatioF();
+    if (ratio == 1.0)
+      QSKIP("the screen's device pixel ratio is 1 here; CTest runs this case again with QT_SCALE_FACTOR=2");
+    widget->draw();
+    const QImage gpu = widget->grabPicture();
+    QCOMPARE(gpu.size(), widget->size() * ratio);
+    // Compared where both have the widget's pixels: the framebuffer
+    // averaged down to them, against the CPU picture.
+    const QImage cpu = widget->renderImage(widget->size());
+    const QImage averaged = gpu.scaled(widget->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPair<double, double> d = difference(cpu, averaged);
+    // What a picture of a widget that many times as large, averaged down,
+    // gives: fainter lines, smaller dots and labels.
+    const QPair<double, double> larger = difference(
+        cpu, widget->renderImage(gpu.size()).scaled(widget->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY2(d.first <= 8.0 && d.second <= 0.05 && 2.0 * d.first < larger.first,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off; %3 for the picture "
+                                "of a widget %4 times as large")
+                            .arg(d.first)
+                            .arg(100 * d.second)
+                            .arg(larger.first)
+                            .arg(ratio)));
+  }
 };
 
 QTEST_MAIN(TestGpuMainWidget)

@@ -310,6 +310,10 @@ private slots:
     skipWithoutGl(renderer);
     Drawing drawing(texturePath_);
     auto scene = sceneOf(drawing.graph.get());
+    // The first picture of a scene is not the reference: it fills what
+    // later ones draw from, and on softpipe differs from them by a level
+    // at a pixel.
+    picture(renderer, *scene);
     const QImage today = picture(renderer, *scene);
     if (binding == "unbound") {
       auto* opacity =

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ormel/Camera.h>
 #include <ormel/ColorProperty.h>
 #include <ormel/GlScene.h>
 #include <ormel/GpuRenderer.h>
@@ -335,6 +336,139 @@ private slots:
       QVERIFY2(3.0 * d.mean < without,
                qPrintable(QString("mean difference %1, and %2 without the elements of the case").arg(d.mean).arg(without)));
     }
+  }
+
+  // Edges drawn from their points (curves of parallel edges, loops, bends)
+  // take their place in id order among the straight ones: a straight edge
+  // of a higher id lies over them, as on the CPU, also in a culled view.
+  void edgesInIdOrder_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("curves under a straight edge") << "curves" << 1.0;
+    QTest::newRow("a loop under a straight edge") << "loop" << 1.0;
+    QTest::newRow("a bent edge under a straight edge") << "bent" << 1.0;
+    QTest::newRow("curves under a straight edge, culled") << "curves" << 6.0;
+  }
+  void edgesInIdOrder() {
+    QFETCH(QString, shape);
+    QFETCH(double, zoom);
+    // The shaped edges, and the straight one crossing them before them
+    // in id order (the order the picture must not show) or after.
+    const auto build = [&shape, zoom](Fixture& f, bool straightFirst) {
+      // The CPU renderer draws the edges that reach over many rows after
+      // the others: the straight edge reaches over as many as the shaped
+      // ones, few or many.
+      const omx::node a = f.addNode(-8, 0, shape == "loop" ? 3 : 2);
+      const omx::node b = f.addNode(shape == "loop" ? -3 : 8, 0, 2);
+      QLineF line(-4, -1.5, 4, 1.5);
+      double width = 2.5;
+      if (shape == "curves") {
+        line = QLineF(-7, -1.2, -5, 1.2);
+        width = 1.0;
+      } else if (shape == "loop") {
+        line = QLineF(-14, -1.5, -9.5, 2.0);
+        width = 1.2;
+      }
+      const omx::node c = f.addNode(line.x1(), line.y1(), 1);
+      const omx::node d = f.addNode(line.x2(), line.y2(), 1);
+      // Far from the crossing, where the zoomed view does not show it.
+      if (zoom > 1.0)
+        f.addEdge(f.addNode(-8, 20, 1), f.addNode(8, 20, 1), 0.5);
+      const auto straight = [&] { f.addEdge(c, d, width, {40, 170, 40, 255}); };
+      if (straightFirst)
+        straight();
+      if (shape == "curves") {
+        f.addEdge(a, b, 2.0, {200, 40, 40, 255});
+        f.addEdge(a, b, 2.0, {40, 40, 200, 255});
+      } else if (shape == "loop") {
+        f.addEdge(a, a, 0.5, {200, 40, 40, 255});
+        f.addEdge(a, b, 0.3);
+      } else {
+        f.layout->setEdgeValue(f.addEdge(a, b, 1.0, {200, 40, 40, 255}), {{0, 5, 0}, {0, -5, 0}});
+      }
+      if (!straightFirst)
+        straight();
+    };
+    Fixture f, swapped;
+    build(f, false);
+    build(swapped, true);
+    auto s = f.scene();
+    auto t = swapped.scene();
+    // Zoomed in on the crossing.
+    for (omx::GlScene* scene : {s.get(), t.get()}) {
+      scene->getCamera().setZoom(zoom);
+      if (zoom > 1.0)
+        scene->getCamera().setCenter(QPointF(-6, 0));
+    }
+    const QSize size(240, 200);
+    // A zoomed view is culled from the second picture on.
+    cpuPicture(*s, size);
+    target_.draw(*renderer_, *s, size);
+    const QImage cpu = cpuPicture(*s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    if (zoom > 1.0)
+      QVERIFY(renderer_->lastStats().edges < f.graph->numberOfEdges());
+    const Difference d = compare(cpu, gpu);
+    const double order = compare(cpu, cpuPicture(*t, size)).mean;
+    if (d.mean > 3.0 || 2.0 * d.mean >= order) {
+      cpu.save(dir_.filePath("cpu.png"));
+      gpu.save(dir_.filePath("gpu.png"));
+    }
+    QVERIFY2(order > 0.5, qPrintable(QString("the order shows by %1 only").arg(order)));
+    // The GPU joins the stretches of a polyline its own way: closer by half.
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02 && 2.0 * d.mean < order,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off; %3 in the other order")
+                            .arg(d.mean)
+                            .arg(100.0 * d.farShare)
+                            .arg(order)));
+  }
+
+  // Deep in a drawing of large coordinates, where a float keeps the
+  // places but not their products with the scale: the picture is still
+  // the CPU one, not shaken by rounding.
+  void deepZoomOnLargeCoordinates_data() {
+    QTest::addColumn<double>("origin");
+    QTest::newRow("near 0") << 0.0;
+    QTest::newRow("near 10 million") << 1e7;
+  }
+  void deepZoomOnLargeCoordinates() {
+    QFETCH(double, origin);
+    Fixture f;
+    // A grid of nodes two units apart, at whole coordinates (a float holds
+    // them), joined to their neighbours; and one node far away, so that
+    // the view of the grid is a deep zoom into the scene.
+    const int side = 4;
+    for (int row = 0; row < side; ++row)
+      for (int column = 0; column < side; ++column)
+        f.addNode(origin + 2.0 * column, origin + 2.0 * row, 1.2,
+                  {omx::Color{uint8_t(60 + 50 * row), uint8_t(60 + 50 * column), 140, 255}});
+    for (int row = 0; row < side; ++row)
+      for (int column = 1; column < side; ++column) {
+        f.addEdge(omx::node(unsigned(row * side + column - 1)), omx::node(unsigned(row * side + column)), 0.3);
+        f.addEdge(omx::node(unsigned((column - 1) * side + row)), omx::node(unsigned(column * side + row)), 0.3);
+      }
+    f.addNode(origin - 5e4, origin - 5e4, 1.0);
+    auto s = f.scene();
+    omx::Camera& camera = s->getCamera();
+    camera.setCenter(QPointF(origin + 3.1, origin + 2.9));
+    camera.setZoom(camera.sceneBox().width() / 9.0);
+    const QSize size(240, 200);
+    cpuPicture(*s, size);
+    target_.draw(*renderer_, *s, size);
+    const QImage cpu = cpuPicture(*s, size);
+    const QImage gpu = target_.draw(*renderer_, *s, size);
+    const Difference d = compare(cpu, gpu);
+    if (d.mean > 3.0 || d.farShare > 0.02) {
+      cpu.save(dir_.filePath("cpu.png"));
+      gpu.save(dir_.filePath("gpu.png"));
+    }
+    QImage ground(size, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(s->backgroundColor());
+    QVERIFY(compare(cpu, ground).mean > 1.0);
+    QVERIFY2(d.mean <= 3.0 && d.farShare <= 0.02,
+             qPrintable(QString("mean difference %1, %2 % of pixels more than 32 off")
+                            .arg(d.mean)
+                            .arg(100.0 * d.farShare)));
   }
 
   // Between ticks only the frame values change: the picture follows them,

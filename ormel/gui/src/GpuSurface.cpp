@@ -43,7 +43,7 @@ void GpuSurface::paintGL() {
   timer.start();
   QString error;
   const QSize pixels = size() * devicePixelRatioF();
-  if (renderer_.isInitialized() && renderer_.render(*owner_->getScene(), pixels, &error)) {
+  if (renderer_.isInitialized() && renderer_.render(*owner_->getScene(), pixels, devicePixelRatioF(), &error)) {
     lastError_.clear();
   } else {
     if (error.isEmpty())

@@ -73,6 +73,12 @@ public:
   // initialised, or a drawing larger than this GPU's buffer textures hold):
   // the caller draws it otherwise.
   bool render(const GlScene& scene, const QSize& pixels, QString* error = nullptr);
+  // The same for a screen of that device pixel ratio: pixels are the
+  // framebuffer's, and the picture is the one of pixels / ratio (the widget's
+  // own size) drawn at the ratio, every rule in pixels (line widths, dot and
+  // node sizes, labels) counted in the widget's pixels, as the CPU picture
+  // of the widget is shown on that screen.
+  bool render(const GlScene& scene, const QSize& pixels, double devicePixelRatio, QString* error = nullptr);
   // Whether render() counts the fragments it draws (a query that waits for
   // the GPU: for measuring only).
   void setCountFragments(bool on);

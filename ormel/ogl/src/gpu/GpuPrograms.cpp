@@ -12,7 +12,14 @@ namespace {
 const char* const Common = R"(#version 330 core
 uniform vec2 viewport;
 uniform float scale;
-uniform vec2 shift;
+// The world point at the middle of the view, as two floats that add up to
+// it (the high one is the nearest float), and where it lies on screen:
+// places are taken relative to it before they are scaled, so that a deep
+// view of large coordinates keeps the precision a float has near the
+// middle rather than that of the coordinates times the scale.
+uniform vec2 middleHigh;
+uniform vec2 middleLow;
+uniform vec2 middleScreen;
 uniform float nodeScale;
 uniform float edgeScale;
 uniform float minSide;
@@ -28,7 +35,7 @@ uniform samplerBuffer opacity;
 
 float opacityOf(int i) { return faded ? texelFetch(opacity, i).r : 1.0; }
 
-vec2 toScreen(vec2 world) { return scale * world + shift; }
+vec2 toScreen(vec2 world) { return scale * ((world - middleHigh) - middleLow) + middleScreen; }
 
 vec2 nodePixels(vec2 size) {
   vec2 s = abs(size) * nodeScale;
@@ -60,6 +67,7 @@ vec4 clipPoint(vec2 p) { return vec4(2.0 * p.x / viewport.x - 1.0, 1.0 - 2.0 * p
 
 const char* const FragmentCommon = R"(#version 330 core
 uniform vec2 viewport;
+uniform float pixelRatio; // framebuffer pixels per viewport pixel
 uniform sampler2DArray sheet0;
 uniform sampler2DArray sheet1;
 uniform sampler2DArray sheet2;
@@ -71,7 +79,10 @@ uniform sampler2DArray sheet7;
 out vec4 colour;
 
 // The pixel's centre in viewport pixels, y down as the CPU picture has it.
-vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y - gl_FragCoord.y); }
+// On a screen of a higher pixel ratio, each framebuffer pixel finds the
+// coverage at its centre in viewport pixels: the picture of the viewport,
+// sampled finer.
+vec2 pixel() { return vec2(gl_FragCoord.x, viewport.y * pixelRatio - gl_FragCoord.y) / pixelRatio; }
 
 // Samplers cannot be indexed by a varying in 3.3: one branch per array, the
 // gradients found before branching.

@@ -93,10 +93,18 @@ struct GpuRenderer::Impl {
   ParallelEdgesTable parallel;
   std::vector<std::uint32_t> nodeList, edgeList;
   std::vector<float> pieces; // the segment program's, three texels each
+  // The shaped edges that have pieces, in id order: each one's position
+  // and the first of its pieces (the next one's first ends them).
+  struct ShapedRun {
+    std::uint32_t position;
+    std::uint32_t firstPiece;
+  };
+  std::vector<ShapedRun> shapedRuns;
   EdgeShape shape;
   ScaledFrames labelFrames; // what the painter of labels needs beside them: it scales no frame
   QFont labelFont;
   bool countFragments = false;
+  double pixelRatio = 1.0; // of the picture being drawn
   Stats stats;
 
   std::vector<TexelBuffer*> buffers() {
@@ -223,10 +231,21 @@ struct GpuRenderer::Impl {
 
   void setCommonUniforms(QOpenGLShaderProgram& program, const PictureContext& context, bool culled,
                          int verticesPerElement) {
+    program.setUniformValue("pixelRatio", static_cast<GLfloat>(pixelRatio));
     program.setUniformValue("verticesPerElement", verticesPerElement);
     program.setUniformValue("viewport", QSizeF(context.picture.size()));
     program.setUniformValue("scale", static_cast<GLfloat>(context.scale));
-    program.setUniformValue("shift", context.shift);
+    // The middle of the view in the world, in double precision, split
+    // into the nearest float and what that leaves.
+    const QPointF middle = (context.picture.center() - context.shift) / context.scale;
+    const float highX = static_cast<float>(middle.x());
+    const float highY = static_cast<float>(middle.y());
+    program.setUniformValue("middleHigh", highX, highY);
+    program.setUniformValue("middleLow", static_cast<GLfloat>(middle.x() - double(highX)),
+                            static_cast<GLfloat>(middle.y() - double(highY)));
+    const QPointF middleScreen = context.scale * middle + context.shift;
+    program.setUniformValue("middleScreen", static_cast<GLfloat>(middleScreen.x()),
+                            static_cast<GLfloat>(middleScreen.y()));
     program.setUniformValue("nodeScale", static_cast<GLfloat>(context.nodeScale));
     program.setUniformValue("edgeScale", static_cast<GLfloat>(context.edgeScale));
     program.setUniformValue("minSide", static_cast<GLfloat>(context.minNodeSide));
@@ -299,6 +318,7 @@ struct GpuRenderer::Impl {
         continue;
       const bool thin = shape.wanted < ThinEdgePixels;
       const float thickness = thin ? 1.0f : float(shape.thickness);
+      shapedRuns.push_back({position, static_cast<std::uint32_t>(pieces.size() / 12)});
       double covered = 0.0;
       for (std::size_t k = 1; k < points.size(); ++k) {
         const double length = std::hypot(points[k].x() - points[k - 1].x(), points[k].y() - points[k - 1].y());
@@ -308,6 +328,46 @@ struct GpuRenderer::Impl {
       }
       addArrowheads(context, position, flags[position]);
     }
+  }
+
+  // The edges in id order: runs of straight edges by the edge program
+  // (the shaped edges among them draw nothing there), between them the
+  // pieces of the shaped edges by the segment program, consecutive ones in
+  // one draw. edges is the count the edge program draws (of the visible
+  // list when culled), pieces that of the segment program.
+  void drawEdgesInIdOrder(std::size_t edges, std::size_t pieceCount, bool culled) {
+    const GLsizei perEdge = edgeVertices;
+    const auto straight = [&](std::size_t from, std::size_t to) {
+      if (to <= from)
+        return;
+      edgeProgram->bind();
+      gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(perEdge * from), static_cast<GLsizei>(perEdge * (to - from)));
+    };
+    const auto shaped = [&](std::size_t from, std::size_t to) {
+      if (to <= from)
+        return;
+      segmentProgram->bind();
+      gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * from), static_cast<GLsizei>(6 * (to - from)));
+    };
+    // Where a shaped edge lies among what the edge program draws.
+    const auto indexOf = [&](std::uint32_t position) -> std::size_t {
+      if (!culled)
+        return position;
+      return static_cast<std::size_t>(std::lower_bound(edgeList.begin(), edgeList.end(), position) - edgeList.begin());
+    };
+    std::size_t next = 0;     // the first edge of the edge program not drawn yet
+    std::size_t runStart = 0; // the first piece of the run of shaped edges being gathered
+    for (std::size_t k = 0; k < shapedRuns.size(); ++k) {
+      const std::size_t at = indexOf(shapedRuns[k].position);
+      if (at > next) {
+        shaped(runStart, shapedRuns[k].firstPiece);
+        straight(next, at);
+        runStart = shapedRuns[k].firstPiece;
+      }
+      next = at + 1;
+    }
+    shaped(runStart, pieceCount);
+    straight(next, edges);
   }
 
   // The labels the CPU renderer would place, drawn by its own code through
@@ -333,6 +393,7 @@ struct GpuRenderer::Impl {
     if (labels.empty())
       return 0;
     QOpenGLPaintDevice device(pixels);
+    device.setDevicePixelRatio(pixelRatio);
     QPainter painter(&device);
     PassFrames frames(labelFrames);
     TextureLookup textures;
@@ -433,8 +494,13 @@ const GpuRenderer::Stats& GpuRenderer::lastStats() const {
 }
 
 bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* error) {
+  return render(scene, pixels, 1.0, error);
+}
+
+bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, double devicePixelRatio, QString* error) {
   Impl& d = *d_;
   d.stats = Stats{};
+  d.pixelRatio = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
   if (!d.gl) {
     if (error)
       *error = QStringLiteral("the GPU renderer is not initialised");
@@ -454,7 +520,7 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
   gl.glClear(GL_COLOR_BUFFER_BIT);
 
   PictureContext context;
-  const QSizeF viewport(pixels);
+  const QSizeF viewport = QSizeF(pixels) / d.pixelRatio;
   const Camera& camera = scene.getCamera();
   if (pixels.isEmpty() || !makePicture(*scene.getGlGraphComposite()->getInputData(), camera, viewport, d.parallel,
                                        context))
@@ -532,9 +598,8 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     d.stats.listBytes += d.upload(d.visibleEdges, GL_R32UI, d.edgeList, GL_STREAM_DRAW);
     d.bindBuffer(GpuUnit::Visible, d.visibleEdges);
   }
-  if (edges)
-    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.edgeVertices * edges));
   std::size_t pieces = 0;
+  d.shapedRuns.clear();
   if (!d.elements.shapedEdges.empty()) {
     d.buildPieces(context, order, selection);
     pieces = d.pieces.size() / 12;
@@ -548,9 +613,8 @@ bool GpuRenderer::render(const GlScene& scene, const QSize& pixels, QString* err
     segmentProgram.setUniformValue("edgeFrame", GpuUnit::EdgeFrame);
     segmentProgram.setUniformValue("opacity", GpuUnit::EdgeOpacity);
     d.bindBuffer(GpuUnit::Segments, d.segments);
-    if (pieces)
-      gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(6 * pieces));
   }
+  d.drawEdgesInIdOrder(edges, pieces, culled);
 
   QOpenGLShaderProgram& nodeProgram = *d.nodeProgram;
   nodeProgram.bind();
