@@ -17,6 +17,7 @@ void registerViewerMemoryBenchmarks();
 void registerTextFormatBenchmarks();
 void registerGexfBenchmarks();
 void registerTableLoadBenchmarks();
+void registerTimeBenchmarks();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   registerTextFormatBenchmarks();
   registerGexfBenchmarks();
   registerTableLoadBenchmarks();
+  registerTimeBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -177,6 +177,7 @@ private slots:
   void valueTableErrors();
   void columnErrors_data();
   void columnErrors();
+  void columnsWithoutValues();
   void bounds();
   void noTimes();
   void opacityGoesWithTimeline();
@@ -406,6 +407,7 @@ void tst_Timeline::stepsMatchJumps() {
 
 // A step returns how many elements it changed: from 1.5 to 2, d comes back
 // and brings ad with it, and ab starts; and nothing when the cursor stays.
+// From 3 to 3.25 d leaves, and ad, ended before, stays hidden.
 void tst_Timeline::stepCountsChanges() {
   TimedGraph g(omx::test::fixture("time/networkx-growing.gexf"));
   QVERIFY2(g.timeline, qPrintable(g.error));
@@ -413,6 +415,8 @@ void tst_Timeline::stepCountsChanges() {
   QCOMPARE(g.timeline->setTime(2), std::size_t(3));
   QCOMPARE(g.timeline->setTime(2), std::size_t(0));
   QCOMPARE(g.timeline->time(), 2.0);
+  g.timeline->setTime(3);
+  QCOMPARE(g.timeline->setTime(3.25), std::size_t(1));
 }
 
 void tst_Timeline::ageing_data() {
@@ -493,6 +497,10 @@ void tst_Timeline::timedAttributes() {
   TimedGraph nx(omx::test::fixture("time/networkx-growing.gexf"));
   QVERIFY2(nx.timeline, qPrintable(nx.error));
   QCOMPARE(nx.timeline->timedAttributes(), QStringList({"score", "strength"}));
+  // Gephi's flow (edges) and score are numbers, mood is text.
+  TimedGraph mixed(omx::test::fixture("gexf/gephi-1.3.gexf"));
+  QVERIFY2(mixed.timeline, qPrintable(mixed.error));
+  QCOMPARE(mixed.timeline->timedAttributes(), QStringList({"flow", "score", "mood"}));
 }
 
 // Writing into one target at every step, as metric mode does, leaves the
@@ -676,6 +684,24 @@ void tst_Timeline::columnErrors() {
   QVERIFY(!g.timeline);
   QCOMPARE(g.error, message);
   QVERIFY(!g.graph->existProperty("viewOpacity"));
+}
+
+// Columns that the table gave no element a value in (a property a program
+// made) are refused, not taken for times that are always.
+void tst_Timeline::columnsWithoutValues() {
+  TimedGraph g(omx::test::fixture("time/contacts-edges.csv"), omx::test::fixture("time/contacts-nodes.csv"), 0);
+  QVERIFY2(g.timeline, qPrintable(g.error));
+  g.timeline.reset();
+  g.graph->getLocalProperty<omx::DoubleProperty>("born")->setAllNodeValue(3);
+  TimeColumns columns;
+  columns.start = "born";
+  columns.end = "end";
+  QString error;
+  QVERIFY(!Timeline::fromColumns(g.graph.get(), g.schema, columns, &error));
+  QCOMPARE(error, QString("the time columns 'born' and 'end' hold numbers and text; both must hold one kind"));
+  columns.end.clear();
+  QVERIFY(!Timeline::fromColumns(g.graph.get(), g.schema, columns, &error));
+  QCOMPARE(error, QString("no node or edge has a value in the time column 'born'"));
 }
 
 // The earliest and latest finite bound, and the intervals held, of each file.

@@ -35,7 +35,7 @@ struct Interval {
 // A bound of an interval in the cursor's sorted arrays.
 struct Bound {
   double at;
-  std::uint32_t element; // node id, or the edge's id plus the node slotCount
+  std::uint32_t element; // node id, or the edge's id plus the node slots
   std::uint32_t open;
 };
 
@@ -115,7 +115,7 @@ struct TimedAttribute {
   QString name;
   bool numeric = false;
   const DoubleProperty* plain = nullptr; // the value outside the intervals; owned by the graph
-  std::vector<std::uint32_t> begin;      // CSR over the element slotCount
+  std::vector<std::uint32_t> begin;      // CSR over the element slots
   std::vector<TimedValue> values;
   std::vector<std::pair<double, std::uint32_t>> bounds; // (moment, slot)
 
@@ -133,7 +133,7 @@ struct Timeline::Data {
   TimeAxis axis;
   DoubleProperty* opacity = nullptr; // owned by the graph, deleted with the timeline
 
-  // Element slotCount: node ids 0 .. nodeSlots - 1, then edge ids after them.
+  // Element slots: node ids 0 .. nodeSlots - 1, then edge ids after them.
   unsigned nodeSlots = 0;
   unsigned edgeSlots = 0;
   std::vector<std::uint8_t> present; // an element of the graph
@@ -203,7 +203,7 @@ struct Timeline::Data {
   std::size_t step(double t, double window);
 };
 
-// The element slotCount of the graph's nodes and edges, and their ids.
+// The element slots of the graph's nodes and edges, and their ids.
 void Timeline::Data::prepare(Graph* g, const GraphMLSchema& schema) {
   graph = g;
   nodeIds = schema.nodeIds;
@@ -460,8 +460,9 @@ double Timeline::Data::opacityOf(std::uint32_t slot) const {
     return ageingOn ? ageing(slot) : 1;
   if (!ageingOn)
     return 1;
+  // The ends' opacities are current: a node is worked out before its edges.
   const auto& ends = graph->getEnds(edge(slot - nodeSlots));
-  return std::min({ageing(slot), ageing(ends.first.id), ageing(ends.second.id)});
+  return std::min({ageing(slot), opacity->getNodeValue(ends.first), opacity->getNodeValue(ends.second)});
 }
 
 // Works out the state of the touched elements, nodes first since an edge
@@ -776,6 +777,15 @@ std::unique_ptr<Timeline> Timeline::fromColumns(Graph* graph, const GraphMLSchem
   });
   if (!read)
     return nullptr;
+  if (std::all_of(perSlot.begin(), perSlot.end(), [](const std::vector<Interval>& l) { return l.empty(); })) {
+    QStringList names;
+    for (const TimeColumn& c : used)
+      if (!c.name.isEmpty())
+        names << "'" + c.name + "'";
+    *error = QString("no node or edge has a value in the time column%1 %2")
+                 .arg(names.size() > 1 ? "s" : "", names.join(" and "));
+    return nullptr;
+  }
   for (std::uint32_t slot = 0; slot < slotCount; ++slot)
     if (!perSlot[slot].empty() && perSlot[slot][0].lo > perSlot[slot][0].hi) {
       *error = QString("%1: the time from '%2' to '%3' ends before it starts")

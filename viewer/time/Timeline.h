@@ -53,7 +53,8 @@ struct TimeColumns {
 // timed attributes, with a cursor and a window. Moving the cursor writes the
 // opacity of every element whose state changed into the view's opacity
 // property (0: not drawn, 1: drawn as usual, between: fading), so that a
-// step costs what changes, not the graph's size.
+// step costs what changes, not the graph's size. The graph is borrowed and
+// must outlive its timeline.
 class Timeline {
 public:
   // The name of the opacity property a timeline makes; savers leave it out.
