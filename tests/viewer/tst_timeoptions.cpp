@@ -126,6 +126,10 @@ private slots:
     QTest::newRow("dates: days since 1970")
         << "contacts.csv" << QStringList{"--export", "a.gif", "--time-from", "2024-01-02", "--time-window", "7"}
         << QList<double>{19723, 7, 0, 19724, 19742};
+    // Moments lasting 10 from 100, 105 and 130.
+    QTest::newRow("moments of a column, with a duration")
+        << "messages.csv" << QStringList{"--export", "a.gif", "--time-at", "time", "--time-duration", "10"}
+        << QList<double>{100, 0, 0, 100, 140};
   }
   void resolvesOnTheAxis() {
     QFETCH(QString, file);
@@ -167,6 +171,12 @@ private slots:
                                      << "--time-window '-1': expected a width of 0 or more time units";
     QTest::newRow("no such column") << "contacts.csv" << QStringList{"--time-start", "begin"}
                                     << "--time-start 'begin': the graph has no column of that name";
+    QTest::newRow("a duration that is no number")
+        << "messages.csv" << QStringList{"--time-at", "time", "--time-duration", "long"}
+        << "--time-duration 'long': expected a number of time units, 0 or more";
+    QTest::newRow("a value table that is not there")
+        << "growing.gexf" << QStringList{"--time-values", "/nonexistent/load.csv"}
+        << "--time-values: ";
     QTest::newRow("no times at all")
         << "../networkx.graphml" << QStringList{"--time", "1"}
         << "the graph has no times: it gives no intervals or timestamps, and no --time-start, --time-end "
@@ -187,7 +197,11 @@ private slots:
     TimeRequest::Resolved when;
     if (error.isEmpty())
       QVERIFY(!options.time().resolve(timeline.get(), &when, &error));
-    QCOMPARE(error, message);
+    // The model's own messages follow the option's name.
+    if (message.endsWith(": "))
+      QVERIFY2(error.startsWith(message) && error.contains("/nonexistent/load.csv"), qPrintable(error));
+    else
+      QCOMPARE(error, message);
   }
 };
 
