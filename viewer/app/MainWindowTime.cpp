@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QToolBar>
+#include <QVariant>
 
 #include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphComposite.h>
