@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include "AnimatorPanel.h"
 #include "Console.h"
@@ -268,10 +269,14 @@ void applyTimeOptions(const ViewerOptions& options, const omx::viewer::TimeReque
   // window width the user kept from the last session.
   const bool command = !options.screenshotPath().isEmpty() || !options.recordDirectory().isEmpty() ||
                        !options.exportPath().isEmpty();
-  if (!request.window.isEmpty() || command)
-    bar->setWindow(when.window);
-  if (when.rate > 0)
-    bar->setRate(when.rate);
+  {
+    // For this run: the rate and window the user keeps stay as they were.
+    const QSignalBlocker blocker(bar);
+    if (!request.window.isEmpty() || command)
+      bar->setWindow(when.window);
+    if (when.rate > 0)
+      bar->setRate(when.rate);
+  }
   bar->setTimeShown(request.label);
   bar->setTime(when.at);
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -135,24 +136,32 @@ void tst_TimeExport::framesShowTheirMoments() {
   QVERIFY(!QFile::exists(dir.filePath("grow-0005.png")));
 }
 
-// --screenshot with --time shows that moment: b (green) from 3 on.
+// --screenshot with --time shows that moment: b (green) from 3 on. The
+// rate and window it is given are for that run: the ones the user keeps
+// stay as they were.
 void tst_TimeExport::screenshotAtAMoment() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
+  QProcessEnvironment environment = omx::test::offscreenEnvironment();
+  environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
   int green[2] = {0, 0};
   const char* const moments[2] = {"1", "7"};
   for (int i = 0; i < 2; ++i) {
     const QString shot = dir.filePath(QString("at-%1.png").arg(moments[i]));
     Run run;
-    QVERIFY(runViewer({"--size", "480x360", "--no-default-textures", "--time", moments[i], "--screenshot", shot,
-                       Growing},
-                      &run));
+    QVERIFY(omx::test::runProgram(ORMEL_VIEWER_PATH,
+                                  {"--size", "480x360", "--no-default-textures", "--time", moments[i],
+                                   "--time-rate", "3", "--time-window", "0.5", "--screenshot", shot, Growing},
+                                  &run, 120000, environment));
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QImage picture(shot);
     QVERIFY(!picture.isNull());
     green[i] = pixelsNear(picture, Green, picture.rect());
   }
   QVERIFY2(green[1] > green[0] + 20, qPrintable(QString("%1 then %2").arg(green[0]).arg(green[1])));
+  const QSettings kept(dir.filePath("config/Ormel/ormel-viewer.conf"), QSettings::IniFormat);
+  QVERIFY2(!kept.contains("time/number/rate") && !kept.contains("time/number/window"),
+           qPrintable(kept.allKeys().join(", ")));
 }
 
 void tst_TimeExport::windowExport_data() {
