@@ -4,6 +4,9 @@
 // follows from the range and the rate, and the messages and exit codes of
 // time options that do not fit the graph.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -82,6 +85,8 @@ private slots:
   void screenshotAtAMoment();
   void windowExport_data();
   void windowExport();
+  void dialogChecksTheRange_data();
+  void dialogChecksTheRange();
   void optionsThatDoNotFit_data();
   void optionsThatDoNotFit();
 };
@@ -230,6 +235,52 @@ void tst_TimeExport::windowExport() {
   QVERIFY(pixelsNear(at4, Green, at4.rect()) > 20);
   QCOMPARE(pixelsNear(at4, Blue, at4.rect()), 0);
   QVERIFY(pixelsNear(at6, Blue, at6.rect()) > 20);
+}
+
+void tst_TimeExport::dialogChecksTheRange_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<double>("seconds"); // 0: OK stays disabled
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("numbers") << int(omx::viewer::TimeAxis::Number) << "2" << "12" << 4.0 << 2.5 << "";
+  QTest::newRow("dates, days a second") << int(omx::viewer::TimeAxis::Date) << "2024-01-01" << "2024-01-31" << 10.0
+                                        << 3.0 << "";
+  QTest::newRow("backwards") << int(omx::viewer::TimeAxis::Number) << "12" << "2" << 1.0 << 0.0
+                             << "The time range ends before it starts.";
+  QTest::newRow("not a date") << int(omx::viewer::TimeAxis::Date) << "2024-01-01" << "soon" << 1.0 << 0.0
+                              << "'soon' is no time of this graph: it is written as 1970-01-01.";
+}
+
+// The dialog's range reads on the graph's axis and sets the length; OK
+// only for a range that runs forward.
+void tst_TimeExport::dialogChecksTheRange() {
+  QFETCH(int, kind);
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(double, rate);
+  QFETCH(double, seconds);
+  QFETCH(QString, problem);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  omx::viewer::ExportDialog dialog(QSize(320, 240), dir.filePath("a.gif"));
+  const omx::viewer::TimeAxis axis(static_cast<omx::viewer::TimeAxis::Kind>(kind));
+  dialog.setTimeRange(axis, 0, 1, 1);
+  QVERIFY(dialog.hasTime());
+  dialog.findChild<QLineEdit*>("timeFrom")->setText(from);
+  dialog.findChild<QLineEdit*>("timeTo")->setText(to);
+  dialog.findChild<QDoubleSpinBox*>("timeRate")->setValue(rate);
+  auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  QCOMPARE(ok->isEnabled(), problem.isEmpty());
+  QCOMPARE(dialog.findChild<QLabel*>("problem")->text(), problem);
+  if (problem.isEmpty()) {
+    QCOMPARE(dialog.seconds(), seconds);
+    double moment = 0;
+    QVERIFY(axis.parse(from, &moment));
+    QCOMPARE(dialog.timeFrom(), moment);
+    QCOMPARE(dialog.timeRate(), rate);
+  }
 }
 
 void tst_TimeExport::optionsThatDoNotFit_data() {
