@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 #include "AnimatorPanel.h"
 #include "Console.h"
@@ -26,6 +27,9 @@
 #include "ScreenshotCommand.h"
 #include "TextureAssignment.h"
 #include "TextureLibrary.h"
+#include "TimeBar.h"
+#include "TimeRequest.h"
+#include "Timeline.h"
 #include "ViewDock.h"
 #include "ViewerOptions.h"
 
@@ -235,6 +239,48 @@ bool chooseMetric(const ViewerOptions& options, const omx::Graph* graph, omx::vi
   return true;
 }
 
+// The graph's timeline as the time options ask; when is where they put
+// the cursor. False, the reason on standard error, when they do not fit the
+// graph (a time of another kind, a column it lacks, a graph with no times).
+bool openTimeline(const ViewerOptions& options, StartGraph& start, std::unique_ptr<omx::viewer::Timeline>* timeline,
+                  omx::viewer::TimeRequest::Resolved* when) {
+  const omx::viewer::TimeRequest& request = options.time();
+  const bool table = !options.nodeFile().isEmpty() || options.undirected() ||
+                     omx::viewer::TimeRequest::isTableFile(options.graphFile());
+  QString error;
+  *timeline = request.build(start.graph.get(), start.schema, table, &error);
+  if (error.isEmpty())
+    request.resolve(timeline->get(), when, &error);
+  if (!error.isEmpty()) {
+    Console::printError(error);
+    return false;
+  }
+  return true;
+}
+
+// The time bar as the options set it, before anything is drawn.
+void applyTimeOptions(const ViewerOptions& options, const omx::viewer::TimeRequest::Resolved& when,
+                      omx::viewer::MainWindow& window) {
+  omx::viewer::TimeBar* bar = window.timeBar();
+  if (!window.timeline())
+    return;
+  const omx::viewer::TimeRequest& request = options.time();
+  // A picture or a video shows what the command line says, not the
+  // window width the user kept from the last session.
+  const bool command = !options.screenshotPath().isEmpty() || !options.recordDirectory().isEmpty() ||
+                       !options.exportPath().isEmpty();
+  {
+    // For this run: the rate and window the user keeps stay as they were.
+    const QSignalBlocker blocker(bar);
+    if (!request.window.isEmpty() || command)
+      bar->setWindow(when.window);
+    if (when.rate > 0)
+      bar->setRate(when.rate);
+  }
+  bar->setTimeShown(request.label);
+  bar->setTime(when.at);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -265,12 +311,18 @@ int main(int argc, char** argv) {
   if (!options.saveFile().isEmpty())
     return saveStartGraph(options, start);
 
+  std::unique_ptr<omx::viewer::Timeline> timeline;
+  omx::viewer::TimeRequest::Resolved when;
+  if (!openTimeline(options, start, &timeline, &when))
+    return 1;
+
   const QStringList pluginFolders = loadPlugins(options, &start.messages);
   omx::viewer::MainWindow window;
   window.setPluginFolders(pluginFolders);
   if (!options.defaultTextures())
     window.setDefaultTexturesEnabled(false);
-  window.setGraph(std::move(start.graph), start.name, std::move(start.schema));
+  window.setGraph(std::move(start.graph), start.name, std::move(start.schema), std::move(timeline));
+  applyTimeOptions(options, when, window);
   window.viewDock()->setSettings(options.viewSettings());
   window.setFilePath(start.savePath);
   // A file opened to work with goes into Recent files; one opened by a
@@ -309,6 +361,8 @@ int main(int argc, char** argv) {
       Console::printError(
           QString("--play: %1; nothing to play").arg(omx::viewer::AnimatorControls::notLoadedMessage()));
   }
+  if (options.time().play)
+    window.timeBar()->setPlaying(true);
   if (!options.screenshotPath().isEmpty())
     omx::viewer::ScreenshotCommand::schedule(window, options, panel);
   return QApplication::exec();

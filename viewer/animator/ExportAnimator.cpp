@@ -10,15 +10,18 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <ormel/DoubleProperty.h>
 #include <ormel/GlGraphComposite.h>
 #include <ormel/GlGraphInputData.h>
 #include <ormel/GlMainWidget.h>
 #include <ormel/GlScene.h>
+#include <ormel/Graph.h>
 #include <ormel/Interactor.h>
 #include <ormel/NodeLinkDiagramComponent.h>
 #include <ormel/PluginLister.h>
 
 #include "AnimatorControls.h"
+#include "Timeline.h"
 
 namespace omx::viewer {
 namespace {
@@ -170,6 +173,26 @@ void ExportAnimator::step() {
 
 const QImage& ExportAnimator::picture() {
   return view_->getGlMainWidget()->frameBuffer();
+}
+
+void ExportAnimator::redraw() {
+  if (view_)
+    view_->draw();
+}
+
+QString ExportAnimator::timedMetric(const Timeline& timeline) const {
+  const AnimatorControls own(panel_);
+  if (!own.metricMode() || !own.metricMode()->isChecked() || !own.nodeMetrics())
+    return QString();
+  const QString name = own.nodeMetrics()->currentText();
+  return timeline.timedAttributes().contains(name) ? name : QString();
+}
+
+void ExportAnimator::followTimedValues(const Timeline& timeline, const QString& name) {
+  Graph* graph = view_ ? view_->graph() : nullptr;
+  auto* metric = graph ? dynamic_cast<DoubleProperty*>(graph->getProperty(name.toStdString())) : nullptr;
+  if (metric && component_ && timeline.writeValues(name, metric))
+    QMetaObject::invokeMethod(component_, AnimatorControls::SpeedPropertySlot);
 }
 
 } // namespace omx::viewer

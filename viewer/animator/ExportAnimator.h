@@ -19,6 +19,7 @@ class NodeLinkDiagramComponent;
 namespace omx::viewer {
 
 class AnimatorControls;
+class Timeline;
 
 // An animator of its own on a view of its own, showing the graph of a source
 // view as that view shows it (same camera, same background) at a size of its
@@ -52,6 +53,16 @@ public:
   long long ticks() const { return ticks_; }
   // The picture of the current state, at the size given to setUp().
   const QImage& picture();
+  // Draws the view again, after something other than a step changed what
+  // it shows (the graph's time).
+  void redraw();
+
+  // The node metric chosen in metric mode when timeline has values of it
+  // over time; empty otherwise.
+  QString timedMetric(const Timeline& timeline) const;
+  // Writes the values of timed attribute name at timeline's cursor into the
+  // graph's property of that name and rebuilds the metric speeds from them.
+  void followTimedValues(const Timeline& timeline, const QString& name);
 
 private:
   // The source panel's speed settings onto the animator made here.

@@ -59,6 +59,9 @@
 #include "TargetFile.h"
 #include "TextureDock.h"
 #include "TextureLibrary.h"
+#include "TimeBar.h"
+#include "TimeRequest.h"
+#include "Timeline.h"
 #include "ViewDock.h"
 
 namespace omx::viewer {
@@ -149,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent)
     textureDock_->raise();
   });
   assign->setShortcut(Qt::CTRL | Qt::Key_T);
+  addTimeBar();
   addHelpMenu();
 }
 
@@ -176,6 +180,7 @@ MainWindow::~MainWindow() {
   // hold in its colour role go after the view.
   view_.reset();
   colourBy_.reset();
+  timeline_.reset();
   graph_.reset();
 }
 
@@ -230,6 +235,16 @@ void MainWindow::setNavigatorInstalled(bool installed) {
 }
 
 void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema) {
+  QString error;
+  std::unique_ptr<Timeline> timeline =
+      TimeRequest().build(graph.get(), schema, TimeRequest::isTableFile(name), &error);
+  setGraph(std::move(graph), name, std::move(schema), std::move(timeline));
+  if (!error.isEmpty())
+    reportProblems({error});
+}
+
+void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema,
+                          std::unique_ptr<Timeline> timeline) {
   if (active_)
     active_->uninstall();
   // The defaults belong to the former graph: its own property goes back first.
@@ -240,7 +255,15 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   colourBy_->graphChanged();
   idLabels_ = IdLabels::make(graph.get(), schema);
   view_->getGlMainWidget()->getScene()->getGlGraphComposite()->getInputData()->setElementLabel(idLabels_.get());
-  // The former graph goes only now that the view no longer draws it.
+  // The former graph goes only now that the view no longer draws it, and
+  // after its timeline, whose opacity property it holds.
+  timeBar_->setTimeline(nullptr);
+  bindOpacity(nullptr);
+  // The former graph's metric goes with it, as it is.
+  timedMetric_ = nullptr;
+  timedMetricNodes_.clear();
+  timedMetricEdges_.clear();
+  timeline_ = std::move(timeline);
   graph_ = std::move(graph);
   schema_ = std::move(schema);
   colourPanel_->setProperties(
@@ -251,6 +274,7 @@ void MainWindow::setGraph(std::unique_ptr<Graph> graph, const QString& name, Gra
   if (navigatorInstalled_)
     navigator_->viewChanged(view_.get());
   updateDefaultTextures();
+  showTimeline();
   if (active_ && graph_) {
     active_->setView(view_.get());
     active_->install(view_->widget());
@@ -272,10 +296,7 @@ void MainWindow::showGraphSummary(const QString& name) {
   if (!graphName.isEmpty() && graphName != name)
     shown = name.isEmpty() ? graphName : QString("%1 (%2)").arg(name, graphName);
   setWindowTitle(shown.isEmpty() ? QString("Ormel viewer") : QString("%1 - Ormel viewer").arg(shown));
-  graphCounts_ = graph_ ? QString("%1 nodes, %2 edges.")
-                              .arg(graph_->numberOfNodes())
-                              .arg(graph_->numberOfEdges())
-                        : QString();
+  graphCounts_ = countsText();
   showSummary();
 }
 
@@ -334,7 +355,12 @@ QString MainWindow::saveFile(const QString& path) {
     return QString("Cannot save to '%1': there is no graph").arg(path);
   QString error;
   QStringList notes;
-  if (!GraphSaver::save(graph_.get(), &schema_, path, &error, &notes))
+  // A metric that follows timed values is saved with its own values, not
+  // those of the moment shown.
+  putTimedMetricBack();
+  const bool saved = GraphSaver::save(graph_.get(), &schema_, path, &error, &notes);
+  followTimedMetric();
+  if (!saved)
     return error;
   filePath_ = path;
   recentFiles_.add(path);

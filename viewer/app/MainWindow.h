@@ -27,6 +27,7 @@ class QScrollArea;
 class QToolBar;
 
 namespace omx {
+class DoubleProperty;
 class Graph;
 class Interactor;
 class MouseNKeysNavigator;
@@ -41,6 +42,9 @@ class ColourByOverlay;
 class ColourByPanel;
 class ElidedLabel;
 class TextureDock;
+class TimeBar;
+class TimeLabel;
+class Timeline;
 class ViewDock;
 
 // The viewer's window: a node-link diagram view of one graph as its central
@@ -74,6 +78,22 @@ public:
   // that comes from no file).
   void setGraph(std::unique_ptr<Graph> graph, const QString& name = QString(),
                 GraphMLSchema schema = GraphMLSchema());
+  // The same with the graph's timeline made already (null: the graph plays
+  // no time), as the command line makes it from its time options. setGraph
+  // makes one from the file's own times, or the columns a table's names
+  // suggest when isTable, and reports a time it cannot read as a problem.
+  void setGraph(std::unique_ptr<Graph> graph, const QString& name, GraphMLSchema schema,
+                std::unique_ptr<Timeline> timeline);
+
+  // The time of the graph shown; null when it has none.
+  Timeline* timeline() const { return timeline_.get(); }
+  // The bar under the view that plays it; hidden while there is no timeline.
+  TimeBar* timeBar() const { return timeBar_; }
+  // Whether the view and the exports show the current time in a corner
+  // (the bar's "Show time in view").
+  bool timeLabelShown() const;
+  // What the label shows: the current time, or empty when none is shown.
+  QString timeLabelText() const;
 
   // What openFile did: the file's graph shows (Opened), the user cancelled
   // its layout (Cancelled), or it could not be read (Failed). The current
@@ -197,6 +217,25 @@ private:
   void openRecentFile(const QString& path);
   // openFile's steps, with the reader of GraphOpener::open(path, read) when read is set.
   OpenResult openWith(const QString& path, const GraphOpener::Read& read, QString* error);
+  // The time bar, its menu and the label over the view.
+  void addTimeBar();
+  // After the graph changed: the timeline in the bar and the view's opacity role.
+  void showTimeline();
+  // After the time moved: the counts shown, the label, metric speeds, a redraw.
+  void followTime();
+  // In metric mode, when the chosen metric has values over time: those at
+  // the current time into its property, and the panel's speeds rebuilt.
+  void followTimedMetric();
+  // Before the first write of timed values into a metric property: its own
+  // values, which a save writes and putTimedMetricBack() restores.
+  void keepTimedMetric(DoubleProperty* metric);
+  // The metric property's own values back (its values at the current time
+  // go again with the next move of the time or followTimedMetric()).
+  void putTimedMetricBack();
+  // Puts opacity into the view's opacity role (null: none).
+  void bindOpacity(DoubleProperty* opacity);
+  // "N nodes, M edges.", or with a timeline how many of them are shown.
+  QString countsText() const;
 
   // Declared before the view, so the view (which borrows it) goes first.
   std::unique_ptr<Graph> graph_;
@@ -204,6 +243,9 @@ private:
   // The view's labels made from node ids, no property of graph_ (which Save
   // writes); null when the file names its nodes otherwise.
   std::unique_ptr<StringProperty> idLabels_;
+  // Writes the view's opacity property into graph_: goes after the view
+  // (which draws that property) and before the graph.
+  std::unique_ptr<Timeline> timeline_;
   std::unique_ptr<NodeLinkDiagramComponent> view_;
   MouseNKeysNavigator* navigator_; // child of this window
   bool navigatorInstalled_ = false;
@@ -240,6 +282,13 @@ private:
   bool defaultTexturesEnabled_ = true;
   QAction* defaultTexturesAction_ = nullptr; // child of the View menu
   DefaultTextures defaultTextures_;           // borrows the view's rendering data
+  TimeBar* timeBar_ = nullptr;                // child of this window, under the view
+  TimeLabel* timeLabel_ = nullptr;            // child of the view's widget
+  // The metric property that follows timed values (in graph_), and its own
+  // node and edge values, in the graph's iteration order.
+  DoubleProperty* timedMetric_ = nullptr;
+  std::vector<double> timedMetricNodes_;
+  std::vector<double> timedMetricEdges_;
 };
 
 } // namespace omx::viewer

@@ -8,6 +8,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "VideoWriter.h"
@@ -154,7 +155,46 @@ struct ViewerOptions::Declared {
           "file"),
       undirectedOption(
           "undirected",
-          "Read an edge table FILE's edges as undirected (they are directed, source to target, by default).") {}
+          "Read an edge table FILE's edges as undirected (they are directed, source to target, by default)."),
+      timeStartOption(
+          "time-start",
+          "With a table: the column <col> says when each element starts to exist (without any of "
+          "--time-start, --time-end and --time-at, columns named start/end, begin/from/to, time, "
+          "timestamp or date are taken; a GEXF file gives its own times).",
+          "col"),
+      timeEndOption("time-end", "With --time-start: the column <col> says when each element ends (empty: never).",
+                    "col"),
+      timeAtOption("time-at", "With a table: the column <col> holds a moment for each element.", "col"),
+      timeDurationOption(
+          "time-duration", "With --time-at: each element lasts <d> time units from its moment (default 0).", "d"),
+      timeValuesOption(
+          "time-values",
+          "Read values over time from <file>, a table of time, id and value (header time,id,value, or "
+          "the first three columns), as the timed attribute <name> (default: the file's base name); "
+          "metric mode can follow it.",
+          "file[:name]"),
+      timeOption(
+          "time",
+          "Show the graph at the moment <t>, in the axis' own text (a number, 2024-03-01, "
+          "2024-03-01T12:00:00Z); with --screenshot, the picture shows that moment.",
+          "t"),
+      timeWindowOption(
+          "time-window", "Show what exists from <w> time units before the current time up to it (default 0: at it).",
+          "w"),
+      timeRateOption(
+          "time-rate",
+          "Play time at <r> time units a second (days for dates, seconds for date-times; default: "
+          "the whole time in 10 s); with --export, the rate of the exported time.",
+          "r"),
+      timePlayOption("time-play", "Play time at start."),
+      timeFromOption(
+          "time-from",
+          "With --export: the exported time starts at <a> (default --time, else the first moment); frame k "
+          "at F fps shows a + r * k / F. Without --seconds the length follows from --time-from, --time-to "
+          "and --time-rate.",
+          "a"),
+      timeToOption("time-to", "With --export: the exported time ends at <b> (default the last moment).", "b"),
+      noTimeLabelOption("no-time-label", "Show no time label in the view and in exported frames.") {}
 
   // Adds every option to parser.
   void addTo(QCommandLineParser& parser) const {
@@ -163,7 +203,9 @@ struct ViewerOptions::Declared {
           &afterOption, &recordOption, &framesOption, &saveOption, &nodeTextureOption, &edgeTextureOption,
           &noDefaultTexturesOption, &exportOption, &secondsOption, &fpsOption, &nodeScaleOption,
           &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption,
-          &colourByOption, &colourEdgesByOption, &nodesOption, &undirectedOption})
+          &colourByOption, &colourEdgesByOption, &nodesOption, &undirectedOption, &timeStartOption,
+          &timeEndOption, &timeAtOption, &timeDurationOption, &timeValuesOption, &timeOption, &timeWindowOption,
+          &timeRateOption, &timePlayOption, &timeFromOption, &timeToOption, &noTimeLabelOption})
       parser.addOption(*option);
   }
 
@@ -194,6 +236,18 @@ struct ViewerOptions::Declared {
   const QCommandLineOption colourEdgesByOption;
   const QCommandLineOption nodesOption;
   const QCommandLineOption undirectedOption;
+  const QCommandLineOption timeStartOption;
+  const QCommandLineOption timeEndOption;
+  const QCommandLineOption timeAtOption;
+  const QCommandLineOption timeDurationOption;
+  const QCommandLineOption timeValuesOption;
+  const QCommandLineOption timeOption;
+  const QCommandLineOption timeWindowOption;
+  const QCommandLineOption timeRateOption;
+  const QCommandLineOption timePlayOption;
+  const QCommandLineOption timeFromOption;
+  const QCommandLineOption timeToOption;
+  const QCommandLineOption noTimeLabelOption;
 };
 
 ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
@@ -250,7 +304,7 @@ ViewerOptions::Outcome ViewerOptions::parse(const QStringList& arguments) {
   }
   if (!readWindowOptions(parser, options) || !readCaptureOptions(parser, options) ||
       !readTextureOptions(parser, options) || !readExportOptions(parser, options) ||
-      !readDrawingOptions(parser, options))
+      !readDrawingOptions(parser, options) || !readTimeOptions(parser, options))
     return Outcome::Invalid;
   if (parser.isSet(options.saveOption)) {
     saveFile_ = parser.value(options.saveOption);
@@ -401,6 +455,7 @@ bool ViewerOptions::readExportOptions(const QCommandLineParser& parser, const De
       return false;
     }
     exportSeconds_ = seconds;
+    exportSecondsGiven_ = true;
   }
   if (parser.isSet(options.fpsOption) &&
       !parseCount(parser.value(options.fpsOption), 1, MaximumFps, &exportFps_)) {
@@ -462,6 +517,57 @@ bool ViewerOptions::readDrawingOptions(const QCommandLineParser& parser, const D
       return false;
     }
   }
+  return true;
+}
+
+bool ViewerOptions::readTimeOptions(const QCommandLineParser& parser, const Declared& options) {
+  const std::pair<const QCommandLineOption*, QString*> texts[] = {
+      {&options.timeStartOption, &time_.columns.start}, {&options.timeEndOption, &time_.columns.end},
+      {&options.timeAtOption, &time_.columns.at},       {&options.timeDurationOption, &time_.duration},
+      {&options.timeOption, &time_.at},                 {&options.timeWindowOption, &time_.window},
+      {&options.timeRateOption, &time_.rate},           {&options.timeFromOption, &time_.from},
+      {&options.timeToOption, &time_.to}};
+  for (const auto& [option, value] : texts) {
+    if (!parser.isSet(*option))
+      continue;
+    *value = parser.value(*option).trimmed();
+    if (value->isEmpty()) {
+      message_ = QString("The value of --%1 is empty.").arg(option->names().first());
+      return false;
+    }
+  }
+  if (!time_.columns.at.isEmpty() && (!time_.columns.start.isEmpty() || !time_.columns.end.isEmpty())) {
+    message_ = "--time-at cannot be used with --time-start or --time-end: an element has a moment or an interval.";
+    return false;
+  }
+  if (!time_.columns.end.isEmpty() && time_.columns.start.isEmpty()) {
+    message_ = "--time-end goes with --time-start.";
+    return false;
+  }
+  if (!time_.duration.isEmpty() && time_.columns.at.isEmpty()) {
+    message_ = "--time-duration goes with --time-at.";
+    return false;
+  }
+  if (parser.isSet(options.timeValuesOption)) {
+    const QString text = parser.value(options.timeValuesOption);
+    // FILE:NAME, unless what follows the last colon is a path's part.
+    const int colon = text.lastIndexOf(':');
+    const bool named = colon >= 0 && !text.mid(colon + 1).contains('/');
+    time_.valuesFile = named ? text.left(colon) : text;
+    time_.valuesName = named ? text.mid(colon + 1) : QFileInfo(text).completeBaseName();
+    if (time_.valuesFile.isEmpty() || time_.valuesName.isEmpty()) {
+      message_ = QString("Invalid --time-values '%1': expected FILE or FILE:NAME.").arg(text);
+      return false;
+    }
+  }
+  for (const QCommandLineOption* option : {&options.timeFromOption, &options.timeToOption}) {
+    if (parser.isSet(*option) && exportPath_.isEmpty()) {
+      message_ = QString("--%1 goes with --export.").arg(option->names().first());
+      return false;
+    }
+  }
+  time_.play = parser.isSet(options.timePlayOption);
+  time_.label = !parser.isSet(options.noTimeLabelOption);
   return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <ormel/ViewSettings.h>
 
+#include "TimeRequest.h"
+
 class QCommandLineOption;
 class QCommandLineParser;
 
@@ -20,7 +22,10 @@ namespace omx::viewer {
 // --no-default-textures, --export (and --seconds, --fps), --save, the view's
 // drawing rules --node-scale, --min-node-pixels, --max-node-share,
 // --edge-scale, --labels and --label-size, and --colour-by and
-// --colour-edges-by. --screenshot, --record, --export
+// --colour-edges-by, and the time options (--time-start, --time-end,
+// --time-at, --time-duration, --time-values, --time, --time-window,
+// --time-rate, --time-play, --time-from, --time-to, --no-time-label), kept as
+// typed until the graph's time axis reads them. --screenshot, --record, --export
 // and --save run the viewer without a user: it does its work and exits.
 class ViewerOptions {
 public:
@@ -76,6 +81,9 @@ public:
   // of --size (the window's default size without it).
   const QString& exportPath() const { return exportPath_; }
   double exportSeconds() const { return exportSeconds_; }
+  // Whether --seconds was given; without it an export of a graph's time
+  // lasts as long as its range takes at its rate.
+  bool exportSecondsGiven() const { return exportSecondsGiven_; }
   int exportFps() const { return exportFps_; }
   // How the view draws: the defaults, with what the command line changed.
   const ViewSettings& viewSettings() const { return viewSettings_; }
@@ -83,6 +91,8 @@ public:
   const QString& colourBy() const { return colourBy_; }
   // The edge property to colour the edges by; empty when none is given.
   const QString& colourEdgesBy() const { return colourEdgesBy_; }
+  // The time options as given; checked against the graph once it is read.
+  const TimeRequest& time() const { return time_; }
   const QString& message() const { return message_; }
 
 private:
@@ -96,6 +106,7 @@ private:
   bool readExportOptions(const QCommandLineParser& parser, const Declared& options);
   // The view options into viewSettings_, and the properties to colour by.
   bool readDrawingOptions(const QCommandLineParser& parser, const Declared& options);
+  bool readTimeOptions(const QCommandLineParser& parser, const Declared& options);
 
   QString graphFile_;
   QString nodeFile_;
@@ -116,10 +127,12 @@ private:
   bool defaultTextures_ = true;
   QString exportPath_;
   double exportSeconds_ = 4.0;
+  bool exportSecondsGiven_ = false;
   int exportFps_ = 25;
   ViewSettings viewSettings_ = ViewSettings::readable();
   QString colourBy_;
   QString colourEdgesBy_;
+  TimeRequest time_;
   QString message_;
 };
 

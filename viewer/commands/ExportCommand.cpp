@@ -14,6 +14,9 @@
 #include "AnimatorPanel.h"
 #include "Console.h"
 #include "MainWindow.h"
+#include "TimeBar.h"
+#include "TimeRequest.h"
+#include "Timeline.h"
 #include "ViewerOptions.h"
 
 namespace omx::viewer {
@@ -28,6 +31,29 @@ int ExportCommand::run(MainWindow& window, const ViewerOptions& options) {
   exporter.setFps(options.exportFps());
   exporter.setSize(options.windowSize());
   exporter.setOverlay([legend = window.legend()](QImage& picture) { legend.paintOnto(picture); });
+  if (Timeline* timeline = window.timeline()) {
+    TimeRequest::Resolved when;
+    QString error;
+    if (!options.time().resolve(timeline, &when, &error)) {
+      Console::printError(error);
+      return 1;
+    }
+    const double rate = when.rate > 0 ? when.rate : TimeBar::defaultRate(*timeline);
+    exporter.setTime(timeline, when.from, rate, options.time().label);
+    if (!options.exportSecondsGiven()) {
+      const double seconds = TimeBar::playSeconds(when.from, when.to, rate, options.exportFps());
+      if (seconds > ViewerOptions::MaximumSeconds) {
+        Console::printError(QString("--export: from %1 to %2 at %3 a second takes %4 s, more than %5 s; "
+                                    "give a higher --time-rate or --seconds")
+                                .arg(timeline->axis().format(when.from), timeline->axis().format(when.to))
+                                .arg(rate)
+                                .arg(seconds)
+                                .arg(ViewerOptions::MaximumSeconds));
+        return 1;
+      }
+      exporter.setSeconds(seconds);
+    }
+  }
 
   const bool terminal = isatty(fileno(stderr)) != 0;
   const int total = exporter.frameCount();

@@ -11,6 +11,8 @@
 
 #include "AnimatorControls.h"
 #include "ExportAnimator.h"
+#include "TimeLabel.h"
+#include "Timeline.h"
 #include "VideoWriter.h"
 
 namespace omx::viewer {
@@ -37,6 +39,22 @@ private:
   QPointer<QTimeLine> timeLine_;
 };
 
+// Puts a timeline's cursor back where it was when the guard was made.
+class CursorGuard {
+public:
+  explicit CursorGuard(Timeline* timeline) : timeline_(timeline), time_(timeline ? timeline->time() : 0) {}
+  ~CursorGuard() {
+    if (timeline_)
+      timeline_->setTime(time_);
+  }
+  CursorGuard(const CursorGuard&) = delete;
+  CursorGuard& operator=(const CursorGuard&) = delete;
+
+private:
+  Timeline* timeline_;
+  double time_;
+};
+
 } // namespace
 
 AnimationExporter::AnimationExporter(NodeLinkDiagramComponent* view, Interactor* animator)
@@ -48,10 +66,31 @@ QSize AnimationExporter::size() const {
   return view_ ? view_->getGlMainWidget()->size() : QSize();
 }
 
+void AnimationExporter::setTime(Timeline* timeline, double from, double rate, bool label) {
+  timeline_ = timeline;
+  from_ = from;
+  rate_ = rate;
+  timeLabel_ = label;
+}
+
+double AnimationExporter::timeOfFrame(int frame) const {
+  if (!timeline_ || fps_ <= 0)
+    return from_;
+  return from_ + rate_ * frame / fps_;
+}
+
 int AnimationExporter::frameCount() const {
   if (!(seconds_ > 0.0) || fps_ <= 0)
     return 0;
   return static_cast<int>(std::lround(seconds_ * fps_));
+}
+
+bool AnimationExporter::moveTime(ExportAnimator& animation, const QString& timedMetric, int frame) {
+  const bool first = frame == 0;
+  const std::size_t changed = timeline_->setTime(timeOfFrame(frame));
+  if (!timedMetric.isEmpty())
+    animation.followTimedValues(*timeline_, timedMetric);
+  return first || changed > 0 || !timedMetric.isEmpty();
 }
 
 bool AnimationExporter::exportTo(const QString& path, const Progress& progress, QString* error) {
@@ -67,6 +106,7 @@ bool AnimationExporter::exportTo(const QString& path, const Progress& progress, 
     return false;
 
   PauseGuard pause(animator_ ? AnimatorControls::timeLineOf(animator_) : nullptr);
+  const CursorGuard cursor(timeline_);
   const QSize pictureSize = size();
   VideoWriter writer;
   if (!writer.open(path, pictureSize, fps_, error))
@@ -83,11 +123,20 @@ bool AnimationExporter::exportTo(const QString& path, const Progress& progress, 
       return false;
     }
     const int done = (passes - pass) * total;
+    const QString timedMetric = timeline_ ? animation.timedMetric(*timeline_) : QString();
     for (int k = 0; k < total; ++k) {
+      const bool timeMoved = timeline_ && moveTime(animation, timedMetric, k);
+      const long long ticks = animation.ticks();
       animation.advanceTo(animation.ticksAt(k, fps_));
+      // A step of the animation draws the frame; without one, the time's
+      // change still has to be drawn.
+      if (timeMoved && animation.ticks() == ticks)
+        animation.redraw();
       QImage picture = animation.picture();
       if (overlay_)
         overlay_(picture);
+      if (timeline_ && timeLabel_)
+        TimeLabel::paintOnto(picture, timeline_->axis().format(timeline_->time()));
       const bool ok = pass == 2 ? writer.addFirstPassFrame(picture, error) : writer.write(picture, error);
       if (!ok)
         return false;

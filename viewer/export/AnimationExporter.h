@@ -14,6 +14,9 @@ class NodeLinkDiagramComponent;
 
 namespace omx::viewer {
 
+class ExportAnimator;
+class Timeline;
+
 // Exports the animation of a view into a file (see VideoWriter for the
 // formats): seconds × fps frames, frame k showing the animation k / fps
 // seconds after its start, at the speed settings of the view's animator.
@@ -43,6 +46,13 @@ public:
   // The size of the pictures; an empty size means the view's.
   void setSize(const QSize& size) { size_ = size; }
   void setOverlay(Overlay overlay) { overlay_ = std::move(overlay); }
+  // Plays the graph's time too: frame k shows the moment from + rate × k /
+  // fps of timeline (borrowed; null: none), with the current time painted
+  // in a corner when label is set. In metric mode, a metric that has values
+  // over time follows them. The cursor goes back where it was at the end.
+  void setTime(Timeline* timeline, double from, double rate, bool label);
+  // The moment frame k shows; from when there is no timeline.
+  double timeOfFrame(int frame) const;
   double seconds() const { return seconds_; }
   int fps() const { return fps_; }
   // The size of the pictures: the one set, else the view's.
@@ -58,12 +68,20 @@ public:
   const QStringList& writtenFiles() const { return written_; }
 
 private:
+  // The cursor to frame's moment, and a timed metric's values there; true
+  // when the frame may differ from the last one for it.
+  bool moveTime(ExportAnimator& animation, const QString& timedMetric, int frame);
+
   NodeLinkDiagramComponent* view_;
   Interactor* animator_;
   double seconds_ = DefaultSeconds;
   int fps_ = DefaultFps;
   QSize size_;
   Overlay overlay_;
+  Timeline* timeline_ = nullptr;
+  double from_ = 0;
+  double rate_ = 0;
+  bool timeLabel_ = false;
   bool cancelled_ = false;
   QStringList written_;
 };

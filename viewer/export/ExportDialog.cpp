@@ -1,5 +1,8 @@
 #include "ExportDialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -22,7 +26,9 @@ ExportDialog::ExportDialog(const QSize& viewSize, const QString& path, QWidget* 
       fps_(new QSpinBox(this)),
       viewSize_(new QRadioButton(QString("The view's, %1 x %2").arg(viewSize.width()).arg(viewSize.height()), this)),
       customSize_(new QRadioButton("Custom:", this)), width_(new QSpinBox(this)),
-      height_(new QSpinBox(this)), problem_(new QLabel(this)),
+      height_(new QSpinBox(this)), problem_(new QLabel(this)), timeTitle_(new QLabel("Time:", this)),
+      timeRow_(new QWidget(this)), timeFrom_(new QLineEdit(timeRow_)), timeTo_(new QLineEdit(timeRow_)),
+      timeRate_(new QDoubleSpinBox(timeRow_)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setWindowTitle("Export animation");
   path_->setObjectName("path");
@@ -67,6 +73,23 @@ ExportDialog::ExportDialog(const QSize& viewSize, const QString& path, QWidget* 
                                       "writes one picture a frame).")
                                   .arg(VideoWriter::extensions().join(", .")),
                               this));
+  timeFrom_->setObjectName("timeFrom");
+  timeTo_->setObjectName("timeTo");
+  timeRate_->setObjectName("timeRate");
+  timeRate_->setDecimals(6);
+  timeRate_->setRange(1e-6, 1e12);
+  auto* time = new QHBoxLayout(timeRow_);
+  time->setContentsMargins(0, 0, 0, 0);
+  time->addWidget(new QLabel("from", timeRow_));
+  time->addWidget(timeFrom_, 1);
+  time->addWidget(new QLabel("to", timeRow_));
+  time->addWidget(timeTo_, 1);
+  time->addWidget(new QLabel("at", timeRow_));
+  time->addWidget(timeRate_);
+  time->addWidget(new QLabel("a second", timeRow_));
+  form->addRow(timeTitle_, timeRow_);
+  timeTitle_->hide();
+  timeRow_->hide();
   form->addRow("Length:", seconds_);
   form->addRow("Frames a second:", fps_);
   form->addRow("Size:", sizes);
@@ -86,6 +109,9 @@ ExportDialog::ExportDialog(const QSize& viewSize, const QString& path, QWidget* 
   connect(seconds_, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &ExportDialog::check);
   connect(fps_, qOverload<int>(&QSpinBox::valueChanged), this, &ExportDialog::check);
   connect(customSize_, &QRadioButton::toggled, this, &ExportDialog::check);
+  connect(timeFrom_, &QLineEdit::textChanged, this, &ExportDialog::fitLength);
+  connect(timeTo_, &QLineEdit::textChanged, this, &ExportDialog::fitLength);
+  connect(timeRate_, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &ExportDialog::fitLength);
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
   check();
@@ -107,12 +133,67 @@ QSize ExportDialog::size() const {
   return customSize_->isChecked() ? QSize(width_->value(), height_->value()) : QSize();
 }
 
+void ExportDialog::setTimeRange(const TimeAxis& axis, double from, double to, double rate) {
+  hasTime_ = true;
+  axis_ = axis;
+  timeTitle_->show();
+  timeRow_->show();
+  {
+    const QSignalBlocker fromBlocker(timeFrom_);
+    const QSignalBlocker toBlocker(timeTo_);
+    const QSignalBlocker rateBlocker(timeRate_);
+    timeFrom_->setText(axis.format(from));
+    timeTo_->setText(axis.format(to));
+    timeRate_->setValue(rate);
+  }
+  fitLength();
+  resize(sizeHint());
+}
+
+double ExportDialog::timeFrom() const {
+  double moment = 0;
+  return axis_.parse(timeFrom_->text().trimmed(), &moment) ? moment : 0.0;
+}
+
+double ExportDialog::timeTo() const {
+  double moment = 0;
+  return axis_.parse(timeTo_->text().trimmed(), &moment) ? moment : 0.0;
+}
+
+double ExportDialog::timeRate() const {
+  return timeRate_->value();
+}
+
+void ExportDialog::fitLength() {
+  double from = 0;
+  double to = 0;
+  if (axis_.parse(timeFrom_->text().trimmed(), &from) && axis_.parse(timeTo_->text().trimmed(), &to) &&
+      to >= from && timeRate() > 0) {
+    const QSignalBlocker blocker(seconds_);
+    seconds_->setValue(std::max((to - from) / timeRate(), seconds_->minimum()));
+  }
+  check();
+}
+
 void ExportDialog::browse() {
   const QString chosen = QFileDialog::getSaveFileName(
       this, "Export animation", path(),
       "Videos and animated images (*.mp4 *.webm *.gif);;PNG frames (*.png)");
   if (!chosen.isEmpty())
     path_->setText(chosen);
+}
+
+QString ExportDialog::timeProblem() const {
+  double from = 0;
+  double to = 0;
+  const std::pair<QLineEdit*, double*> ends[] = {{timeFrom_, &from}, {timeTo_, &to}};
+  for (const auto& [edit, moment] : ends)
+    if (!axis_.parse(edit->text().trimmed(), moment))
+      return QString("'%1' is no time of this graph: it is written as %2.")
+          .arg(edit->text().trimmed(), axis_.format(0));
+  if (from > to)
+    return "The time range ends before it starts.";
+  return QString();
 }
 
 void ExportDialog::check() {
@@ -126,6 +207,8 @@ void ExportDialog::check() {
     problem += '.';
   else if (seconds() * fps() < 0.5)
     problem = "That length holds no frame at this rate.";
+  else if (hasTime_)
+    problem = timeProblem();
   problem_->setText(problem);
   problem_->setVisible(!problem.isEmpty());
   buttons_->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());

@@ -15,6 +15,8 @@
 #include "AnimationExporter.h"
 #include "AnimatorPanel.h"
 #include "ExportDialog.h"
+#include "TimeBar.h"
+#include "Timeline.h"
 #include "MainWindow.h"
 #include "PngFile.h"
 #include "TargetFile.h"
@@ -44,15 +46,37 @@ bool ExportMenu::exportAnimation(MainWindow* window) {
   const QSize viewSize = window->view()->getGlMainWidget()->size();
   static QString lastPath = QDir::current().filePath("animation.mp4");
   ExportDialog dialog(viewSize, lastPath, window);
+  Timeline* timeline = window->timeline();
+  TimeBar* bar = window->timeBar();
+  // From the moment shown, or the start when the bar has played to the end.
+  if (timeline)
+    dialog.setTimeRange(timeline->axis(), timeline->time() < timeline->last() ? timeline->time() : timeline->first(),
+                        timeline->last(), bar->rate());
   if (dialog.exec() != QDialog::Accepted)
     return false;
   lastPath = dialog.path();
+  // The window's time stands still meanwhile, and shows again after.
+  const bool playing = bar->isPlaying();
+  bar->setPlaying(false);
+  // The window takes its own values of a metric that follows timed values
+  // aside before the export writes into it.
+  bar->setTime(bar->time());
+  struct Resume {
+    TimeBar* bar;
+    bool playing;
+    ~Resume() {
+      bar->setTime(bar->time());
+      bar->setPlaying(playing);
+    }
+  } resume{bar, playing};
 
   AnimationExporter exporter(window->view(), animatorOf(window));
   exporter.setSeconds(dialog.seconds());
   exporter.setFps(dialog.fps());
   exporter.setSize(dialog.size());
   exporter.setOverlay([legend = window->legend()](QImage& picture) { legend.paintOnto(picture); });
+  if (timeline && dialog.hasTime())
+    exporter.setTime(timeline, dialog.timeFrom(), dialog.timeRate(), window->timeLabelShown());
   const int total = exporter.frameCount();
   QProgressDialog progress(QString("Exporting %1 frames to %2...")
                                .arg(total)
