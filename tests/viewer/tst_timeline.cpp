@@ -11,6 +11,7 @@
 
 #include <ormel/DoubleProperty.h>
 #include <ormel/Graph.h>
+#include <ormel/Iterator.h>
 
 #include "GexfReader.h"
 #include "GraphSaver.h"
@@ -728,12 +729,21 @@ void tst_Timeline::noTimes() {
   QVERIFY(!g.graph->existProperty("viewOpacity"));
 }
 
-// The opacity is a property of the graph while the timeline lives.
+// The opacity belongs to the timeline, not to the graph's named properties:
+// the animator's metric lists, which offer every numeric property of the
+// graph, must not offer it.
 void tst_Timeline::opacityGoesWithTimeline() {
   TimedGraph g(omx::test::fixture("time/networkx-growing.gexf"));
   QVERIFY2(g.timeline, qPrintable(g.error));
-  QCOMPARE(g.graph->getProperty("viewOpacity"), static_cast<omx::PropertyInterface*>(g.timeline->opacity()));
-  g.timeline.reset();
+  QVERIFY(g.timeline->opacity());
+  QCOMPARE(g.timeline->opacity()->getGraph(), g.graph.get());
+  QVERIFY(!g.graph->existProperty("viewOpacity"));
+  const std::unique_ptr<omx::Iterator<std::string>> names(g.graph->getPropertyNames());
+  while (names->hasNext()) {
+    const std::string name = names->next();
+    QVERIFY2(g.graph->getProperty(name) != g.timeline->opacity(), name.c_str());
+  }
+  g.timeline->setTime(1.5);
   QVERIFY(!g.graph->existProperty("viewOpacity"));
 }
 

@@ -22,7 +22,6 @@
 
 #include "GraphMLNames.h"
 #include "TextureLibrary.h"
-#include "Timeline.h"
 
 namespace omx::viewer::graphml {
 namespace {
@@ -259,8 +258,7 @@ bool SaveDocument::planOtherProperties(const QHash<QString, int>& handled) {
       return fail(QString("the name of property '%1' %2").arg(QString::fromStdString(name), nameProblem));
     // A domain the file's keys did not cover is written where it holds values.
     const int covered = handled.value(qname);
-    // A timeline's opacity is the view's state of the moment, not the graph's.
-    if (covered == 3 || isViewName(qname) || qname == Timeline::OPACITY_PROPERTY)
+    if (covered == 3 || isViewName(qname))
       continue;
     const PropertyInterface* p = graph_->getProperty(name);
     const std::string& type = p->getTypename();

@@ -131,7 +131,9 @@ struct TimedAttribute {
 struct Timeline::Data {
   Graph* graph = nullptr; // borrowed: the timeline lives shorter than its graph
   TimeAxis axis;
-  DoubleProperty* opacity = nullptr; // owned by the graph, deleted with the timeline
+  // Not among the graph's named properties, so that no metric list offers
+  // it and no save writes it: it is the view's state of the moment.
+  std::unique_ptr<DoubleProperty> opacity;
 
   // Element slots: node ids 0 .. nodeSlots - 1, then edge ids after them.
   unsigned nodeSlots = 0;
@@ -191,7 +193,7 @@ struct Timeline::Data {
   QString elementName(std::uint32_t slot) const;
   void addAttribute(TimedAttribute attribute, std::vector<std::vector<TimedValue>>& perSlot);
   double valueAt(const TimedAttribute& attribute, std::uint32_t slot) const;
-  bool finish(std::vector<std::vector<Interval>>& perSlot, QString* error);
+  void finish(std::vector<std::vector<Interval>>& perSlot);
   void build(std::vector<std::vector<Interval>>& perSlot);
   void moveCursor(double t, double u);
   void touch(std::uint32_t slot);
@@ -292,20 +294,15 @@ double Timeline::Data::valueAt(const TimedAttribute& attribute, std::uint32_t sl
 }
 
 // The cursor's arrays, the opacity property and the state at the first moment.
-bool Timeline::Data::finish(std::vector<std::vector<Interval>>& perSlot, QString* error) {
-  if (graph->existProperty(OPACITY_PROPERTY)) {
-    *error = QString("the graph already has a property '%1'").arg(OPACITY_PROPERTY);
-    return false;
-  }
+void Timeline::Data::finish(std::vector<std::vector<Interval>>& perSlot) {
   build(perSlot);
-  opacity = graph->getLocalProperty<DoubleProperty>(OPACITY_PROPERTY);
+  opacity = std::make_unique<DoubleProperty>(graph, OPACITY_PROPERTY);
   opacity->setAllNodeValue(1);
   opacity->setAllEdgeValue(1);
   time = first <= last ? first : 0;
   window = 0;
   moveCursor(time, time);
   evaluateAll();
-  return true;
 }
 
 void Timeline::Data::build(std::vector<std::vector<Interval>>& perSlot) {
@@ -533,10 +530,7 @@ std::size_t Timeline::Data::step(double t, double newWindow) {
 
 Timeline::Timeline() : d_(std::make_unique<Data>()) {}
 
-Timeline::~Timeline() {
-  if (d_->opacity)
-    d_->graph->delLocalProperty(OPACITY_PROPERTY);
-}
+Timeline::~Timeline() = default;
 
 std::unique_ptr<Timeline> Timeline::fromGexf(Graph* graph, const GraphMLSchema& schema, QString* error) {
   error->clear();
@@ -643,8 +637,7 @@ std::unique_ptr<Timeline> Timeline::fromGexf(Graph* graph, const GraphMLSchema& 
   }
   if (!anyTimes)
     return nullptr;
-  if (!d.finish(perSlot, error))
-    return nullptr;
+  d.finish(perSlot);
   return timeline;
 }
 
@@ -792,8 +785,7 @@ std::unique_ptr<Timeline> Timeline::fromColumns(Graph* graph, const GraphMLSchem
                    .arg(d.elementName(slot), d.axis.format(perSlot[slot][0].lo), d.axis.format(perSlot[slot][0].hi));
       return nullptr;
     }
-  if (!d.finish(perSlot, error))
-    return nullptr;
+  d.finish(perSlot);
   return timeline;
 }
 
@@ -942,7 +934,7 @@ std::size_t Timeline::intervalCount() const {
 }
 
 DoubleProperty* Timeline::opacity() const {
-  return d_->opacity;
+  return d_->opacity.get();
 }
 
 void Timeline::setWindow(double window) {

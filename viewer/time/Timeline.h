@@ -60,7 +60,7 @@ struct TimeColumns {
 class Timeline {
 public:
   // The name of the opacity property a timeline makes, the renderer's
-  // conventional one for its opacity role; savers leave it out.
+  // conventional one for its opacity role.
   static constexpr const char* OPACITY_PROPERTY = GlGraphInputData::OPACITY_PROPERTY;
 
   // The timeline of a graph read from GEXF (its gexf:interval, gexf:spells
@@ -96,9 +96,10 @@ public:
   // How many element-intervals the timeline holds.
   std::size_t intervalCount() const;
 
-  // The property written: a DoubleProperty of the graph named "viewOpacity",
-  // made by the timeline and removed with it; hosts put it in the renderer's
-  // opacity role. Savers leave it out.
+  // The property written: a DoubleProperty of the graph's elements named
+  // "viewOpacity", owned by the timeline and not among the graph's own
+  // properties (no metric list offers it, no save writes it); hosts put it
+  // in the renderer's opacity role.
   DoubleProperty* opacity() const;
   // An element is shown at t when one of its intervals meets [t - window, t]
   // (window 0: exists at t). An edge is shown only while both ends are.

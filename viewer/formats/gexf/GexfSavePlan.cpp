@@ -7,7 +7,6 @@
 #include <map>
 
 #include "GexfNames.h"
-#include "Timeline.h"
 
 namespace omx::viewer::gexf {
 
@@ -117,7 +116,7 @@ QString SaveDocument::freshId(bool forNodes, QString id) {
 
 // The attributes of the property name (with its NAME@spells) on one class.
 void SaveDocument::addColumns(const QString& name, bool forNodes) {
-  if (graphml::isViewName(name) || name.startsWith("gexf:") || name == Timeline::OPACITY_PROPERTY)
+  if (graphml::isViewName(name) || name.startsWith("gexf:"))
     return;
   QString base = name;
   if (name.endsWith(GexfNames::TIMED_SUFFIX)) {
