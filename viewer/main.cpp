@@ -276,6 +276,8 @@ void applyTimeOptions(const ViewerOptions& options, const omx::viewer::TimeReque
       bar->setWindow(when.window);
     if (when.rate > 0)
       bar->setRate(when.rate);
+    if (when.ageing > 0)
+      bar->setAgeing(true, when.ageing);
   }
   bar->setTimeShown(request.label);
   bar->setTime(when.at);

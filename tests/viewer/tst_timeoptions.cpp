@@ -116,20 +116,20 @@ private slots:
   void resolvesOnTheAxis_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QList<double>>("expected"); // at, window, rate, from, to
-    QTest::newRow("numbers, defaults") << "growing.gexf" << QStringList() << QList<double>{0, 0, 0, 0, 10};
+    QTest::addColumn<QList<double>>("expected"); // at, window, rate, from, to, ageing
+    QTest::newRow("numbers, defaults") << "growing.gexf" << QStringList() << QList<double>{0, 0, 0, 0, 10, 0};
     QTest::newRow("numbers given")
         << "growing.gexf"
         << QStringList{"--export", "a.gif", "--time", "2.5", "--time-window", "3", "--time-rate", "0.5",
-                       "--time-to", "8"}
-        << QList<double>{2.5, 3, 0.5, 2.5, 8};
+                       "--time-to", "8", "--time-ageing", "1.5"}
+        << QList<double>{2.5, 3, 0.5, 2.5, 8, 1.5};
     QTest::newRow("dates: days since 1970")
         << "contacts.csv" << QStringList{"--export", "a.gif", "--time-from", "2024-01-02", "--time-window", "7"}
-        << QList<double>{19723, 7, 0, 19724, 19742};
+        << QList<double>{19723, 7, 0, 19724, 19742, 0};
     // Moments lasting 10 from 100, 105 and 130.
     QTest::newRow("moments of a column, with a duration")
         << "messages.csv" << QStringList{"--export", "a.gif", "--time-at", "time", "--time-duration", "10"}
-        << QList<double>{100, 0, 0, 100, 140};
+        << QList<double>{100, 0, 0, 100, 140, 0};
   }
   void resolvesOnTheAxis() {
     QFETCH(QString, file);
@@ -146,7 +146,7 @@ private slots:
     QVERIFY2(timeline, qPrintable(error));
     TimeRequest::Resolved when;
     QVERIFY2(options.time().resolve(timeline.get(), &when, &error), qPrintable(error));
-    QCOMPARE((QList<double>{when.at, when.window, when.rate, when.from, when.to}), expected);
+    QCOMPARE((QList<double>{when.at, when.window, when.rate, when.from, when.to, when.ageing}), expected);
   }
 
   // What does not fit the graph: a message naming the option and the reason.
@@ -169,6 +169,8 @@ private slots:
                                    << "--time-rate '-2': expected time units a second, above 0";
     QTest::newRow("window negative") << "growing.gexf" << QStringList{"--time-window", "-1"}
                                      << "--time-window '-1': expected a width of 0 or more time units";
+    QTest::newRow("ageing 0") << "growing.gexf" << QStringList{"--time-ageing", "0"}
+                              << "--time-ageing '0': expected a fade time above 0 time units";
     QTest::newRow("no such column") << "contacts.csv" << QStringList{"--time-start", "begin"}
                                     << "--time-start 'begin': the graph has no column of that name";
     QTest::newRow("a duration that is no number")

@@ -181,6 +181,10 @@ struct ViewerOptions::Declared {
       timeWindowOption(
           "time-window", "Show what exists from <w> time units before the current time up to it (default 0: at it).",
           "w"),
+      timeAgeingOption("time-ageing",
+                       "Fade elements in over <f> time units after they appear and out over <f> after they "
+                       "leave, instead of showing and hiding them at once.",
+                       "f"),
       timeRateOption(
           "time-rate",
           "Play time at <r> time units a second (days for dates, seconds for date-times; default: "
@@ -205,7 +209,7 @@ struct ViewerOptions::Declared {
           &minNodePixelsOption, &maxNodeShareOption, &edgeScaleOption, &labelsOption, &labelSizeOption,
           &colourByOption, &colourEdgesByOption, &nodesOption, &undirectedOption, &timeStartOption,
           &timeEndOption, &timeAtOption, &timeDurationOption, &timeValuesOption, &timeOption, &timeWindowOption,
-          &timeRateOption, &timePlayOption, &timeFromOption, &timeToOption, &noTimeLabelOption})
+          &timeAgeingOption, &timeRateOption, &timePlayOption, &timeFromOption, &timeToOption, &noTimeLabelOption})
       parser.addOption(*option);
   }
 
@@ -243,6 +247,7 @@ struct ViewerOptions::Declared {
   const QCommandLineOption timeValuesOption;
   const QCommandLineOption timeOption;
   const QCommandLineOption timeWindowOption;
+  const QCommandLineOption timeAgeingOption;
   const QCommandLineOption timeRateOption;
   const QCommandLineOption timePlayOption;
   const QCommandLineOption timeFromOption;
@@ -525,7 +530,8 @@ bool ViewerOptions::readTimeOptions(const QCommandLineParser& parser, const Decl
       {&options.timeStartOption, &time_.columns.start}, {&options.timeEndOption, &time_.columns.end},
       {&options.timeAtOption, &time_.columns.at},       {&options.timeDurationOption, &time_.duration},
       {&options.timeOption, &time_.at},                 {&options.timeWindowOption, &time_.window},
-      {&options.timeRateOption, &time_.rate},           {&options.timeFromOption, &time_.from},
+      {&options.timeAgeingOption, &time_.ageing},       {&options.timeRateOption, &time_.rate},
+      {&options.timeFromOption, &time_.from},
       {&options.timeToOption, &time_.to}};
   for (const auto& [option, value] : texts) {
     if (!parser.isSet(*option))

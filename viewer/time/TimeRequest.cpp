@@ -42,7 +42,7 @@ bool TimeRequest::isTableFile(const QString& name) {
 }
 
 bool TimeRequest::any() const {
-  return givesColumns() || !duration.isEmpty() || !valuesFile.isEmpty() || !at.isEmpty() || !window.isEmpty() ||
+  return givesColumns() || !duration.isEmpty() || !valuesFile.isEmpty() || !at.isEmpty() || !window.isEmpty() || !ageing.isEmpty() ||
          !rate.isEmpty() || !from.isEmpty() || !to.isEmpty() || play;
 }
 
@@ -120,6 +120,11 @@ bool TimeRequest::resolve(const Timeline* timeline, Resolved* resolved, QString*
   resolved->window = 0;
   if (!window.isEmpty() && !readAmount(window, false, &resolved->window)) {
     *error = QString("--time-window '%1': expected a width of 0 or more time units").arg(window);
+    return false;
+  }
+  resolved->ageing = 0;
+  if (!ageing.isEmpty() && !readAmount(ageing, true, &resolved->ageing)) {
+    *error = QString("--time-ageing '%1': expected a fade time above 0 time units").arg(ageing);
     return false;
   }
   resolved->rate = 0;

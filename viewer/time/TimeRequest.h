@@ -26,6 +26,7 @@ struct TimeRequest {
   QString valuesName;
   QString at;              // --time
   QString window;          // --time-window
+  QString ageing;          // --time-ageing, a fade time
   QString rate;            // --time-rate
   QString from;            // --time-from
   QString to;              // --time-to
@@ -51,6 +52,7 @@ struct TimeRequest {
   struct Resolved {
     double at = 0;        // the moment to show first
     double window = 0;
+    double ageing = 0;    // the fade time; 0: no ageing
     double rate = 0;      // 0: the time bar's default
     double from = 0;      // an export's range
     double to = 0;
