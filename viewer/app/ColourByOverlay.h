@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QWidget>
-
 #include "Legend.h"
+#include "ViewOverlay.h"
 
 namespace omx::viewer {
 
-// The legend over the view: a transparent child of the view's widget,
-// covering it and following its size, that lets every mouse event through
-// to the view. It shows in the window and in a grab of it.
-class ColourByOverlay : public QWidget {
+// The legend over the view.
+class ColourByOverlay : public ViewOverlay {
   Q_OBJECT
 
 public:
@@ -21,7 +18,6 @@ public:
   const Legend& legend() const { return legend_; }
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -10,26 +9,12 @@
 
 namespace omx::viewer {
 
-TimeLabel::TimeLabel(QWidget* view) : QWidget(view) {
-  setObjectName("timeLabelOverlay");
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setFocusPolicy(Qt::NoFocus);
-  setGeometry(view->rect());
-  view->installEventFilter(this);
-  hide();
-}
+TimeLabel::TimeLabel(QWidget* view) : ViewOverlay(view, "timeLabelOverlay") {}
 
 void TimeLabel::setText(const QString& text) {
   text_ = text;
   setVisible(!text_.isEmpty());
   update();
-}
-
-bool TimeLabel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize)
-    setGeometry(parentWidget()->rect());
-  return QWidget::eventFilter(watched, event);
 }
 
 void TimeLabel::paintEvent(QPaintEvent*) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+
+#include "ViewOverlay.h"
 
 class QImage;
 class QPainter;
@@ -11,11 +12,11 @@ namespace omx::viewer {
 
 // The current time in a corner of a picture: the window's view shows it in
 // an overlay, each exported frame has it painted on.
-class TimeLabel : public QWidget {
+class TimeLabel : public ViewOverlay {
   Q_OBJECT
 
 public:
-  // view becomes the parent; the label covers it and lets the mouse through.
+  // view becomes the parent.
   explicit TimeLabel(QWidget* view);
 
   // Shows text (empty: nothing).
@@ -28,7 +29,6 @@ public:
   static void paintOnto(QImage& picture, const QString& text);
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
