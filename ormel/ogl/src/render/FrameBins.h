@@ -26,23 +26,26 @@ struct BinItem {
 };
 
 // An element that reaches over many rows, kept once with the bands it
-// reaches rather than once in each of them; with, for each of those bands,
-// how many of the band's short items come before it in element order.
+// reaches rather than once in each of them; one drawn through the painter
+// with, for each of those bands, how many of the band's short items come
+// before it in element order.
 struct LongItem {
   BinItem item;
   std::uint16_t first, last; // bands
-  std::uint32_t places;      // in ChunkBins' places: the first of last - first + 1
+  std::uint32_t places;      // in ChunkBins' places: the first of last - first + 1; unused for a line
 };
 
 // What one chunk of the shared pass hands to the bands: per band, the
-// edges and nodes of short reach, in element order; and the long ones, in
-// element order, each with its bands and its places among their short
-// ones; and its nodes' label candidates.
+// edges and nodes of short reach, in element order; the long ones drawn
+// through the painter, in element order, each with its bands and its places
+// among their short ones; the long thin lines, in element order, each with
+// its bands; and its nodes' label candidates.
 struct ChunkBins {
   std::vector<std::vector<BinItem>> edges;
   std::vector<std::vector<BinItem>> nodes;
   std::vector<LongItem> longEdges;
   std::vector<LongItem> longNodes;
+  std::vector<LongItem> longLines;
   std::vector<std::uint32_t> longEdgePlaces; // of the long edges, per band they reach
   std::vector<std::uint32_t> longNodePlaces;
   std::vector<LabelCandidate> labels;
@@ -100,10 +103,17 @@ public:
 
   // Calls draw(item) for the edges, or the nodes, of band b, in element
   // order, those of long reach among the short ones: a large element is
-  // drawn under the smaller ones that come after it.
+  // drawn under the smaller ones that come after it. The long thin lines
+  // come last, in element order: a faint line's place among lines barely
+  // shows, and keeping theirs would cost the shared pass a place for each
+  // of the bands of each.
   template <typename Draw>
   void forEdgesIn(int b, Draw&& draw) const {
     inBand(b, &ChunkBins::edges, &ChunkBins::longEdges, &ChunkBins::longEdgePlaces, draw);
+    for (const ChunkBins& chunk : chunks_)
+      for (const LongItem& item : chunk.longLines)
+        if (item.first <= b && b <= item.last)
+          draw(item.item);
   }
   template <typename Draw>
   void forNodesIn(int b, Draw&& draw) const {
