@@ -1,4 +1,5 @@
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include <QPainter>
@@ -57,8 +58,8 @@ struct Scene {
     return n;
   }
 
-  QImage render() const {
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+  QImage render(const QSize& size = imageSize) const {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     omx::renderWithPainter(data, camera, painter, image.size());
@@ -66,9 +67,9 @@ struct Scene {
   }
 
   // The same picture by the shared pass, in bands, on several threads.
-  QImage renderInBands() const {
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
-    omx::GlGraphRenderer::render(data, camera, image, image.size(), 4, Qt::white);
+  QImage renderInBands(const QSize& size = imageSize, int threads = 4) const {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    omx::GlGraphRenderer::render(data, camera, image, image.size(), threads, Qt::white);
     return image;
   }
 
@@ -173,6 +174,63 @@ private slots:
     QCOMPARE(image.pixelColor(20, 20), palette[1]);
     QCOMPARE(image.pixelColor(26, 20), palette[0]); // node 0, beyond node 1
     QCOMPARE(image.pixelColor(33, 20), edgeColour); // the edge, beyond node 0
+  }
+
+  // An element reaching over many bands is drawn in its place in element
+  // order among the small ones it overlaps, as the painter draws it: the one
+  // of higher id on top, whichever is the larger.
+  void largeAndSmallOverlapInIdOrder_data() {
+    QTest::addColumn<bool>("nodes"); // or edges
+    QTest::addColumn<bool>("smallFirst"); // the small element has the lower id
+    QTest::addColumn<int>("threads");
+    for (const int threads : {1, 4})
+      for (const bool nodes : {true, false})
+        for (const bool smallFirst : {false, true})
+          QTest::addRow("%s %s, %d thread(s)", nodes ? "node" : "edge",
+                        smallFirst ? "small under large" : "large under small", threads)
+              << nodes << smallFirst << threads;
+  }
+
+  void largeAndSmallOverlapInIdOrder() {
+    QFETCH(bool, nodes);
+    QFETCH(bool, smallFirst);
+    QFETCH(int, threads);
+    // 300 pixels for the box of 20 units: about 14 pixels a unit, the
+    // origin at the middle.
+    const QSize size(300, 300);
+    Scene scene;
+    const QColor small = palette[1];
+    const auto addEdge = [&](const omx::Coord& from, const omx::Coord& to, float width) {
+      const omx::edge e = scene.graph->addEdge(scene.addNode(from, 0.2f), scene.addNode(to, 0.2f));
+      scene.data.getElementSize()->setEdgeValue(e, {width, width, width});
+      return e;
+    };
+    std::function<void()> addLarge, addSmall;
+    if (nodes) {
+      // 200 pixels across, and 28.
+      addLarge = [&] { scene.addNode({0, 0, 0}, 14.0f, palette[0]); };
+      addSmall = [&] { scene.addNode({0, 0, 0}, 2.0f, small); };
+    } else {
+      // A textured edge 28 pixels thick down the whole view; a plain one 14
+      // pixels thick across its middle.
+      addLarge = [&] {
+        const omx::edge e = addEdge({0, -8, 0}, {0, 8, 0}, 2.0f);
+        scene.data.getElementTexture()->setEdgeValue(e, writeSheet(Qt::Horizontal, 4));
+      };
+      addSmall = [&] {
+        scene.data.getElementColor()->setEdgeValue(addEdge({-4, 0, 0}, {4, 0, 0}, 1.0f), toColor(small));
+      };
+    }
+    if (smallFirst) {
+      addSmall();
+      addLarge();
+    } else {
+      addLarge();
+      addSmall();
+    }
+    const QImage expected = scene.render(size);
+    QCOMPARE(expected.pixelColor(150, 150) == small, !smallFirst);
+    QCOMPARE(scene.renderInBands(size, threads), expected);
   }
 
   void edges_data() {

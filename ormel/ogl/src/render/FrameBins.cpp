@@ -136,7 +136,8 @@ private:
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
       bins_.lineFragments.add(a, b);
       bins_.thinLines.push_back(item);
-      place(bins_.edges, bins_.longEdges, item, std::min(a.y(), b.y()) - 1.0, std::max(a.y(), b.y()) + 1.0, 1);
+      place(bins_.edges, bins_.longEdges, bins_.longEdgePlaces, item, std::min(a.y(), b.y()) - 1.0,
+            std::max(a.y(), b.y()) + 1.0, 1);
       ++placed.edges;
       return;
     }
@@ -155,8 +156,8 @@ private:
       return;
     }
     ++bins_.wholeEdges;
-    place(bins_.edges, bins_.longEdges, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, top,
-          bottom, FramePlan::WholeWork);
+    place(bins_.edges, bins_.longEdges, bins_.longEdgePlaces,
+          BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, top, bottom, FramePlan::WholeWork);
     ++placed.edges;
   }
 
@@ -202,31 +203,49 @@ private:
       Color color = roles_.color->getNodeValue(n);
       if (opacity < 1.0)
         color.a = fadedAlpha(color.a, opacity);
-      place(bins_.nodes, bins_.longNodes, BinItem{fixed_(at.x), fixed_(at.y), 0, 0, argbOf(color)}, at.y - reach,
-            at.y + reach, 1);
+      place(bins_.nodes, bins_.longNodes, bins_.longNodePlaces, BinItem{fixed_(at.x), fixed_(at.y), 0, 0, argbOf(color)},
+            at.y - reach, at.y + reach, 1);
       ++placed.nodes;
       return;
     }
     shapeNode(context_, n, nodeShape_);
     if (!meets(nodeShape_, picture_.adjusted(-1.0, -1.0, 1.0, 1.0)))
       return;
-    place(bins_.nodes, bins_.longNodes, BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)},
-          nodeShape_.rect.top() - 1.0, nodeShape_.rect.bottom() + 1.0, FramePlan::WholeWork);
+    place(bins_.nodes, bins_.longNodes, bins_.longNodePlaces,
+          BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, nodeShape_.rect.top() - 1.0,
+          nodeShape_.rect.bottom() + 1.0, FramePlan::WholeWork);
     ++placed.nodes;
   }
 
   // Into the lists of the bands that the rows top to bottom meet; once,
-  // with those bands, when they are many.
-  void place(std::vector<std::vector<BinItem>>& perBand, std::vector<LongItem>& longs, const BinItem& item,
-             double top, double bottom, std::size_t weight) {
+  // with those bands, when they are many: a line alone, what the painter
+  // draws with where it falls in each of their lists.
+  // In line, as it was before long items kept their places: a call for
+  // each element shows in the pass.
+  [[gnu::always_inline]] void place(std::vector<std::vector<BinItem>>& perBand, std::vector<LongItem>& longs,
+                                    std::vector<std::uint32_t>& places, const BinItem& item, double top,
+                                    double bottom, std::size_t weight) {
     const int first = plan_.bandOf(top), last = plan_.bandOf(bottom);
     work += weight * static_cast<std::size_t>(last - first + 1);
     if (bottom - top > LongPixels) {
-      longs.push_back({item, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)});
+      if (item.x0 == BinItem::Whole)
+        keepLong(perBand, longs, places, item, first, last);
+      else
+        bins_.longLines.push_back({item, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last), 0});
       return;
     }
     for (int band = first; band <= last; ++band)
       perBand[static_cast<std::size_t>(band)].push_back(item);
+  }
+
+  // Few elements take this way: kept out of the path of every element.
+  [[gnu::noinline]] static void keepLong(const std::vector<std::vector<BinItem>>& perBand,
+                                         std::vector<LongItem>& longs, std::vector<std::uint32_t>& places,
+                                         const BinItem& item, int first, int last) {
+    longs.push_back({item, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+                     static_cast<std::uint32_t>(places.size())});
+    for (int band = first; band <= last; ++band)
+      places.push_back(static_cast<std::uint32_t>(perBand[static_cast<std::size_t>(band)].size()));
   }
 
   ScreenPoint screenOf(node n) const {
@@ -265,6 +284,9 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
         count(list);
     count(chunk.longEdges);
     count(chunk.longNodes);
+    count(chunk.longLines);
+    count(chunk.longEdgePlaces);
+    count(chunk.longNodePlaces);
     count(chunk.thinLines);
   }
   // A view zoomed in after showing the whole of a large graph does not hold
@@ -284,6 +306,9 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     }
     empty(chunk.longEdges);
     empty(chunk.longNodes);
+    empty(chunk.longLines);
+    empty(chunk.longEdgePlaces);
+    empty(chunk.longNodePlaces);
     empty(chunk.thinLines);
   }
 }

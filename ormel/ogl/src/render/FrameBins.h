@@ -26,20 +26,28 @@ struct BinItem {
 };
 
 // An element that reaches over many rows, kept once with the bands it
-// reaches rather than once in each of them.
+// reaches rather than once in each of them; one drawn through the painter
+// with, for each of those bands, how many of the band's short items come
+// before it in element order.
 struct LongItem {
   BinItem item;
   std::uint16_t first, last; // bands
+  std::uint32_t places;      // in ChunkBins' places: the first of last - first + 1; unused for a line
 };
 
 // What one chunk of the shared pass hands to the bands: per band, the
-// edges and nodes of short reach, in element order; and the long ones, in
-// element order, each with its bands; and its nodes' label candidates.
+// edges and nodes of short reach, in element order; the long ones drawn
+// through the painter, in element order, each with its bands and its places
+// among their short ones; the long thin lines, in element order, each with
+// its bands; and its nodes' label candidates.
 struct ChunkBins {
   std::vector<std::vector<BinItem>> edges;
   std::vector<std::vector<BinItem>> nodes;
   std::vector<LongItem> longEdges;
   std::vector<LongItem> longNodes;
+  std::vector<LongItem> longLines;
+  std::vector<std::uint32_t> longEdgePlaces; // of the long edges, per band they reach
+  std::vector<std::uint32_t> longNodePlaces;
   std::vector<LabelCandidate> labels;
   RowFragments lineFragments; // of the lines in the lists, by row
   std::vector<BinItem> thinLines; // the lines in the lists, each once, in element order
@@ -93,30 +101,47 @@ public:
   // Whether the last pass handed the bands any edge that is not a line.
   bool anyWholeEdges() const;
 
-  // Calls draw(item) for the edges, or the nodes, of band b, in an order
-  // that does not depend on how the picture is cut: short reach first, then
-  // long, each in element order.
+  // Calls draw(item) for the edges, or the nodes, of band b, in element
+  // order, those of long reach among the short ones: a large element is
+  // drawn under the smaller ones that come after it. The long thin lines
+  // come last, in element order: a faint line's place among lines barely
+  // shows, and keeping theirs would cost the shared pass a place for each
+  // of the bands of each.
   template <typename Draw>
   void forEdgesIn(int b, Draw&& draw) const {
-    inBand(b, &ChunkBins::edges, &ChunkBins::longEdges, draw);
+    inBand(b, &ChunkBins::edges, &ChunkBins::longEdges, &ChunkBins::longEdgePlaces, draw);
+    for (const ChunkBins& chunk : chunks_)
+      for (const LongItem& item : chunk.longLines)
+        if (item.first <= b && b <= item.last)
+          draw(item.item);
   }
   template <typename Draw>
   void forNodesIn(int b, Draw&& draw) const {
-    inBand(b, &ChunkBins::nodes, &ChunkBins::longNodes, draw);
+    inBand(b, &ChunkBins::nodes, &ChunkBins::longNodes, &ChunkBins::longNodePlaces, draw);
   }
   // A fixed-point place of an item, in pixels.
   QPointF pixels(std::int16_t x, std::int16_t y) const { return QPointF(x * pixelsPerUnit_, y * pixelsPerUnit_); }
 
 private:
-  template <typename PerBand, typename Longs, typename Draw>
-  void inBand(int b, PerBand perBand, Longs longs, Draw& draw) const {
-    for (const ChunkBins& chunk : chunks_)
-      for (const BinItem& item : (chunk.*perBand)[static_cast<std::size_t>(b)])
-        draw(item);
-    for (const ChunkBins& chunk : chunks_)
-      for (const LongItem& item : chunk.*longs)
-        if (item.first <= b && b <= item.last)
-          draw(item.item);
+  // The chunks follow one another in element order: each chunk's short
+  // items up to each long one's place in the band, the long one, the rest.
+  template <typename PerBand, typename Longs, typename Places, typename Draw>
+  void inBand(int b, PerBand perBand, Longs longs, Places places, Draw& draw) const {
+    for (const ChunkBins& chunk : chunks_) {
+      const std::vector<BinItem>& shorts = (chunk.*perBand)[static_cast<std::size_t>(b)];
+      const std::vector<std::uint32_t>& at = chunk.*places;
+      std::size_t next = 0;
+      for (const LongItem& item : chunk.*longs) {
+        if (b < item.first || b > item.last)
+          continue;
+        const std::size_t place = at[item.places + static_cast<std::size_t>(b - item.first)];
+        for (; next < place; ++next)
+          draw(shorts[next]);
+        draw(item.item);
+      }
+      for (; next < shorts.size(); ++next)
+        draw(shorts[next]);
+    }
   }
   // Empties the lists for chunks chunks of bands bands, keeping their
   // memory unless the last picture used under a quarter of it.
