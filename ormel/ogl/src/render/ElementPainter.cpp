@@ -16,6 +16,7 @@
 #include "EdgeShapes.h"
 #include "FrameCache.h"
 #include "ImageClip.h"
+#include "TurnedImageRaster.h"
 
 namespace omx {
 namespace {
@@ -162,6 +163,10 @@ void ElementPainter::drawClipped(const QRectF& target, const QImage& image, cons
     return;
   filteredPixels_ += clip.pixels();
   const bool moved = !toPass.isIdentity();
+  // A turned band goes straight into the pixels: the painter's filtered,
+  // turned draw of an image is the bulk of a zoomed view's cost.
+  if (moved && drawTurnedImage(canvas_, clip.target, clip.image, clip.source, toPass, fade_))
+    return;
   if (moved)
     painter_.setWorldTransform(toPass * base_);
   painter_.drawImage(clip.target, clip.image, clip.source);
