@@ -112,6 +112,8 @@ private slots:
                                                 << band;
     QTest::newRow("steep band cut by a band of rows, faded")
         << QRectF(0, -12, 140, 24) << QRectF(2.5, 0, 11, 12) << turn(78, {70.7, -10.2}) << 0.4 << band;
+    QTest::newRow("shallow band cut by the canvas's sides")
+        << QRectF(0, -9, 300, 18) << frame << turn(4, {-60.3, 40.6}) << 1.0 << QRect(30, 20, 90, 80);
     QTest::newRow("band reaching out of the canvas")
         << QRectF(0, -10, 300, 20) << frame << turn(152, {150.5, 20.5}) << 1.0 << whole;
   }

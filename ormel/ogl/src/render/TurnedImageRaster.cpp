@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "LineRaster.h"
 
 namespace omx {
@@ -70,12 +72,197 @@ inline void texelPair(int place, int first, int last, int& one, int& two) {
   }
 }
 
-// The turned rectangle: its corners on the canvas, and the map from the
-// canvas back into the rectangle's own coordinates.
+// The texels that a draw reads: rows of premultiplied ARGB32, and the
+// whole-texel box of the source within them.
+struct Texels {
+  const uchar* bits;
+  qsizetype stride;
+  int firstColumn, lastColumn, firstRow, lastRow;
+  bool fine; // 8 bits a place everywhere, else 4 but at the sides
+
+  const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(bits + y * stride); }
+};
+
+// Blends the texels at the place (fx, fy) into one pixel, weight of 255
+// (the pixel's share of the rectangle times the opacity).
+inline void blendOne(const Texels& texels, int fx, int fy, std::uint32_t weight, std::uint32_t* pixel) {
+  int x1, x2, y1, y2;
+  texelPair(fx, texels.firstColumn, texels.lastColumn, x1, x2);
+  texelPair(fy, texels.firstRow, texels.lastRow, y1, y2);
+  const std::uint32_t* above = texels.row(y1);
+  const std::uint32_t* below = texels.row(y2);
+  const std::uint32_t tl = above[x1], tr = above[x2], bl = below[x1], br = below[x2];
+  if ((tl | tr | bl | br) == 0)
+    return;
+  std::uint32_t ink = texels.fine || x1 == x2 || y1 == y2
+                          ? bilinearFine(tl, tr, bl, br, (fx & 0xffff) >> 8, (fy & 0xffff) >> 8)
+                          : bilinearCoarse(tl, tr, bl, br, (((fx & 0xffff) >> 8) + 8) >> 4,
+                                           (((fy & 0xffff) >> 8) + 8) >> 4);
+  if (weight < 255)
+    ink = byteMul(ink, weight);
+  const std::uint32_t a = ink >> 24;
+  if (a == 255)
+    *pixel = ink;
+  else if (ink != 0)
+    *pixel = ink + byteMul(*pixel, 255u - a);
+}
+
+// Each 16-bit lane of x (at most 255) times that of a (at most 255) / 255,
+// rounded, as byteMul does.
+inline __m128i mulLanes(__m128i x, __m128i a) {
+  const __m128i t = _mm_mullo_epi16(x, a);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// x and y mixed, per 16-bit lane: 256 - b of x and b of y, rounded down.
+inline __m128i mixLanes(__m128i x, __m128i y, __m128i b) {
+  const __m128i a = _mm_sub_epi16(_mm_set1_epi16(256), b);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, a), _mm_mullo_epi16(y, b)), 8);
+}
+
+// Two pixels' four texels, each a 16-bit lane a channel, mixed with the
+// places' fractions dx and dy (each the same in a pixel's four lanes).
+inline __m128i bilinearLanes(bool fine, __m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i dx, __m128i dy) {
+  if (fine)
+    return mixLanes(mixLanes(tl, tr, dx), mixLanes(bl, br, dx), dy);
+  const __m128i both = _mm_mullo_epi16(dx, dy);
+  const __m128i dx16 = _mm_slli_epi16(dx, 4), dy16 = _mm_slli_epi16(dy, 4);
+  const __m128i wtl = _mm_add_epi16(_mm_sub_epi16(_mm_set1_epi16(256), _mm_add_epi16(dx16, dy16)), both);
+  const __m128i sum = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(tl, wtl), _mm_mullo_epi16(tr, _mm_sub_epi16(dx16, both))),
+      _mm_add_epi16(_mm_mullo_epi16(bl, _mm_sub_epi16(dy16, both)), _mm_mullo_epi16(br, both)));
+  return _mm_srli_epi16(sum, 8);
+}
+
+// The fractions of four places (16.16), in 8 bits, or in 4 (0 to 16),
+// each spread over the four lanes of its pixel: pixels 0 and 1, 2 and 3.
+inline void fractions(bool fine, __m128i places, __m128i& first, __m128i& second) {
+  __m128i f = _mm_srli_epi32(_mm_and_si128(places, _mm_set1_epi32(0xffff)), 8);
+  if (!fine)
+    f = _mm_srli_epi32(_mm_add_epi32(f, _mm_set1_epi32(8)), 4);
+  f = _mm_packs_epi32(f, f);       // f0 f1 f2 f3 f0 f1 f2 f3
+  f = _mm_unpacklo_epi16(f, f);    // f0 f0 f1 f1 f2 f2 f3 f3
+  first = _mm_unpacklo_epi32(f, f);
+  second = _mm_unpackhi_epi32(f, f);
+}
+
+// Four pixels of a row wholly inside the rectangle, from the places fx,
+// fx + fdx, ... (and fy likewise), at weight (of 255), none of which needs
+// a texel at the sides of the texels.
+inline void blendFour(const Texels& texels, int fx, int fy, int fdx, int fdy, std::uint32_t weight,
+                      std::uint32_t* pixel) {
+  const std::uint32_t* at[4] = {texels.row(fy >> 16) + (fx >> 16),
+                                 texels.row((fy + fdy) >> 16) + ((fx + fdx) >> 16),
+                                 texels.row((fy + 2 * fdy) >> 16) + ((fx + 2 * fdx) >> 16),
+                                 texels.row((fy + 3 * fdy) >> 16) + ((fx + 3 * fdx) >> 16)};
+  const auto pair = [&](int i, qsizetype down) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(reinterpret_cast<const uchar*>(at[i]) + down));
+  };
+  const qsizetype down = texels.stride;
+  // tl tr of pixels 0 and 1, then of 2 and 3; bl br likewise.
+  const __m128i top01 = _mm_unpacklo_epi64(pair(0, 0), pair(1, 0));
+  const __m128i top23 = _mm_unpacklo_epi64(pair(2, 0), pair(3, 0));
+  const __m128i bottom01 = _mm_unpacklo_epi64(pair(0, down), pair(1, down));
+  const __m128i bottom23 = _mm_unpacklo_epi64(pair(2, down), pair(3, down));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i any = _mm_or_si128(_mm_or_si128(top01, top23), _mm_or_si128(bottom01, bottom23));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xffff)
+    return;
+  // Left texels of the four pixels, and right ones: t0 t1 t2 t3.
+  const __m128i t01 = _mm_shuffle_epi32(top01, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i t23 = _mm_shuffle_epi32(top23, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i b01 = _mm_shuffle_epi32(bottom01, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i b23 = _mm_shuffle_epi32(bottom23, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i tl = _mm_unpacklo_epi64(t01, t23), tr = _mm_unpackhi_epi64(t01, t23);
+  const __m128i bl = _mm_unpacklo_epi64(b01, b23), br = _mm_unpackhi_epi64(b01, b23);
+
+  const __m128i places_x = _mm_setr_epi32(fx, fx + fdx, fx + 2 * fdx, fx + 3 * fdx);
+  const __m128i places_y = _mm_setr_epi32(fy, fy + fdy, fy + 2 * fdy, fy + 3 * fdy);
+  __m128i dx01, dx23, dy01, dy23;
+  fractions(texels.fine, places_x, dx01, dx23);
+  fractions(texels.fine, places_y, dy01, dy23);
+  __m128i ink01 = bilinearLanes(texels.fine, _mm_unpacklo_epi8(tl, zero), _mm_unpacklo_epi8(tr, zero),
+                                _mm_unpacklo_epi8(bl, zero), _mm_unpacklo_epi8(br, zero), dx01, dy01);
+  __m128i ink23 = bilinearLanes(texels.fine, _mm_unpackhi_epi8(tl, zero), _mm_unpackhi_epi8(tr, zero),
+                                _mm_unpackhi_epi8(bl, zero), _mm_unpackhi_epi8(br, zero), dx23, dy23);
+  if (weight < 255) {
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    ink01 = mulLanes(ink01, w);
+    ink23 = mulLanes(ink23, w);
+  }
+  const __m128i full = _mm_set1_epi16(255);
+  auto* to = reinterpret_cast<__m128i*>(pixel);
+  const __m128i opaque = _mm_and_si128(_mm_cmpeq_epi16(ink01, full), _mm_cmpeq_epi16(ink23, full));
+  if ((_mm_movemask_epi8(opaque) & 0xc0c0) == 0xc0c0) {
+    // All four alphas full: the ink replaces what is there.
+    _mm_storeu_si128(to, _mm_packus_epi16(ink01, ink23));
+    return;
+  }
+  // Source-over: what is there times 255 less the ink's alpha, plus the ink.
+  const __m128i left01 = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(ink01, 0xff), 0xff));
+  const __m128i left23 = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(ink23, 0xff), 0xff));
+  const __m128i there = _mm_loadu_si128(to);
+  const __m128i kept01 = mulLanes(_mm_unpacklo_epi8(there, zero), left01);
+  const __m128i kept23 = mulLanes(_mm_unpackhi_epi8(there, zero), left23);
+  _mm_storeu_si128(to, _mm_packus_epi16(_mm_add_epi16(kept01, ink01), _mm_add_epi16(kept23, ink23)));
+}
+
+inline std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The steps k in [from, to) for which the place start + k step (16.16)
+// lies in texels [first, last): narrows [from, to).
+inline void stepsWithin(int start, int step, int first, int last, int& from, int& to) {
+  const std::int64_t low = static_cast<std::int64_t>(first) << 16, high = (static_cast<std::int64_t>(last) << 16) - 1;
+  if (step == 0) {
+    if (start < low || start > high)
+      to = from;
+    return;
+  }
+  std::int64_t a, b; // a <= k <= b
+  if (step > 0) {
+    a = -floorDiv(start - low, step);
+    b = floorDiv(high - start, step);
+  } else {
+    a = -floorDiv(high - start, -step);
+    b = floorDiv(start - low, -step);
+  }
+  from = static_cast<int>(std::max<std::int64_t>(from, a));
+  to = static_cast<int>(std::min<std::int64_t>(to, b + 1));
+  if (to < from)
+    to = from;
+}
+
+// The turned rectangle: its corners on the canvas, its sides as x along
+// y, and the map from the canvas back into its own coordinates.
 struct Turned {
   QPointF corner[4];
   double c, s, ox, oy; // toCanvas: turned by (c, s), shifted by (ox, oy)
   double left, top, right, bottom;
+  struct Side {
+    double low, high; // its rows
+    double x, slope;  // x at low, and per row
+    double otherX;    // the far end's x, for a side along a row
+  } side[4];
+  // A pixel's square reaches this far each way across any side, and
+  // coverage() is quadratic within b of either end of that reach.
+  double a, b, reach, twiceAB;
+
+  void prepare() {
+    for (int i = 0; i < 4; ++i) {
+      QPointF p = corner[i], q = corner[(i + 1) % 4];
+      if (q.y() < p.y())
+        std::swap(p, q);
+      const double rows = q.y() - p.y();
+      side[i] = Side{p.y(), q.y(), p.x(), rows > 0.0 ? (q.x() - p.x()) / rows : 0.0, q.x()};
+    }
+    a = std::max(std::abs(c), std::abs(s));
+    b = std::min(std::abs(c), std::abs(s));
+    reach = (a + b) / 2.0;
+    twiceAB = 2.0 * a * b;
+  }
 
   double localX(double x, double y) const { return c * (x - ox) + s * (y - oy); }
   double localY(double x, double y) const { return -s * (x - ox) + c * (y - oy); }
@@ -83,61 +270,72 @@ struct Turned {
   // Where the line at height y crosses the rectangle; false when it does not.
   bool crossing(double y, double& from, double& to) const {
     bool any = false;
-    for (int i = 0; i < 4; ++i) {
-      const QPointF& p = corner[i];
-      const QPointF& q = corner[(i + 1) % 4];
-      if ((p.y() <= y && q.y() >= y) || (q.y() <= y && p.y() >= y)) {
-        const double x = p.y() == q.y() ? (y == p.y() ? std::min(p.x(), q.x()) : p.x())
-                                        : p.x() + (q.x() - p.x()) * (y - p.y()) / (q.y() - p.y());
-        const double x2 = p.y() == q.y() ? std::max(p.x(), q.x()) : x;
-        if (!any) {
-          from = std::min(x, x2);
-          to = std::max(x, x2);
-          any = true;
-        } else {
-          from = std::min(from, std::min(x, x2));
-          to = std::max(to, std::max(x, x2));
-        }
-      }
-    }
-    return any;
-  }
-
-  // The least and greatest x of the rectangle within rows [top, bottom].
-  bool extent(double top, double bottom, double& from, double& to) const {
-    bool any = false;
     const auto take = [&](double x) {
       from = any ? std::min(from, x) : x;
       to = any ? std::max(to, x) : x;
       any = true;
     };
-    for (int i = 0; i < 4; ++i) {
-      const QPointF& p = corner[i];
-      const QPointF& q = corner[(i + 1) % 4];
-      if (p.y() >= top && p.y() <= bottom)
-        take(p.x());
-      for (const double y : {top, bottom})
-        if ((p.y() < y && q.y() > y) || (q.y() < y && p.y() > y))
-          take(p.x() + (q.x() - p.x()) * (y - p.y()) / (q.y() - p.y()));
+    for (const Side& e : side) {
+      if (y < e.low || y > e.high)
+        continue;
+      if (e.high == e.low) {
+        take(e.x);
+        take(e.otherX);
+      } else {
+        take(e.x + (y - e.low) * e.slope);
+      }
     }
     return any;
   }
 
+  // The share of a pixel's square that lies within distance of a side,
+  // inside it, its middle at that distance (negative outside).
+  double within(double distance) const {
+    const double t = distance + reach;
+    if (t <= 0.0)
+      return 0.0;
+    if (t >= a + b)
+      return 1.0;
+    if (b < 1e-9)
+      return t / a;
+    if (t < b)
+      return t * t / twiceAB;
+    if (t <= a)
+      return (t - b / 2.0) / a;
+    const double r = a + b - t;
+    return 1.0 - r * r / twiceAB;
+  }
+
   // The share of the pixel at (x, y) that the rectangle covers, of 255.
   int coverage(int x, int y) const {
-    // The pixel's square in the rectangle's coordinates, cut by its sides.
+    const double lx = localX(x + 0.5, y + 0.5), ly = localY(x + 0.5, y + 0.5);
+    const double l = lx - left, r = right - lx, t = ly - top, d = bottom - ly;
+    double share;
+    if (std::min(l, r) >= reach)
+      share = within(t) + within(d) - 1.0; // between the ends: only the long sides cut it
+    else if (std::min(t, d) >= reach)
+      share = within(l) + within(r) - 1.0;
+    else if (std::min(std::min(l, r), std::min(t, d)) <= -reach)
+      share = 0.0;
+    else
+      share = cornerShare(x, y);
+    return std::max(0, std::min(255, static_cast<int>(share * 255.0 + 0.5)));
+  }
+
+  // Near a corner: the pixel's square cut by the four sides.
+  double cornerShare(int x, int y) const {
     QPointF polygon[8] = {{localX(x, y), localY(x, y)},
                           {localX(x + 1.0, y), localY(x + 1.0, y)},
                           {localX(x + 1.0, y + 1.0), localY(x + 1.0, y + 1.0)},
                           {localX(x, y + 1.0), localY(x, y + 1.0)}};
     QPointF cut[8];
     int count = 4;
-    const auto keep = [&](const auto& side) {
+    const auto keep = [&](const auto& inside) {
       int kept = 0;
       for (int i = 0; i < count; ++i) {
         const QPointF& p = polygon[i];
         const QPointF& q = polygon[(i + 1) % count];
-        const double sp = side(p), sq = side(q);
+        const double sp = inside(p), sq = inside(q);
         if (sp >= 0.0 && kept < 8)
           cut[kept++] = p;
         if ((sp >= 0.0) != (sq >= 0.0) && kept < 8)
@@ -156,8 +354,7 @@ struct Turned {
       const QPointF& q = polygon[(i + 1) % count];
       area += p.x() * q.y() - q.x() * p.y();
     }
-    area = std::abs(area) * 0.5;
-    return std::min(255, static_cast<int>(area * 255.0 + 0.5));
+    return std::abs(area) * 0.5;
   }
 };
 
@@ -225,59 +422,86 @@ bool drawTurnedImage(const PixelCanvas& canvas, const QRectF& target, const QIma
   // Where a texel covers eight pixels or more along either side, the
   // painter mixes in 8 bits; elsewhere in 4, but for texels at the sides.
   const bool fine = std::abs(turned.c * kx) < 0.125 || std::abs(turned.c * ky) < 0.125;
+  const Texels texels{image.constBits(), image.bytesPerLine(), firstColumn, lastColumn, firstRow, lastRow, fine};
+  const std::uint32_t inside = static_cast<std::uint32_t>(255 * alpha) >> 8;
 
   const raster::Limits limits = canvas.limits();
   const int rowFrom = std::max(limits.top, floorInt(minY));
   const int rowTo = std::min(limits.bottom, -floorInt(-maxY));
-  const uchar* bits = image.constBits();
-  const qsizetype stride = image.bytesPerLine();
+  turned.prepare();
+  // Where the rows' lines cross the rectangle, the one below each row
+  // being the one above the next.
+  double aboveFrom = 0.0, aboveTo = 0.0;
+  bool aboveCrosses = turned.crossing(rowFrom, aboveFrom, aboveTo);
   for (int y = rowFrom; y < rowTo; ++y) {
-    double outerFrom, outerTo;
-    if (!turned.extent(y, y + 1.0, outerFrom, outerTo))
+    double belowFrom = 0.0, belowTo = 0.0;
+    const bool belowCrosses = turned.crossing(y + 1.0, belowFrom, belowTo);
+    const bool crossesAbove = aboveCrosses;
+    const double f0 = aboveFrom, t0 = aboveTo;
+    aboveCrosses = belowCrosses;
+    aboveFrom = belowFrom;
+    aboveTo = belowTo;
+    // What the row reaches: where its lines cross, and the corners within.
+    bool any = false;
+    double outerFrom = 0.0, outerTo = 0.0;
+    const auto take = [&](double from, double to) {
+      outerFrom = any ? std::min(outerFrom, from) : from;
+      outerTo = any ? std::max(outerTo, to) : to;
+      any = true;
+    };
+    if (crossesAbove)
+      take(f0, t0);
+    if (belowCrosses)
+      take(belowFrom, belowTo);
+    for (const QPointF& p : turned.corner)
+      if (p.y() > y && p.y() < y + 1.0)
+        take(p.x(), p.x());
+    if (!any)
       continue;
     const int xFrom = std::max(limits.left, floorInt(outerFrom));
     const int xTo = std::min(limits.right, -floorInt(-outerTo));
     if (xFrom >= xTo)
       continue;
-    // The pixels wholly inside: their four corners are.
-    int fullFrom = 0, fullTo = 0;
-    double f0, t0, f1, t1;
-    if (y >= minY && y + 1.0 <= maxY && turned.crossing(y, f0, t0) && turned.crossing(y + 1.0, f1, t1)) {
-      const double innerFrom = std::max(f0, f1), innerTo = std::min(t0, t1);
-      if (innerTo - innerFrom >= 1.0) {
-        fullFrom = -floorInt(-innerFrom);
-        fullTo = floorInt(innerTo);
-      }
-    }
     const double cx = xFrom + 0.5, cy = y + 0.5;
     int fx = static_cast<int>(u(cx, cy) * FixedScale) - HalfTexel;
     int fy = static_cast<int>(v(cx, cy) * FixedScale) - HalfTexel;
-    std::uint32_t* pixel = canvas.pixel(xFrom, y);
-    for (int x = xFrom; x < xTo; ++x, ++pixel, fx += fdx, fy += fdy) {
-      int x1, x2, y1, y2;
-      texelPair(fx, firstColumn, lastColumn, x1, x2);
-      texelPair(fy, firstRow, lastRow, y1, y2);
-      const auto* above = reinterpret_cast<const std::uint32_t*>(bits + y1 * stride);
-      const auto* below = reinterpret_cast<const std::uint32_t*>(bits + y2 * stride);
-      const std::uint32_t tl = above[x1], tr = above[x2], bl = below[x1], br = below[x2];
-      if ((tl | tr | bl | br) == 0)
-        continue;
-      const int cover = x >= fullFrom && x < fullTo ? 255 : turned.coverage(x, y);
-      const std::uint32_t weight = static_cast<std::uint32_t>(cover * alpha) >> 8;
-      if (weight == 0)
-        continue;
-      std::uint32_t ink = fine || x1 == x2 || y1 == y2
-                              ? bilinearFine(tl, tr, bl, br, (fx & 0xffff) >> 8, (fy & 0xffff) >> 8)
-                              : bilinearCoarse(tl, tr, bl, br, (((fx & 0xffff) >> 8) + 8) >> 4,
-                                               (((fy & 0xffff) >> 8) + 8) >> 4);
-      if (weight < 255)
-        ink = byteMul(ink, weight);
-      const std::uint32_t a = ink >> 24;
-      if (a == 255)
-        *pixel = ink;
-      else if (ink != 0)
-        *pixel = ink + byteMul(*pixel, 255u - a);
+    // The pixels wholly inside (their four corners are), and of those the
+    // ones whose texels are all within the texels' sides: four at a time.
+    int fastFrom = 0, fastTo = 0, insideFrom = 0, insideTo = 0;
+    if (crossesAbove && belowCrosses) {
+      const double innerFrom = std::max(f0, belowFrom), innerTo = std::min(t0, belowTo);
+      if (innerTo - innerFrom >= 1.0) {
+        insideFrom = -floorInt(-innerFrom);
+        insideTo = floorInt(innerTo);
+        fastFrom = std::max(xFrom, insideFrom) - xFrom;
+        fastTo = std::min(xTo, insideTo) - xFrom;
+        stepsWithin(fx, fdx, firstColumn, lastColumn, fastFrom, fastTo);
+        stepsWithin(fy, fdy, firstRow, lastRow, fastFrom, fastTo);
+        // None: the whole row one pixel at a time, and within the row.
+        if (fastTo <= fastFrom)
+          fastFrom = fastTo = 0;
+        fastFrom += xFrom;
+        fastTo += xFrom;
+      }
     }
+    std::uint32_t* pixel = canvas.pixel(xFrom, y);
+    int x = xFrom;
+    const auto one = [&] {
+      const int cover = x >= insideFrom && x < insideTo ? 255 : turned.coverage(x, y);
+      const std::uint32_t weight = static_cast<std::uint32_t>(cover * alpha) >> 8;
+      if (weight != 0)
+        blendOne(texels, fx, fy, weight, pixel);
+      ++x;
+      ++pixel;
+      fx += fdx;
+      fy += fdy;
+    };
+    while (x < fastFrom)
+      one();
+    for (; x + 4 <= fastTo; x += 4, pixel += 4, fx += 4 * fdx, fy += 4 * fdy)
+      blendFour(texels, fx, fy, fdx, fdy, inside, pixel);
+    while (x < xTo)
+      one();
   }
   return true;
 }
