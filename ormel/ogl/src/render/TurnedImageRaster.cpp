@@ -83,9 +83,11 @@ struct Texels {
   const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(bits + y * stride); }
 };
 
-// Blends the texels at the place (fx, fy) into one pixel, weight of 255
-// (the pixel's share of the rectangle times the opacity).
-inline void blendOne(const Texels& texels, int fx, int fy, std::uint32_t weight, std::uint32_t* pixel) {
+// Blends the texels at the place (fx, fy) into one pixel, at the weight
+// (of 255) that weigh() gives: the pixel's share of the rectangle times the
+// opacity, asked for only where the texels are not all clear.
+template <typename Weigh>
+inline void blendOne(const Texels& texels, int fx, int fy, const Weigh& weigh, std::uint32_t* pixel) {
   int x1, x2, y1, y2;
   texelPair(fx, texels.firstColumn, texels.lastColumn, x1, x2);
   texelPair(fy, texels.firstRow, texels.lastRow, y1, y2);
@@ -93,6 +95,9 @@ inline void blendOne(const Texels& texels, int fx, int fy, std::uint32_t weight,
   const std::uint32_t* below = texels.row(y2);
   const std::uint32_t tl = above[x1], tr = above[x2], bl = below[x1], br = below[x2];
   if ((tl | tr | bl | br) == 0)
+    return;
+  const std::uint32_t weight = weigh();
+  if (weight == 0)
     return;
   std::uint32_t ink = texels.fine || x1 == x2 || y1 == y2
                           ? bilinearFine(tl, tr, bl, br, (fx & 0xffff) >> 8, (fy & 0xffff) >> 8)
@@ -487,10 +492,11 @@ bool drawTurnedImage(const PixelCanvas& canvas, const QRectF& target, const QIma
     std::uint32_t* pixel = canvas.pixel(xFrom, y);
     int x = xFrom;
     const auto one = [&] {
-      const int cover = x >= insideFrom && x < insideTo ? 255 : turned.coverage(x, y);
-      const std::uint32_t weight = static_cast<std::uint32_t>(cover * alpha) >> 8;
-      if (weight != 0)
-        blendOne(texels, fx, fy, weight, pixel);
+      const auto weigh = [&] {
+        const int cover = x >= insideFrom && x < insideTo ? 255 : turned.coverage(x, y);
+        return static_cast<std::uint32_t>(cover * alpha) >> 8;
+      };
+      blendOne(texels, fx, fy, weigh, pixel);
       ++x;
       ++pixel;
       fx += fdx;
