@@ -37,7 +37,7 @@ inline std::uint32_t mix256(std::uint32_t x, std::uint32_t a, std::uint32_t y, s
 
 // The four texels around a place mixed, the place's fraction in 8 bits
 // each way: across first, then down, as a smoothing painter mixes them
-// where a texel covers more than a pixel.
+// where a texel covers eight pixels or more along a side.
 inline std::uint32_t bilinearFine(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
                                   std::uint32_t dx, std::uint32_t dy) {
   const std::uint32_t top = mix256(tl, 256 - dx, tr, dx);
