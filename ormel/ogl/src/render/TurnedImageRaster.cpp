@@ -151,10 +151,13 @@ inline void fractions(bool fine, __m128i places, __m128i& first, __m128i& second
   second = _mm_unpackhi_epi32(f, f);
 }
 
-// Four pixels of a row wholly inside the rectangle, from the places fx,
-// fx + fdx, ... (and fy likewise), at weight (of 255), none of which needs
-// a texel at the sides of the texels.
-inline void blendFour(const Texels& texels, int fx, int fy, int fdx, int fdy, std::uint32_t weight,
+// Four pixels of a row from the places fx, fx + fdx, ... (and fy
+// likewise), none of which needs a texel at the sides of the texels, at
+// the weights (of 255, each pixel's share of the rectangle times the
+// opacity) that weigh(w) puts into w, asked for only where the texels are
+// not all clear.
+template <typename Weigh>
+inline void blendFour(const Texels& texels, int fx, int fy, int fdx, int fdy, const Weigh& weigh,
                       std::uint32_t* pixel) {
   const std::uint32_t* at[4] = {texels.row(fy >> 16) + (fx >> 16),
                                  texels.row((fy + fdy) >> 16) + ((fx + fdx) >> 16),
@@ -190,10 +193,15 @@ inline void blendFour(const Texels& texels, int fx, int fy, int fdx, int fdy, st
                                 _mm_unpacklo_epi8(bl, zero), _mm_unpacklo_epi8(br, zero), dx01, dy01);
   __m128i ink23 = bilinearLanes(texels.fine, _mm_unpackhi_epi8(tl, zero), _mm_unpackhi_epi8(tr, zero),
                                 _mm_unpackhi_epi8(bl, zero), _mm_unpackhi_epi8(br, zero), dx23, dy23);
-  if (weight < 255) {
-    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
-    ink01 = mulLanes(ink01, w);
-    ink23 = mulLanes(ink23, w);
+  std::uint32_t w[4];
+  weigh(w);
+  if ((w[0] & w[1] & w[2] & w[3]) != 255) {
+    const auto spread = [](std::uint32_t a, std::uint32_t b) {
+      const __m128i both = _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), 0, 0);
+      return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpacklo_epi32(both, both), 0xa0), 0xa0);
+    };
+    ink01 = mulLanes(ink01, spread(w[0], w[1]));
+    ink23 = mulLanes(ink23, spread(w[2], w[3]));
   }
   const __m128i full = _mm_set1_epi16(255);
   auto* to = reinterpret_cast<__m128i*>(pixel);
@@ -470,25 +478,24 @@ bool drawTurnedImage(const PixelCanvas& canvas, const QRectF& target, const QIma
     const double cx = xFrom + 0.5, cy = y + 0.5;
     int fx = static_cast<int>(u(cx, cy) * FixedScale) - HalfTexel;
     int fy = static_cast<int>(v(cx, cy) * FixedScale) - HalfTexel;
-    // The pixels wholly inside (their four corners are), and of those the
-    // ones whose texels are all within the texels' sides: four at a time.
-    int fastFrom = 0, fastTo = 0, insideFrom = 0, insideTo = 0;
+    // The pixels wholly inside (their four corners are), and the ones
+    // whose texels are all within the texels' sides: four at a time.
+    int insideFrom = 0, insideTo = 0;
     if (crossesAbove && belowCrosses) {
       const double innerFrom = std::max(f0, belowFrom), innerTo = std::min(t0, belowTo);
       if (innerTo - innerFrom >= 1.0) {
         insideFrom = -floorInt(-innerFrom);
         insideTo = floorInt(innerTo);
-        fastFrom = std::max(xFrom, insideFrom) - xFrom;
-        fastTo = std::min(xTo, insideTo) - xFrom;
-        stepsWithin(fx, fdx, firstColumn, lastColumn, fastFrom, fastTo);
-        stepsWithin(fy, fdy, firstRow, lastRow, fastFrom, fastTo);
-        // None: the whole row one pixel at a time, and within the row.
-        if (fastTo <= fastFrom)
-          fastFrom = fastTo = 0;
-        fastFrom += xFrom;
-        fastTo += xFrom;
       }
     }
+    int fastFrom = 0, fastTo = xTo - xFrom;
+    stepsWithin(fx, fdx, firstColumn, lastColumn, fastFrom, fastTo);
+    stepsWithin(fy, fdy, firstRow, lastRow, fastFrom, fastTo);
+    // None: the whole row one pixel at a time, and within the row.
+    if (fastTo <= fastFrom)
+      fastFrom = fastTo = 0;
+    fastFrom += xFrom;
+    fastTo += xFrom;
     std::uint32_t* pixel = canvas.pixel(xFrom, y);
     int x = xFrom;
     const auto one = [&] {
@@ -504,8 +511,19 @@ bool drawTurnedImage(const PixelCanvas& canvas, const QRectF& target, const QIma
     };
     while (x < fastFrom)
       one();
-    for (; x + 4 <= fastTo; x += 4, pixel += 4, fx += 4 * fdx, fy += 4 * fdy)
-      blendFour(texels, fx, fy, fdx, fdy, inside, pixel);
+    const auto allInside = [inside](std::uint32_t* w) { w[0] = w[1] = w[2] = w[3] = inside; };
+    const auto eachPixel = [&](std::uint32_t* w) {
+      for (int i = 0; i < 4; ++i) {
+        const int cover = x + i >= insideFrom && x + i < insideTo ? 255 : turned.coverage(x + i, y);
+        w[i] = static_cast<std::uint32_t>(cover * alpha) >> 8;
+      }
+    };
+    for (; x + 4 <= fastTo; x += 4, pixel += 4, fx += 4 * fdx, fy += 4 * fdy) {
+      if (x >= insideFrom && x + 4 <= insideTo)
+        blendFour(texels, fx, fy, fdx, fdy, allInside, pixel);
+      else
+        blendFour(texels, fx, fy, fdx, fdy, eachPixel, pixel);
+    }
     while (x < xTo)
       one();
   }
