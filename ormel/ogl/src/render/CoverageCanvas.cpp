@@ -444,6 +444,10 @@ void DensityField::sortTiles(double deepFrom) {
       const std::size_t at = static_cast<std::size_t>(b) * (tileColumns_ + 1) + t;
       shallowBefore_[at + 1] = shallowBefore_[at] + !deep_[static_cast<std::size_t>(b) * tileColumns_ + t];
     }
+  const std::size_t stride = static_cast<std::size_t>(tileColumns_) + 1;
+  shallowArea_.assign(static_cast<std::size_t>(tileRows_ + 1) * stride, 0);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(tileRows_) * stride; ++at)
+    shallowArea_[at + stride] = shallowArea_[at] + shallowBefore_[at];
 }
 
 void DensityField::sortDeepTiles(double deepFrom) {

@@ -104,8 +104,13 @@ public:
     const int last = std::min(firstBlock_ + tileRows_ - 1, raster::floorInt(std::min(1e7, highest) * PerRows));
     if (first > last)
       return;
-    const double dy = y1 - y0, perRow = dy != 0.0 ? (x1 - x0) / dy : 0.0;
     const double leftmost = std::min(x0, x1) - 2.0, rightmost = std::max(x0, x1) + 2.0;
+    // Most lines of a deep view lie among deep tiles only: one look at the
+    // tiles of the line's box, two pixels more each way, tells, and the
+    // blocks one by one are looked at only for the others.
+    if (!shallowInBox(first, last, leftmost, rightmost))
+      return;
+    const double dy = y1 - y0, perRow = dy != 0.0 ? (x1 - x0) / dy : 0.0;
     // The line's column two rows above each block and two below it, within
     // its ends, one block after the other.
     double above = x0 + (first * Rows - 2.0 - y0) * perRow;
@@ -168,6 +173,23 @@ private:
   static int cellBefore(int p) { return floorDiv(2 * p + 1 + Cell, 2 * Cell); }
   static int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+  // Whether any tile that is not deep lies in the blocks first to last
+  // (the picture's) and the columns of pixels left to right, or the
+  // columns reach beyond the last tile; from the counts of shallowArea_.
+  bool shallowInBox(int first, int last, double left, double right) const {
+    const int from = std::max(0, raster::floorInt(std::max(-1.0, left) * (1.0 / TileColumns)));
+    const int to = raster::floorInt(std::min(1e7, right) * (1.0 / TileColumns));
+    if (to >= tileColumns_)
+      return true;
+    if (from > to)
+      return false;
+    const std::size_t stride = static_cast<std::size_t>(tileColumns_) + 1;
+    const std::size_t above = static_cast<std::size_t>(first - firstBlock_) * stride;
+    const std::size_t below = static_cast<std::size_t>(last - firstBlock_ + 1) * stride;
+    const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to) + 1;
+    return shallowArea_[below + b] - shallowArea_[below + a] - shallowArea_[above + b] + shallowArea_[above + a] > 0;
+  }
+
   static constexpr std::size_t NoTiles = ~std::size_t(0);
   // The first tile of the block of rows holding row, NoTiles beyond the field.
   std::size_t tileRow(int row) const {
@@ -183,6 +205,9 @@ private:
   // Per row of tiles, for each column, the tiles that are not deep before
   // it: one more column than the tiles.
   std::vector<int> shallowBefore_;
+  // For each row of tiles and column, the tiles that are not deep above it
+  // and before it: one more row and column than the tiles.
+  std::vector<int> shallowArea_;
   int columns_ = 0;
   int rows_ = 0; // of cells, the first at firstRow_
   int firstRow_ = 0;
