@@ -271,7 +271,8 @@ private slots:
   // The field's picture does not depend on how its lines were shared out
   // between workers, nor on the order of their colours: lines of two
   // colours on one worker, or dealt round three, the first of another
-  // colour coming to each after a different number of lines of the first.
+  // colour coming to each after a different number of lines of the first;
+  // every seventh line reaches far beyond the picture.
   void fieldSameHoweverShared_data() {
     QTest::addColumn<int>("workers");
     QTest::newRow("one worker") << 1;
@@ -290,7 +291,8 @@ private slots:
     for (int i = 0; i < 400; ++i) {
       const double angle = 2.39996322972865332 * i;
       const QPointF hub(40.0 + (i % 3), 30.0);
-      lines.push_back({QLineF(hub, hub + QPointF(35.0 * std::cos(angle), 28.0 * std::sin(angle))),
+      const double reach = i % 7 == 0 ? 4.0 : 1.0;
+      lines.push_back({QLineF(hub, hub + reach * QPointF(35.0 * std::cos(angle), 28.0 * std::sin(angle))),
                        i % 5 == 3 ? blue : grey});
     }
     const auto draw = [&](int shares) {

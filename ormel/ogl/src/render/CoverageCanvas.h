@@ -73,7 +73,7 @@ private:
 // were shared out. Keeps its memory from one picture to the next.
 class DensityField {
 public:
-  static constexpr int Cell = 4;
+  static constexpr int Cell = 8;
   static constexpr int TileColumns = 16;
 
   // Starts over for a picture of width x height pixels whose rows top to
@@ -158,7 +158,6 @@ private:
     bool empty = true;
     bool mixed = false;
     std::uint32_t colour = 0; // of every line so far, while not mixed
-    std::uint32_t depthOf[256] = {}; // a fragment of colour's depth by its coverage
     // Per cell: the depth; once mixed, also blue, green and red weighed by
     // depth, three a cell.
     std::vector<std::uint64_t> depth;
@@ -166,6 +165,11 @@ private:
   };
   struct OneColour;
   struct Mixed;
+  // Walks the line from (u0, v0) to (u1, v1), in cells, calling
+  // add(cell, depth) for each cell it gives depth to, full that of a cell
+  // crossed from side to side along an axis.
+  template <typename Add>
+  void walk(double u0, double v0, double u1, double v1, double full, const Add& add) const;
   void mix(Grid& grid) const;
   void sortDeepTiles(double deepFrom); // of the summed grid, total_
   // The cell whose middle is at or before the middle of pixel p, along x
@@ -211,7 +215,6 @@ private:
   int columns_ = 0;
   int rows_ = 0; // of cells, the first at firstRow_
   int firstRow_ = 0;
-  raster::Limits limits_; // in cells, the grid's own rows
   std::vector<Grid> grids_;
   Grid* total_ = nullptr; // the grid the others are added to, after prepare()
 };
