@@ -67,11 +67,13 @@ const std::uint16_t* deepInkTable() {
   return table.data();
 }
 
-inline int inkOf(std::uint64_t depth, const std::uint16_t* table) {
+// The ink of depth, from inkTable() and deepInkTable(), fetched once by
+// the caller.
+inline int inkOf(std::uint64_t depth, const std::uint16_t* table, const std::uint16_t* deepTable) {
   if (depth < InkTableSize)
     return table[depth];
   if ((depth >> DeepStepShift) < DeepTableSize)
-    return deepInkTable()[depth >> DeepStepShift];
+    return deepTable[depth >> DeepStepShift];
   return static_cast<int>(densityInk(static_cast<double>(depth) / DepthOne) * InkOne + 0.5);
 }
 
@@ -220,6 +222,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
   if (!(left < right && top < bottom))
     return;
   const std::uint16_t* table = inkTable();
+  const std::uint16_t* deep = deepInkTable();
   // The colour of every line, its alpha brought to 255: what full ink is.
   std::uint32_t rgb[3];
   unpremultiplied(colour_, rgb);
@@ -239,7 +242,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
           const std::uint32_t depth =
               depth_[p] + columns[static_cast<std::size_t>(x - limits_.left) * height_ + (y - limits_.top)];
           if (depth)
-            putInk(pixel, one, inkOf(static_cast<std::uint64_t>(depth) << shift_, table));
+            putInk(pixel, one, inkOf(static_cast<std::uint64_t>(depth) << shift_, table, deep));
           continue;
         }
         const std::uint32_t* sums = &channels_[4 * p];
@@ -251,7 +254,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
                                          std::min(65280u, static_cast<std::uint32_t>(sums[1] * toFixed + 0.5f)),
                                          std::min(65280u, static_cast<std::uint32_t>(sums[2] * toFixed + 0.5f)),
                                          65280u};
-        putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table));
+        putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table, deep));
       }
     }
   }
@@ -547,6 +550,7 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
   if (!(left < right && top < bottom && cellBefore(top) >= firstRow_ && cellBefore(bottom - 1) + 1 < firstRow_ + rows_))
     return;
   const std::uint16_t* table = inkTable();
+  const std::uint16_t* deep = deepInkTable();
   std::uint32_t rgb[3];
   unpremultiplied(total_->colour, rgb);
   const std::uint32_t one[4] = {rgb[0] << 8, rgb[1] << 8, rgb[2] << 8, 65280u};
@@ -567,6 +571,12 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
     const std::size_t tiles = tileRow(y);
     if (tiles == NoTiles)
       continue;
+    // The row's two cells above and below a pixel, weighed, for the cells
+    // left and right of it: worked out once for the Cell pixels that
+    // share them.
+    std::size_t cached = ~std::size_t(0);
+    std::uint64_t leftColumn = 0, rightColumn = 0;
+    const auto column = [&](std::size_t k) { return above * depth[k] + below * depth[k + columns_]; };
     for (int x = left; x < right; ++x) {
       const int tile = x / TileColumns;
       if (!deep_[tiles + static_cast<std::size_t>(tile)]) {
@@ -577,18 +587,23 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
       const int m = 2 * x + 1 + Cell;
       const std::uint64_t after = static_cast<std::uint64_t>(m % (2 * Cell)), before = 2 * Cell - after;
       const std::size_t k = row + static_cast<std::size_t>(m / (2 * Cell));
-      const std::uint64_t wa = above * before, wb = above * after, wc = below * before, wd = below * after;
-      const std::size_t kc = k + static_cast<std::size_t>(columns_);
-      const std::uint64_t d = wa * depth[k] + wb * depth[k + 1] + wc * depth[kc] + wd * depth[kc + 1];
+      if (k != cached) {
+        leftColumn = k == cached + 1 ? rightColumn : column(k);
+        rightColumn = column(k + 1);
+        cached = k;
+      }
+      const std::uint64_t d = before * leftColumn + after * rightColumn;
       if (!d)
         continue;
-      const int ink = inkOf((d + half) >> ToInk, table);
+      const int ink = inkOf((d + half) >> ToInk, table, deep);
       if (!ink)
         continue;
       if (!channels) {
         putInk(pixel, one, ink);
         continue;
       }
+      const std::uint64_t wa = above * before, wb = above * after, wc = below * before, wd = below * after;
+      const std::size_t kc = k + static_cast<std::size_t>(columns_);
       std::uint32_t colour[4] = {0, 0, 0, 65280u};
       for (std::size_t c = 0; c < 3; ++c) {
         const std::uint64_t weighed = wa * channels[3 * k + c] + wb * channels[3 * (k + 1) + c] +

@@ -81,7 +81,8 @@ public:
               const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins)
       : context_(context), roles_(context.roles), order_(order), plan_(plan), screen_(screen), fixed_(fixed),
         bins_(bins), picture_(context.picture),
-        kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)) {
+        kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)), keptLeft_(kept_.left()),
+        keptTop_(kept_.top()), keptRight_(kept_.right()), keptBottom_(kept_.bottom()) {
     shape_.points.reserve(16);
   }
 
@@ -126,7 +127,7 @@ private:
       if (!(std::isfinite(s0.x) && std::isfinite(s0.y) && std::isfinite(s1.x) && std::isfinite(s1.y)))
         return;
       QPointF a(s0.x, s0.y), b(s1.x, s1.y);
-      const bool inside = kept_.contains(a) && kept_.contains(b);
+      const bool inside = kept(s0) && kept(s1);
       if (!inside && !clipSegment(a, b, kept_))
         return;
       Color color = roles_.color->getEdgeValue(e);
@@ -248,6 +249,13 @@ private:
       places.push_back(static_cast<std::uint32_t>(perBand[static_cast<std::size_t>(band)].size()));
   }
 
+  // Whether p lies within kept_, edges included, as QRectF::contains
+  // tells for a rectangle of some size, without a call for each end.
+  bool kept(const ScreenPoint& p) const {
+    const double x = p.x, y = p.y;
+    return x >= keptLeft_ && x <= keptRight_ && y >= keptTop_ && y <= keptBottom_;
+  }
+
   ScreenPoint screenOf(node n) const {
     if (screen_)
       return (*screen_)[n.id];
@@ -265,6 +273,7 @@ private:
   ChunkBins& bins_;
   const QRectF& picture_;
   const QRectF kept_;
+  const double keptLeft_, keptTop_, keptRight_, keptBottom_;
   EdgeShape shape_;
   NodeShape nodeShape_;
   LabelCandidate candidate_;
