@@ -318,6 +318,20 @@ void walkCells(double u0, double v0, double u1, double v1, double full, int iLow
   if (Checked) {
     wholeFirst = std::max(wholeFirst, iLow);
     wholeLast = std::min(wholeLast, iHigh - 1);
+    // Only where the line comes within a cell of the grid across: a long
+    // line over a few rows costs those rows' share of it.
+    const double across = v0 + (0.5 - u0) * slope - 0.5; // at the middle of cell 0
+    if (slope != 0.0) {
+      double a = (jLow - 2.0 - across) / slope, b = (jHigh + 1.0 - across) / slope;
+      if (a > b)
+        std::swap(a, b);
+      a = std::max(a, iLow - 2.0);
+      b = std::min(b, iHigh + 2.0);
+      wholeFirst = std::max(wholeFirst, raster::floorInt(a));
+      wholeLast = std::min(wholeLast, raster::floorInt(b) + 1);
+    } else if (across < jLow - 1.0 || across >= jHigh) {
+      wholeLast = wholeFirst - 1;
+    }
   }
   const auto fixed = [](double x) { return static_cast<std::int64_t>(x < 0.0 ? x - 0.5 : x + 0.5); };
   const std::int64_t step = fixed(slope * 65536.0);
