@@ -383,28 +383,34 @@ struct DensityField::Mixed {
   }
 };
 
-void DensityField::begin(int width, int height, int top, int bottom, int workers) {
+void DensityField::beginLines(int width, int height, int workers) {
   // Every row of the picture, and two cells more each way than its
   // columns and rows: the lines of the picture, cut a little beyond it,
   // are walked without a test a cell, and the pixels at its edges take
-  // their cells' neighbours. The rows top to bottom are those resolved.
-  columns_ = std::max(0, (width + Cell - 1) / Cell + 3);
-  height = std::max(0, height);
-  top = std::max(0, top);
-  bottom = std::min(height, bottom);
-  firstRow_ = 0;
-  rows_ = height > 0 ? cellBefore(height - 1) + 3 : 0;
+  // their cells' neighbours.
   width_ = std::max(0, width);
-  firstBlock_ = top / DensityPlan::BlockRows;
-  tileRows_ = top < bottom ? (bottom - 1) / DensityPlan::BlockRows + 1 - firstBlock_ : 0;
-  tileColumns_ = (width_ + TileColumns - 1) / TileColumns;
-  deep_.assign(static_cast<std::size_t>(tileRows_) * static_cast<std::size_t>(tileColumns_), 0);
+  height_ = std::max(0, height);
+  columns_ = (width_ + Cell - 1) / Cell + 3;
+  firstRow_ = 0;
+  rows_ = height_ > 0 ? cellBefore(height_ - 1) + 3 : 0;
   grids_.resize(static_cast<std::size_t>(std::max(1, workers)));
   for (Grid& grid : grids_) {
     grid.empty = true;
     grid.mixed = false;
   }
   total_ = nullptr;
+  begun_ = true;
+}
+
+void DensityField::resolveRows(int top, int bottom) {
+  top = std::max(0, top);
+  bottom = std::min(height_, bottom);
+  firstBlock_ = top / DensityPlan::BlockRows;
+  tileRows_ = top < bottom ? (bottom - 1) / DensityPlan::BlockRows + 1 - firstBlock_ : 0;
+  tileColumns_ = (width_ + TileColumns - 1) / TileColumns;
+  deep_.assign(static_cast<std::size_t>(tileRows_) * static_cast<std::size_t>(tileColumns_), 0);
+  begun_ = false;
+  usedLast_ = true;
 }
 
 template <typename Add>

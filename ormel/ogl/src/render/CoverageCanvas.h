@@ -78,7 +78,27 @@ public:
 
   // Starts over for a picture of width x height pixels whose rows top to
   // bottom are to be resolved, with workers grids to add lines on.
-  void begin(int width, int height, int top, int bottom, int workers);
+  void begin(int width, int height, int top, int bottom, int workers) {
+    beginLines(width, height, workers);
+    resolveRows(top, bottom);
+  }
+  // The same in two steps: the grids first, empty, for lines to be added
+  // before it is known which rows will be resolved; then those rows, top
+  // to bottom, before prepare().
+  void beginLines(int width, int height, int workers);
+  void resolveRows(int top, int bottom);
+  // Whether the grids were begun for a picture of that size and workers,
+  // and have not been resolved since.
+  bool begunFor(int width, int height, int workers) const {
+    return begun_ && width == width_ && height == height_ && workers <= static_cast<int>(grids_.size());
+  }
+  // Whether the last picture that began the grids resolved rows of them.
+  bool usedLast() const { return usedLast_; }
+  // Forgets the grids' lines: the picture had no rows to resolve.
+  void unused() {
+    begun_ = false;
+    usedLast_ = false;
+  }
   // Adds a line one pixel wide, in a colour given as premultiplied ARGB, on
   // the grid of worker; one call at a time per worker.
   void line(int worker, double x0, double y0, double x1, double y1, std::uint32_t premultiplied);
@@ -202,6 +222,9 @@ private:
   }
 
   int width_ = 0;
+  int height_ = 0;
+  bool begun_ = false;    // grids begun, rows not yet resolved
+  bool usedLast_ = false; // the last picture resolved rows
   int firstBlock_ = 0;
   int tileRows_ = 0;
   int tileColumns_ = 0;

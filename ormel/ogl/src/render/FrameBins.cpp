@@ -78,9 +78,10 @@ private:
 class ChunkBinner {
 public:
   ChunkBinner(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
-              const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins)
+              const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins, DensityField* field,
+              int worker)
       : context_(context), roles_(context.roles), order_(order), plan_(plan), screen_(screen), fixed_(fixed),
-        bins_(bins), picture_(context.picture),
+        bins_(bins), field_(field), worker_(worker), picture_(context.picture),
         kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)), keptLeft_(kept_.left()),
         keptTop_(kept_.top()), keptRight_(kept_.right()), keptBottom_(kept_.bottom()) {
     shape_.points.reserve(16);
@@ -137,6 +138,12 @@ private:
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
       bins_.lineFragments.add(a, b);
       bins_.thinLines.push_back(item);
+      if (field_) {
+        // From the fixed-point ends, as the bands draw it.
+        const double unit = 1.0 / fixed_.unit();
+        field_->line(worker_, item.x0 * unit, item.y0 * unit, item.x1 * unit, item.y1 * unit,
+                     qPremultiply(item.value));
+      }
       place(bins_.edges, bins_.longEdges, bins_.longEdgePlaces, item, std::min(a.y(), b.y()) - 1.0,
             std::max(a.y(), b.y()) + 1.0, 1);
       ++placed.edges;
@@ -271,6 +278,8 @@ private:
   const std::vector<ScreenPoint>* screen_; // null: not every node's place is known
   const FixedPoint& fixed_;
   ChunkBins& bins_;
+  DensityField* field_; // null: the lines are not added up in the pass
+  int worker_;
   const QRectF& picture_;
   const QRectF kept_;
   const double keptLeft_, keptTop_, keptRight_, keptBottom_;
@@ -329,7 +338,7 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
 }
 
 FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrder& order,
-                                 const Selection& selection, const FramePlan& plan) {
+                                 const Selection& selection, const FramePlan& plan, DensityField* field) {
   const int threads = plan.threads();
   const bool indexed = selection.indexed();
   // A few chunks per thread: a thread held up elsewhere delays the pass by
@@ -368,12 +377,12 @@ FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrd
   // Counted per chunk, added up at the end: the chunks' counters would
   // share cache lines.
   std::vector<Totals> totals(static_cast<std::size_t>(chunks));
-  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int worker) {
     ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
     bins.labels.clear();
     bins.wholeEdges = 0;
     bins.lineFragments.reset(rows_);
-    ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins);
+    ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins, field, worker);
     const auto edgeRange = bounds(order.edgeCount(), chunk);
     binner.edges(edgeRange.first, edgeRange.second, selection.edgeMarks);
     const auto nodeRange = bounds(order.nodeCount(), chunk);
@@ -424,7 +433,7 @@ void FrameBins::forThinLines(std::size_t first, std::size_t last, Visit&& visit)
   }
 }
 
-void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom) {
+void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom, bool walked) {
   const int threads = plan.threads();
   linesBefore_.assign(chunks_.size() + 1, 0);
   for (std::size_t c = 0; c < chunks_.size(); ++c)
@@ -440,13 +449,14 @@ void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double de
     return std::make_pair(lines * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces),
                           lines * static_cast<std::size_t>(p + 1) / static_cast<std::size_t>(pieces));
   };
-  parallelFor(BandedRenderer::pool(), pieces, threads, [&](int p, int worker) {
-    const auto range = piece(p);
-    forThinLines(range.first, range.second, [&](const BinItem& item) {
-      const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
-      field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+  if (!walked)
+    parallelFor(BandedRenderer::pool(), pieces, threads, [&](int p, int worker) {
+      const auto range = piece(p);
+      forThinLines(range.first, range.second, [&](const BinItem& item) {
+        const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
+        field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+      });
     });
-  });
   field.prepare();
   // In stretches of rows, a few per thread.
   const int rows = field.gridRows();

@@ -74,19 +74,21 @@ public:
     std::size_t work = 0;
   };
 
+  // With field, its grids begun (DensityField::beginLines) for at least
+  // the plan's threads, the pass also adds every thin line to them, once.
   Totals bin(const PictureContext& context, const ElementOrder& order, const Selection& selection,
-             const FramePlan& plan);
+             const FramePlan& plan, DensityField* field = nullptr);
   // The label candidates of the last pass, in element order.
   std::vector<LabelCandidate> labelCandidates() const;
   // The fragments the lines of the last pass would paint, by row of the
   // picture.
   std::vector<double> lineFragmentsByRow() const;
   // Adds every line of the last pass to field, once each, on the plan's
-  // threads, adds the field's grids up and sorts its tiles (deep from
-  // deepFrom on the average); then hands each band the lines that come near
-  // its tiles that are not deep. field is begun already, with at least the
-  // plan's threads as workers.
-  void addUpLines(DensityField& field, const FramePlan& plan, double deepFrom);
+  // threads, unless the pass added them (walked), adds the field's grids
+  // up and sorts its tiles (deep from deepFrom on the average); then hands
+  // each band the lines that come near its tiles that are not deep. field
+  // is begun already, with at least the plan's threads as workers.
+  void addUpLines(DensityField& field, const FramePlan& plan, double deepFrom, bool walked = false);
   // Calls draw(line) for the lines of band b that come near tiles of the
   // field that are not deep, in element order.
   template <typename Draw>
