@@ -72,13 +72,17 @@ struct Lines {
   }
 
   // The picture with the lines added up where dense (denseLines the
-  // threshold; on the field from fieldLines), on threads threads.
+  // threshold; on the field from fieldLines), on threads threads; drawn
+  // with the cache of the pictures before it, if given.
   QImage render(double denseLines, int threads = 4,
-                double fieldLines = omx::DensityPlan::FieldFragmentsPerPixel) const {
+                double fieldLines = omx::DensityPlan::FieldFragmentsPerPixel,
+                std::shared_ptr<omx::RenderCache> cache = nullptr) const {
     QImage image(pictureSize, QImage::Format_ARGB32_Premultiplied);
-    const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
-    cache->denseLines = denseLines;
-    cache->fieldLines = fieldLines;
+    if (!cache) {
+      cache = omx::GlGraphRenderer::makeCache();
+      cache->denseLines = denseLines;
+      cache->fieldLines = fieldLines;
+    }
     omx::GlGraphRenderer::render(data, camera, image, image.size(), threads, Qt::white, cache.get());
     return image;
   }
@@ -271,7 +275,8 @@ private slots:
   // The field's picture does not depend on how its lines were shared out
   // between workers, nor on the order of their colours: lines of two
   // colours on one worker, or dealt round three, the first of another
-  // colour coming to each after a different number of lines of the first.
+  // colour coming to each after a different number of lines of the first;
+  // every seventh line reaches far beyond the picture.
   void fieldSameHoweverShared_data() {
     QTest::addColumn<int>("workers");
     QTest::newRow("one worker") << 1;
@@ -290,7 +295,8 @@ private slots:
     for (int i = 0; i < 400; ++i) {
       const double angle = 2.39996322972865332 * i;
       const QPointF hub(40.0 + (i % 3), 30.0);
-      lines.push_back({QLineF(hub, hub + QPointF(35.0 * std::cos(angle), 28.0 * std::sin(angle))),
+      const double reach = i % 7 == 0 ? 4.0 : 1.0;
+      lines.push_back({QLineF(hub, hub + reach * QPointF(35.0 * std::cos(angle), 28.0 * std::sin(angle))),
                        i % 5 == 3 ? blue : grey});
     }
     const auto draw = [&](int shares) {
@@ -352,6 +358,36 @@ private slots:
                                   .arg(y)
                                   .arg(darkness(image, x, y))
                                   .arg(darkness(fine, x, y))));
+  }
+
+  // A picture that follows one with deep rows adds its lines up on the
+  // field while the shared pass visits them: the same picture as drawn
+  // afresh, whether it has deep rows too (the view moved a little, or not
+  // at all) or none (moved away from the hub), and the one after that.
+  void fieldAfterAPictureWithOne_data() {
+    QTest::addColumn<QPointF>("next"); // the centre of the view after the first
+    QTest::addColumn<bool>("deep");    // whether that view has deep rows
+    QTest::newRow("the same view") << QPointF(0.0, 0.0) << true;
+    QTest::newRow("moved a little") << QPointF(0.7, -1.3) << true;
+    QTest::newRow("moved away from the hub") << QPointF(0.0, 14.0) << false;
+  }
+
+  void fieldAfterAPictureWithOne() {
+    QFETCH(QPointF, next);
+    QFETCH(bool, deep);
+    Lines scene;
+    scene.hub(-6.0, 0.0, 3.0, 6000);
+    scene.hub(0.0, 17.0, 4.0, 40);
+    const double dense = omx::DensityPlan::DenseFragmentsPerPixel;
+    const std::shared_ptr<omx::RenderCache> cache = omx::GlGraphRenderer::makeCache();
+    const QImage first = scene.render(dense, 4, omx::DensityPlan::FieldFragmentsPerPixel, cache);
+    QVERIFY(!sameRows(first, scene.render(dense, 4, omx::DensityPlan::Never), 0, pictureSize.height()));
+    scene.camera.setCenter(next);
+    const QImage fresh = scene.render(dense);
+    QCOMPARE(!sameRows(fresh, scene.render(dense, 4, omx::DensityPlan::Never), 0, pictureSize.height()), deep);
+    for (int picture = 0; picture < 2; ++picture)
+      QVERIFY2(scene.render(dense, 4, omx::DensityPlan::FieldFragmentsPerPixel, cache) == fresh,
+               qPrintable(QString("picture %1 after the first").arg(picture + 1)));
   }
 
   // Few lines: the picture painted line by line, to the bit, with nodes.

@@ -67,11 +67,13 @@ const std::uint16_t* deepInkTable() {
   return table.data();
 }
 
-inline int inkOf(std::uint64_t depth, const std::uint16_t* table) {
+// The ink of depth, from inkTable() and deepInkTable(), fetched once by
+// the caller.
+inline int inkOf(std::uint64_t depth, const std::uint16_t* table, const std::uint16_t* deepTable) {
   if (depth < InkTableSize)
     return table[depth];
   if ((depth >> DeepStepShift) < DeepTableSize)
-    return deepInkTable()[depth >> DeepStepShift];
+    return deepTable[depth >> DeepStepShift];
   return static_cast<int>(densityInk(static_cast<double>(depth) / DepthOne) * InkOne + 0.5);
 }
 
@@ -220,6 +222,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
   if (!(left < right && top < bottom))
     return;
   const std::uint16_t* table = inkTable();
+  const std::uint16_t* deep = deepInkTable();
   // The colour of every line, its alpha brought to 255: what full ink is.
   std::uint32_t rgb[3];
   unpremultiplied(colour_, rgb);
@@ -239,7 +242,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
           const std::uint32_t depth =
               depth_[p] + columns[static_cast<std::size_t>(x - limits_.left) * height_ + (y - limits_.top)];
           if (depth)
-            putInk(pixel, one, inkOf(static_cast<std::uint64_t>(depth) << shift_, table));
+            putInk(pixel, one, inkOf(static_cast<std::uint64_t>(depth) << shift_, table, deep));
           continue;
         }
         const std::uint32_t* sums = &channels_[4 * p];
@@ -251,7 +254,7 @@ void CoverageCanvas::resolve(const PixelCanvas& target) const {
                                          std::min(65280u, static_cast<std::uint32_t>(sums[1] * toFixed + 0.5f)),
                                          std::min(65280u, static_cast<std::uint32_t>(sums[2] * toFixed + 0.5f)),
                                          65280u};
-        putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table));
+        putInk(pixel, colour, inkOf(static_cast<std::uint64_t>(sums[3]) << shift_, table, deep));
       }
     }
   }
@@ -262,101 +265,187 @@ namespace {
 // Depth on the field, per pixel, in 65536ths.
 constexpr int FieldDepthShift = 16;
 
-// The depth that a fragment of a line of alpha a (of 255) covering coverage
-// (of 255) of a cell gives each of the cell's pixels:
-// fieldDepthTable()[256 * a + coverage]. The line crosses coverage / 255 of
-// a cell's width at its own alpha: its depth there, -ln(1 - a), over that
-// many pixels of the cell's Cell x Cell. Worked out once.
-const std::uint32_t* fieldDepthTable() {
-  static const std::vector<std::uint32_t> table = [] {
-    std::vector<std::uint32_t> t(256 * 256);
-    constexpr double one = 1 << FieldDepthShift;
-    for (int a = 0; a < 256; ++a) {
-      const double depth = std::min(MostDepth, -std::log1p(-std::min(a / 255.0, 1.0 - 1e-9)));
-      for (int c = 0; c < 256; ++c)
-        t[static_cast<std::size_t>(256 * a + c)] =
-            static_cast<std::uint32_t>(depth * c / 255.0 * one / DensityField::Cell + 0.5);
-    }
+// The depth that a line of alpha a (of 255) crossing a cell from side to
+// side gives each of the cell's pixels, in 65536ths: its depth there,
+// -ln(1 - a), over Cell of the cell's Cell x Cell pixels. Worked out once.
+const double* fieldDepthTable() {
+  static const std::vector<double> table = [] {
+    std::vector<double> t(256);
+    for (int a = 0; a < 256; ++a)
+      t[static_cast<std::size_t>(a)] = std::min(MostDepth, -std::log1p(-std::min(a / 255.0, 1.0 - 1e-9))) *
+                                       (1 << FieldDepthShift) / DensityField::Cell;
     return t;
   }();
   return table.data();
 }
 
-} // namespace
-
-struct DensityField::OneColour {
-  std::uint64_t* depth; // of the grid's first row
-  const std::uint32_t* depthOf;
-  int top, columns;
-
-  void put(int x, int y, int coverage) const {
-    depth[static_cast<std::size_t>(y - top) * columns + x] += depthOf[std::min(255, coverage)];
+// Walks a line over cells along its major axis u, a cell (column of u) at
+// a time: each cell it crosses shares the line's depth there between the
+// two cells of the minor axis v nearest to the line, as much as the line's
+// length within it. Only the additions that a grid of cells needs: the
+// amounts are integers, worked out from the line alone, so that a cell
+// receives the same whatever grid, worker or colour mode adds it up.
+// Add takes add(i, j, amount) for cell i along u, j along v; with Checked,
+// only the cells within [iLow, iHigh) x [jLow, jHigh) are given.
+template <bool Checked, typename Add>
+void walkCells(double u0, double v0, double u1, double v1, double full, int iLow, int iHigh, int jLow, int jHigh,
+               const Add& add) {
+  if (u0 > u1) {
+    std::swap(u0, u1);
+    std::swap(v0, v1);
   }
-  template <bool Transposed>
-  void pair(int i, int j, int near, int far) const {
-    if (Transposed) {
-      std::uint64_t* p = depth + static_cast<std::size_t>(i - top) * columns + j;
-      p[0] += depthOf[near];
-      p[1] += depthOf[far];
-    } else {
-      std::uint64_t* p = depth + static_cast<std::size_t>(j - top) * columns + i;
-      p[0] += depthOf[near];
-      p[columns] += depthOf[far];
+  const double slope = (v1 - v0) / (u1 - u0);
+  // As much depth a cell crossed as one crossed along an axis, for the
+  // same length: sqrt(1 + slope^2) for |slope| up to 1, within 0.2 %.
+  const double square = slope * slope;
+  const double gain = 1.0 + square * (0.5 - 0.0857864376269 * square);
+  const std::uint64_t amount = static_cast<std::uint64_t>(full * gain + 0.5);
+  if (amount == 0)
+    return;
+  const auto inside = [&](int i, int j) {
+    return !Checked || (i >= iLow && i < iHigh && j >= jLow && j < jHigh);
+  };
+  const auto share = [&](int i, int j, std::uint64_t near, std::uint64_t all) {
+    if (inside(i, j))
+      add(i, j, near);
+    if (inside(i, j + 1))
+      add(i, j + 1, all - near);
+  };
+  int first = raster::floorInt(u0);
+  int last = raster::floorInt(u1);
+  // The cells crossed from side to side, in fixed point as the pixel walk.
+  int wholeFirst = first + 1, wholeLast = last - 1;
+  if (Checked) {
+    wholeFirst = std::max(wholeFirst, iLow);
+    wholeLast = std::min(wholeLast, iHigh - 1);
+    // Only where the line comes within a cell of the grid across: a long
+    // line over a few rows costs those rows' share of it.
+    const double across = v0 + (0.5 - u0) * slope - 0.5; // at the middle of cell 0
+    if (slope != 0.0) {
+      double a = (jLow - 2.0 - across) / slope, b = (jHigh + 1.0 - across) / slope;
+      if (a > b)
+        std::swap(a, b);
+      a = std::max(a, iLow - 2.0);
+      b = std::min(b, iHigh + 2.0);
+      wholeFirst = std::max(wholeFirst, raster::floorInt(a));
+      wholeLast = std::min(wholeLast, raster::floorInt(b) + 1);
+    } else if (across < jLow - 1.0 || across >= jHigh) {
+      wholeLast = wholeFirst - 1;
     }
   }
+  const auto fixed = [](double x) { return static_cast<std::int64_t>(x < 0.0 ? x - 0.5 : x + 0.5); };
+  const std::int64_t step = fixed(slope * 65536.0);
+  std::int64_t v = fixed((v0 + (0.5 - u0) * slope - 0.5) * 65536.0) + step * wholeFirst;
+  for (int i = wholeFirst; i <= wholeLast; ++i, v += step) {
+    const int j = static_cast<int>(v >> 16);
+    const std::uint64_t far = (amount * static_cast<std::uint64_t>((v >> 8) & 0xff) + 128) >> 8;
+    share(i, j, amount - far, amount);
+  }
+  // The ends, each within a cell: its share of the cell's width.
+  const auto end = [&](int i) {
+    const double a = std::max(u0, static_cast<double>(i)), b = std::min(u1, i + 1.0);
+    const std::uint64_t part = static_cast<std::uint64_t>(amount * (b - a) + 0.5);
+    if (part == 0)
+      return;
+    const double at = v0 + ((a + b) / 2.0 - u0) * slope - 0.5;
+    const int j = raster::floorInt(at);
+    const std::uint64_t far = static_cast<std::uint64_t>(part * (at - j) + 0.5);
+    share(i, j, part - std::min(far, part), part);
+  };
+  if (!Checked || (first >= iLow && first < iHigh))
+    end(first);
+  if (last != first && (!Checked || (last >= iLow && last < iHigh)))
+    end(last);
+}
+
+} // namespace
+
+// Adds a line's depth to a grid of one colour.
+struct DensityField::OneColour {
+  std::uint64_t* depth; // of the grid's first row
+  int columns;
+
+  void operator()(std::size_t cell, std::uint64_t d) const { depth[cell] += d; }
 };
 
+// Adds a line's depth, and its colour weighed by it.
 struct DensityField::Mixed {
   std::uint64_t* depth;
   std::uint64_t* channels;
-  const std::uint32_t* depthOf;
-  int top, columns;
+  int columns;
   std::uint32_t rgb[3];
 
-  void add(std::size_t cell, int coverage) const {
-    const std::uint64_t d = depthOf[coverage];
+  void operator()(std::size_t cell, std::uint64_t d) const {
     depth[cell] += d;
     channels[3 * cell] += d * rgb[0];
     channels[3 * cell + 1] += d * rgb[1];
     channels[3 * cell + 2] += d * rgb[2];
   }
-  void put(int x, int y, int coverage) const {
-    add(static_cast<std::size_t>(y - top) * columns + x, std::min(255, coverage));
-  }
-  template <bool Transposed>
-  void pair(int i, int j, int near, int far) const {
-    if (Transposed) {
-      const std::size_t cell = static_cast<std::size_t>(i - top) * columns + j;
-      add(cell, near);
-      add(cell + 1, far);
-    } else {
-      const std::size_t cell = static_cast<std::size_t>(j - top) * columns + i;
-      add(cell, near);
-      add(cell + static_cast<std::size_t>(columns), far);
-    }
-  }
 };
 
-void DensityField::begin(int width, int height, int top, int bottom, int workers) {
-  // One cell more each way than the picture's: lines reach a little beyond
-  // it, and the pixels at its edges take their cells' neighbours.
-  columns_ = std::max(0, (width + Cell - 1) / Cell + 2);
-  top = std::max(0, top);
-  bottom = std::min(height, bottom);
-  firstRow_ = cellBefore(top);
-  rows_ = top < bottom ? cellBefore(bottom - 1) + 2 - firstRow_ : 0;
-  limits_ = raster::Limits{0, firstRow_, columns_, firstRow_ + rows_};
+void DensityField::beginLines(int width, int height, int workers) {
+  // Every row of the picture, and two cells more each way than its
+  // columns and rows: the lines of the picture, cut a little beyond it,
+  // are walked without a test a cell, and the pixels at its edges take
+  // their cells' neighbours.
   width_ = std::max(0, width);
-  firstBlock_ = top / DensityPlan::BlockRows;
-  tileRows_ = top < bottom ? (bottom - 1) / DensityPlan::BlockRows + 1 - firstBlock_ : 0;
-  tileColumns_ = (width_ + TileColumns - 1) / TileColumns;
-  deep_.assign(static_cast<std::size_t>(tileRows_) * static_cast<std::size_t>(tileColumns_), 0);
+  height_ = std::max(0, height);
+  columns_ = (width_ + Cell - 1) / Cell + 3;
+  firstRow_ = 0;
+  rows_ = height_ > 0 ? cellBefore(height_ - 1) + 3 : 0;
   grids_.resize(static_cast<std::size_t>(std::max(1, workers)));
   for (Grid& grid : grids_) {
     grid.empty = true;
     grid.mixed = false;
   }
   total_ = nullptr;
+  begun_ = true;
+}
+
+void DensityField::resolveRows(int top, int bottom) {
+  top = std::max(0, top);
+  bottom = std::min(height_, bottom);
+  firstBlock_ = top / DensityPlan::BlockRows;
+  tileRows_ = top < bottom ? (bottom - 1) / DensityPlan::BlockRows + 1 - firstBlock_ : 0;
+  tileColumns_ = (width_ + TileColumns - 1) / TileColumns;
+  deep_.assign(static_cast<std::size_t>(tileRows_) * static_cast<std::size_t>(tileColumns_), 0);
+  begun_ = false;
+  usedLast_ = true;
+}
+
+template <typename Add>
+void DensityField::walk(double u0, double v0, double u1, double v1, double full, const Add& add) const {
+  if (!(std::abs(u0) < 1e7 && std::abs(v0) < 1e7 && std::abs(u1) < 1e7 && std::abs(v1) < 1e7))
+    return;
+  const int columns = columns_;
+  const bool across = std::abs(u1 - u0) >= std::abs(v1 - v0);
+  if (across && u0 == u1)
+    return;
+  // The cells a line may give depth to, worked out once: a line within
+  // the grid is walked without a test a cell.
+  const double uLow = std::min(u0, u1), uHigh = std::max(u0, u1);
+  const double vLow = std::min(v0, v1), vHigh = std::max(v0, v1);
+  // (A cell's two cells across are those around the line's place less
+  // half a cell.)
+  const bool within =
+      uLow >= 0.75 && vLow >= 0.75 && uHigh < columns_ - 0.75 && vHigh < firstRow_ + rows_ - 0.75;
+  if (across) {
+    const auto at = [&](int i, int j, std::uint64_t d) {
+      add(static_cast<std::size_t>(j - firstRow_) * columns + static_cast<std::size_t>(i), d);
+    };
+    if (within)
+      walkCells<false>(u0, v0, u1, v1, full, 0, 0, 0, 0, at);
+    else
+      walkCells<true>(u0, v0, u1, v1, full, 0, columns_, firstRow_, firstRow_ + rows_, at);
+  } else {
+    const auto at = [&](int i, int j, std::uint64_t d) {
+      add(static_cast<std::size_t>(i - firstRow_) * columns + static_cast<std::size_t>(j), d);
+    };
+    if (within)
+      walkCells<false>(v0, u0, v1, u1, full, 0, 0, 0, 0, at);
+    else
+      walkCells<true>(v0, u0, v1, u1, full, firstRow_, firstRow_ + rows_, 0, columns_, at);
+  }
 }
 
 void DensityField::line(int worker, double x0, double y0, double x1, double y1, std::uint32_t premultiplied) {
@@ -364,29 +453,27 @@ void DensityField::line(int worker, double x0, double y0, double x1, double y1, 
   if (cells == 0 || (premultiplied >> 24) == 0)
     return;
   Grid& grid = grids_[static_cast<std::size_t>(worker)];
-  const std::uint32_t* depthOf = fieldDepthTable() + 256 * (premultiplied >> 24);
   if (grid.empty) {
     // A grid is cleared only for a picture that gives it a line.
     grid.depth.assign(cells, 0u);
     grid.colour = premultiplied;
-    std::copy(depthOf, depthOf + 256, grid.depthOf);
     grid.empty = false;
   } else if (!grid.mixed && premultiplied != grid.colour) {
     mix(grid);
   }
+  const double full = fieldDepthTable()[premultiplied >> 24];
   // In cells: the first cell's row and column hold the pixels just beyond
   // the picture's top and left.
   constexpr double toCells = 1.0 / Cell;
   const double u0 = x0 * toCells + 1.0, v0 = y0 * toCells + 1.0;
   const double u1 = x1 * toCells + 1.0, v1 = y1 * toCells + 1.0;
   if (!grid.mixed) {
-    const OneColour plot{grid.depth.data(), grid.depthOf, firstRow_, columns_};
-    raster::line(limits_, u0, v0, u1, v1, plot);
+    walk(u0, v0, u1, v1, full, OneColour{grid.depth.data(), columns_});
     return;
   }
-  Mixed plot{grid.depth.data(), grid.channels.data(), depthOf, firstRow_, columns_, {0, 0, 0}};
+  Mixed plot{grid.depth.data(), grid.channels.data(), columns_, {0, 0, 0}};
   unpremultiplied(premultiplied, plot.rgb);
-  raster::line(limits_, u0, v0, u1, v1, plot);
+  walk(u0, v0, u1, v1, full, plot);
 }
 
 void DensityField::mix(Grid& grid) const {
@@ -444,6 +531,10 @@ void DensityField::sortTiles(double deepFrom) {
       const std::size_t at = static_cast<std::size_t>(b) * (tileColumns_ + 1) + t;
       shallowBefore_[at + 1] = shallowBefore_[at] + !deep_[static_cast<std::size_t>(b) * tileColumns_ + t];
     }
+  const std::size_t stride = static_cast<std::size_t>(tileColumns_) + 1;
+  shallowArea_.assign(static_cast<std::size_t>(tileRows_ + 1) * stride, 0);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(tileRows_) * stride; ++at)
+    shallowArea_[at + stride] = shallowArea_[at] + shallowBefore_[at];
 }
 
 void DensityField::sortDeepTiles(double deepFrom) {
@@ -479,6 +570,7 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
   if (!(left < right && top < bottom && cellBefore(top) >= firstRow_ && cellBefore(bottom - 1) + 1 < firstRow_ + rows_))
     return;
   const std::uint16_t* table = inkTable();
+  const std::uint16_t* deep = deepInkTable();
   std::uint32_t rgb[3];
   unpremultiplied(total_->colour, rgb);
   const std::uint32_t one[4] = {rgb[0] << 8, rgb[1] << 8, rgb[2] << 8, 65280u};
@@ -499,6 +591,12 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
     const std::size_t tiles = tileRow(y);
     if (tiles == NoTiles)
       continue;
+    // The row's two cells above and below a pixel, weighed, for the cells
+    // left and right of it: worked out once for the Cell pixels that
+    // share them.
+    std::size_t cached = ~std::size_t(0);
+    std::uint64_t leftColumn = 0, rightColumn = 0;
+    const auto column = [&](std::size_t k) { return above * depth[k] + below * depth[k + columns_]; };
     for (int x = left; x < right; ++x) {
       const int tile = x / TileColumns;
       if (!deep_[tiles + static_cast<std::size_t>(tile)]) {
@@ -509,18 +607,23 @@ void DensityField::resolve(const PixelCanvas& target, int top, int bottom) const
       const int m = 2 * x + 1 + Cell;
       const std::uint64_t after = static_cast<std::uint64_t>(m % (2 * Cell)), before = 2 * Cell - after;
       const std::size_t k = row + static_cast<std::size_t>(m / (2 * Cell));
-      const std::uint64_t wa = above * before, wb = above * after, wc = below * before, wd = below * after;
-      const std::size_t kc = k + static_cast<std::size_t>(columns_);
-      const std::uint64_t d = wa * depth[k] + wb * depth[k + 1] + wc * depth[kc] + wd * depth[kc + 1];
+      if (k != cached) {
+        leftColumn = k == cached + 1 ? rightColumn : column(k);
+        rightColumn = column(k + 1);
+        cached = k;
+      }
+      const std::uint64_t d = before * leftColumn + after * rightColumn;
       if (!d)
         continue;
-      const int ink = inkOf((d + half) >> ToInk, table);
+      const int ink = inkOf((d + half) >> ToInk, table, deep);
       if (!ink)
         continue;
       if (!channels) {
         putInk(pixel, one, ink);
         continue;
       }
+      const std::uint64_t wa = above * before, wb = above * after, wc = below * before, wd = below * after;
+      const std::size_t kc = k + static_cast<std::size_t>(columns_);
       std::uint32_t colour[4] = {0, 0, 0, 65280u};
       for (std::size_t c = 0; c < 3; ++c) {
         const std::uint64_t weighed = wa * channels[3 * k + c] + wb * channels[3 * (k + 1) + c] +

@@ -73,12 +73,32 @@ private:
 // were shared out. Keeps its memory from one picture to the next.
 class DensityField {
 public:
-  static constexpr int Cell = 4;
+  static constexpr int Cell = 8;
   static constexpr int TileColumns = 16;
 
   // Starts over for a picture of width x height pixels whose rows top to
   // bottom are to be resolved, with workers grids to add lines on.
-  void begin(int width, int height, int top, int bottom, int workers);
+  void begin(int width, int height, int top, int bottom, int workers) {
+    beginLines(width, height, workers);
+    resolveRows(top, bottom);
+  }
+  // The same in two steps: the grids first, empty, for lines to be added
+  // before it is known which rows will be resolved; then those rows, top
+  // to bottom, before prepare().
+  void beginLines(int width, int height, int workers);
+  void resolveRows(int top, int bottom);
+  // Whether the grids were begun for a picture of that size and workers,
+  // and have not been resolved since.
+  bool begunFor(int width, int height, int workers) const {
+    return begun_ && width == width_ && height == height_ && workers <= static_cast<int>(grids_.size());
+  }
+  // Whether the last picture that began the grids resolved rows of them.
+  bool usedLast() const { return usedLast_; }
+  // Forgets the grids' lines: the picture had no rows to resolve.
+  void unused() {
+    begun_ = false;
+    usedLast_ = false;
+  }
   // Adds a line one pixel wide, in a colour given as premultiplied ARGB, on
   // the grid of worker; one call at a time per worker.
   void line(int worker, double x0, double y0, double x1, double y1, std::uint32_t premultiplied);
@@ -104,8 +124,13 @@ public:
     const int last = std::min(firstBlock_ + tileRows_ - 1, raster::floorInt(std::min(1e7, highest) * PerRows));
     if (first > last)
       return;
-    const double dy = y1 - y0, perRow = dy != 0.0 ? (x1 - x0) / dy : 0.0;
     const double leftmost = std::min(x0, x1) - 2.0, rightmost = std::max(x0, x1) + 2.0;
+    // Most lines of a deep view lie among deep tiles only: one look at the
+    // tiles of the line's box, two pixels more each way, tells, and the
+    // blocks one by one are looked at only for the others.
+    if (!shallowInBox(first, last, leftmost, rightmost))
+      return;
+    const double dy = y1 - y0, perRow = dy != 0.0 ? (x1 - x0) / dy : 0.0;
     // The line's column two rows above each block and two below it, within
     // its ends, one block after the other.
     double above = x0 + (first * Rows - 2.0 - y0) * perRow;
@@ -153,7 +178,6 @@ private:
     bool empty = true;
     bool mixed = false;
     std::uint32_t colour = 0; // of every line so far, while not mixed
-    std::uint32_t depthOf[256] = {}; // a fragment of colour's depth by its coverage
     // Per cell: the depth; once mixed, also blue, green and red weighed by
     // depth, three a cell.
     std::vector<std::uint64_t> depth;
@@ -161,12 +185,34 @@ private:
   };
   struct OneColour;
   struct Mixed;
+  // Walks the line from (u0, v0) to (u1, v1), in cells, calling
+  // add(cell, depth) for each cell it gives depth to, full that of a cell
+  // crossed from side to side along an axis.
+  template <typename Add>
+  void walk(double u0, double v0, double u1, double v1, double full, const Add& add) const;
   void mix(Grid& grid) const;
   void sortDeepTiles(double deepFrom); // of the summed grid, total_
   // The cell whose middle is at or before the middle of pixel p, along x
   // or y alike (the cells start one cell before the picture).
   static int cellBefore(int p) { return floorDiv(2 * p + 1 + Cell, 2 * Cell); }
   static int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+  // Whether any tile that is not deep lies in the blocks first to last
+  // (the picture's) and the columns of pixels left to right, or the
+  // columns reach beyond the last tile; from the counts of shallowArea_.
+  bool shallowInBox(int first, int last, double left, double right) const {
+    const int from = std::max(0, raster::floorInt(std::max(-1.0, left) * (1.0 / TileColumns)));
+    const int to = raster::floorInt(std::min(1e7, right) * (1.0 / TileColumns));
+    if (to >= tileColumns_)
+      return true;
+    if (from > to)
+      return false;
+    const std::size_t stride = static_cast<std::size_t>(tileColumns_) + 1;
+    const std::size_t above = static_cast<std::size_t>(first - firstBlock_) * stride;
+    const std::size_t below = static_cast<std::size_t>(last - firstBlock_ + 1) * stride;
+    const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to) + 1;
+    return shallowArea_[below + b] - shallowArea_[below + a] - shallowArea_[above + b] + shallowArea_[above + a] > 0;
+  }
 
   static constexpr std::size_t NoTiles = ~std::size_t(0);
   // The first tile of the block of rows holding row, NoTiles beyond the field.
@@ -176,6 +222,9 @@ private:
   }
 
   int width_ = 0;
+  int height_ = 0;
+  bool begun_ = false;    // grids begun, rows not yet resolved
+  bool usedLast_ = false; // the last picture resolved rows
   int firstBlock_ = 0;
   int tileRows_ = 0;
   int tileColumns_ = 0;
@@ -183,10 +232,12 @@ private:
   // Per row of tiles, for each column, the tiles that are not deep before
   // it: one more column than the tiles.
   std::vector<int> shallowBefore_;
+  // For each row of tiles and column, the tiles that are not deep above it
+  // and before it: one more row and column than the tiles.
+  std::vector<int> shallowArea_;
   int columns_ = 0;
   int rows_ = 0; // of cells, the first at firstRow_
   int firstRow_ = 0;
-  raster::Limits limits_; // in cells, the grid's own rows
   std::vector<Grid> grids_;
   Grid* total_ = nullptr; // the grid the others are added to, after prepare()
 };

@@ -58,10 +58,11 @@ public:
   // coarse grid of a DensityField: there a pixel takes the lines of dozens
   // of others around it, their ink a smooth field. Measured with the
   // DenseLines/<fragments per pixel>/{added,field} cases: on one band the
-  // field, its clearing and spreading back included, is as fast as adding
-  // up at 4 to 8 and faster from 16 on (1.2 times at 16, 1.4 at 32, 1.6
-  // at 128; 2026-12-21, a busy machine), before its real gain, each line
-  // walked once rather than once in every band it crosses. The tiles of a
+  // field, on cells of 8 x 8 pixels, its clearing and spreading back
+  // included, is a little slower than adding up at 4 and faster from 8 on
+  // (1.3 times at 8, 1.5 at 16, 1.7 at 32, 1.5 at 128; 2026-12-21, a busy
+  // machine), before its real gain, each line walked once rather than
+  // once in every band it crosses. The tiles of a
   // deep block that are not deep still add their lines up pixel by pixel.
   static constexpr double FieldFragmentsPerPixel = 16.0;
   // A threshold that no picture reaches: lines are always painted.

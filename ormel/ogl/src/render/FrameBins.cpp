@@ -78,10 +78,12 @@ private:
 class ChunkBinner {
 public:
   ChunkBinner(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
-              const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins)
+              const std::vector<ScreenPoint>* screen, const FixedPoint& fixed, ChunkBins& bins, DensityField* field,
+              int worker)
       : context_(context), roles_(context.roles), order_(order), plan_(plan), screen_(screen), fixed_(fixed),
-        bins_(bins), picture_(context.picture),
-        kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)) {
+        bins_(bins), field_(field), worker_(worker), picture_(context.picture),
+        kept_(picture_.adjusted(-ItemMargin, -ItemMargin, ItemMargin, ItemMargin)), keptLeft_(kept_.left()),
+        keptTop_(kept_.top()), keptRight_(kept_.right()), keptBottom_(kept_.bottom()) {
     shape_.points.reserve(16);
   }
 
@@ -126,7 +128,7 @@ private:
       if (!(std::isfinite(s0.x) && std::isfinite(s0.y) && std::isfinite(s1.x) && std::isfinite(s1.y)))
         return;
       QPointF a(s0.x, s0.y), b(s1.x, s1.y);
-      const bool inside = kept_.contains(a) && kept_.contains(b);
+      const bool inside = kept(s0) && kept(s1);
       if (!inside && !clipSegment(a, b, kept_))
         return;
       Color color = roles_.color->getEdgeValue(e);
@@ -136,6 +138,12 @@ private:
       const BinItem item{fixed_(a.x()), fixed_(a.y()), fixed_(b.x()), fixed_(b.y()), argbOf(color)};
       bins_.lineFragments.add(a, b);
       bins_.thinLines.push_back(item);
+      if (field_) {
+        // From the fixed-point ends, as the bands draw it.
+        const double unit = 1.0 / fixed_.unit();
+        field_->line(worker_, item.x0 * unit, item.y0 * unit, item.x1 * unit, item.y1 * unit,
+                     qPremultiply(item.value));
+      }
       place(bins_.edges, bins_.longEdges, bins_.longEdgePlaces, item, std::min(a.y(), b.y()) - 1.0,
             std::max(a.y(), b.y()) + 1.0, 1);
       ++placed.edges;
@@ -248,6 +256,13 @@ private:
       places.push_back(static_cast<std::uint32_t>(perBand[static_cast<std::size_t>(band)].size()));
   }
 
+  // Whether p lies within kept_, edges included, as QRectF::contains
+  // tells for a rectangle of some size, without a call for each end.
+  bool kept(const ScreenPoint& p) const {
+    const double x = p.x, y = p.y;
+    return x >= keptLeft_ && x <= keptRight_ && y >= keptTop_ && y <= keptBottom_;
+  }
+
   ScreenPoint screenOf(node n) const {
     if (screen_)
       return (*screen_)[n.id];
@@ -263,8 +278,11 @@ private:
   const std::vector<ScreenPoint>* screen_; // null: not every node's place is known
   const FixedPoint& fixed_;
   ChunkBins& bins_;
+  DensityField* field_; // null: the lines are not added up in the pass
+  int worker_;
   const QRectF& picture_;
   const QRectF kept_;
+  const double keptLeft_, keptTop_, keptRight_, keptBottom_;
   EdgeShape shape_;
   NodeShape nodeShape_;
   LabelCandidate candidate_;
@@ -279,7 +297,7 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     held += list.capacity() * sizeof(list[0]);
   };
   for (const ChunkBins& chunk : chunks_) {
-    for (const auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow})
+    for (const auto* lists : {&chunk.edges, &chunk.nodes})
       for (const auto& list : *lists)
         count(list);
     count(chunk.longEdges);
@@ -289,6 +307,9 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     count(chunk.longNodePlaces);
     count(chunk.thinLines);
   }
+  for (const auto& piece : nearShallow_)
+    for (const auto& list : piece)
+      count(list);
   // A view zoomed in after showing the whole of a large graph does not hold
   // the whole graph's lists.
   const bool release = held > 4 * used + (1u << 20);
@@ -299,7 +320,7 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
   };
   chunks_.resize(static_cast<std::size_t>(chunks));
   for (ChunkBins& chunk : chunks_) {
-    for (auto* lists : {&chunk.edges, &chunk.nodes, &chunk.nearShallow}) {
+    for (auto* lists : {&chunk.edges, &chunk.nodes}) {
       lists->resize(bands);
       for (auto& list : *lists)
         empty(list);
@@ -311,10 +332,13 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     empty(chunk.longNodePlaces);
     empty(chunk.thinLines);
   }
+  for (auto& piece : nearShallow_)
+    for (auto& list : piece)
+      empty(list);
 }
 
 FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrder& order,
-                                 const Selection& selection, const FramePlan& plan) {
+                                 const Selection& selection, const FramePlan& plan, DensityField* field) {
   const int threads = plan.threads();
   const bool indexed = selection.indexed();
   // A few chunks per thread: a thread held up elsewhere delays the pass by
@@ -353,12 +377,12 @@ FrameBins::Totals FrameBins::bin(const PictureContext& context, const ElementOrd
   // Counted per chunk, added up at the end: the chunks' counters would
   // share cache lines.
   std::vector<Totals> totals(static_cast<std::size_t>(chunks));
-  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int worker) {
     ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
     bins.labels.clear();
     bins.wholeEdges = 0;
     bins.lineFragments.reset(rows_);
-    ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins);
+    ChunkBinner binner(context, order, plan, allNodes ? &screen_ : nullptr, fixed, bins, field, worker);
     const auto edgeRange = bounds(order.edgeCount(), chunk);
     binner.edges(edgeRange.first, edgeRange.second, selection.edgeMarks);
     const auto nodeRange = bounds(order.nodeCount(), chunk);
@@ -396,28 +420,65 @@ bool FrameBins::anyWholeEdges() const {
   return false;
 }
 
-void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom) {
+template <typename Visit>
+void FrameBins::forThinLines(std::size_t first, std::size_t last, Visit&& visit) const {
+  // The chunk holding the first line, then on.
+  std::size_t c = static_cast<std::size_t>(
+      std::upper_bound(linesBefore_.begin(), linesBefore_.end(), first) - linesBefore_.begin() - 1);
+  for (std::size_t k = first; k < last && c < chunks_.size(); ++c) {
+    const std::vector<BinItem>& lines = chunks_[c].thinLines;
+    const std::size_t end = std::min(last, linesBefore_[c + 1]);
+    for (; k < end; ++k)
+      visit(lines[k - linesBefore_[c]]);
+  }
+}
+
+void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double deepFrom, bool walked) {
   const int threads = plan.threads();
-  const int chunks = static_cast<int>(chunks_.size());
-  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int worker) {
-    for (const BinItem& item : chunks_[static_cast<std::size_t>(chunk)].thinLines) {
-      const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
-      field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
-    }
-  });
+  linesBefore_.assign(chunks_.size() + 1, 0);
+  for (std::size_t c = 0; c < chunks_.size(); ++c)
+    linesBefore_[c + 1] = linesBefore_[c] + chunks_[c].thinLines.size();
+  const std::size_t lines = linesBefore_.back();
+  // Pieces of as many lines, several per thread: the lines of a chunk
+  // are not as long as those of another (the hubs' come first), and a
+  // thread whose piece was long takes fewer.
+  constexpr std::size_t LeastPiece = 1024;
+  const int pieces = static_cast<int>(
+      std::max<std::size_t>(1, std::min<std::size_t>(8 * static_cast<std::size_t>(threads), lines / LeastPiece)));
+  const auto piece = [&](int p) {
+    return std::make_pair(lines * static_cast<std::size_t>(p) / static_cast<std::size_t>(pieces),
+                          lines * static_cast<std::size_t>(p + 1) / static_cast<std::size_t>(pieces));
+  };
+  if (!walked)
+    parallelFor(BandedRenderer::pool(), pieces, threads, [&](int p, int worker) {
+      const auto range = piece(p);
+      forThinLines(range.first, range.second, [&](const BinItem& item) {
+        const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
+        field.line(worker, from.x(), from.y(), to.x(), to.y(), qPremultiply(item.value));
+      });
+    });
   field.prepare();
   // In stretches of rows, a few per thread.
   const int rows = field.gridRows();
-  const int pieces = std::max(1, std::min(rows, 4 * threads));
-  parallelFor(BandedRenderer::pool(), pieces, threads,
-              [&](int piece, int) { field.sum(rows * piece / pieces, rows * (piece + 1) / pieces); });
+  const int stretches = std::max(1, std::min(rows, 4 * threads));
+  parallelFor(BandedRenderer::pool(), stretches, threads,
+              [&](int s, int) { field.sum(rows * s / stretches, rows * (s + 1) / stretches); });
   field.sortTiles(deepFrom);
   // Each line into the lists of the bands that hold the blocks where it
   // comes near a tile that is not deep: there it is added up pixel by
   // pixel, and a band looks at those lines alone.
-  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
-    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
-    for (const BinItem& item : bins.thinLines) {
+  const std::size_t bands = plan.bands().size();
+  if (nearShallow_.size() < static_cast<std::size_t>(pieces))
+    nearShallow_.resize(static_cast<std::size_t>(pieces));
+  for (std::size_t p = 0; p < nearShallow_.size(); ++p) {
+    nearShallow_[p].resize(bands);
+    for (std::vector<BinItem>& list : nearShallow_[p])
+      list.clear();
+  }
+  parallelFor(BandedRenderer::pool(), pieces, threads, [&](int p, int) {
+    std::vector<std::vector<BinItem>>& near = nearShallow_[static_cast<std::size_t>(p)];
+    const auto range = piece(p);
+    forThinLines(range.first, range.second, [&](const BinItem& item) {
       const QPointF from = pixels(item.x0, item.y0), to = pixels(item.x1, item.y1);
       int lastBand = -1;
       field.forShallowBlocks(from.x(), from.y(), to.x(), to.y(), [&](int block) {
@@ -425,10 +486,10 @@ void FrameBins::addUpLines(DensityField& field, const FramePlan& plan, double de
         const int first = std::max(lastBand + 1, plan.bandOf(top));
         const int last = plan.bandOf(top + DensityPlan::BlockRows - 1);
         for (int band = first; band <= last; ++band)
-          bins.nearShallow[static_cast<std::size_t>(band)].push_back(item);
+          near[static_cast<std::size_t>(band)].push_back(item);
         lastBand = std::max(lastBand, last);
       });
-    }
+    });
   });
 }
 

@@ -52,9 +52,6 @@ struct ChunkBins {
   RowFragments lineFragments; // of the lines in the lists, by row
   std::vector<BinItem> thinLines; // the lines in the lists, each once, in element order
   std::size_t wholeEdges = 0;     // edges in the lists that are not lines
-  // Per band, the lines that come near the tiles of its deep rows that are
-  // not deep, in element order (DensityField::forShallowBlocks).
-  std::vector<std::vector<BinItem>> nearShallow;
 };
 
 struct ScreenPoint {
@@ -77,25 +74,27 @@ public:
     std::size_t work = 0;
   };
 
+  // With field, its grids begun (DensityField::beginLines) for at least
+  // the plan's threads, the pass also adds every thin line to them, once.
   Totals bin(const PictureContext& context, const ElementOrder& order, const Selection& selection,
-             const FramePlan& plan);
+             const FramePlan& plan, DensityField* field = nullptr);
   // The label candidates of the last pass, in element order.
   std::vector<LabelCandidate> labelCandidates() const;
   // The fragments the lines of the last pass would paint, by row of the
   // picture.
   std::vector<double> lineFragmentsByRow() const;
   // Adds every line of the last pass to field, once each, on the plan's
-  // threads, adds the field's grids up and sorts its tiles (deep from
-  // deepFrom on the average); then hands each band the lines that come near
-  // its tiles that are not deep. field is begun already, with at least the
-  // plan's threads as workers.
-  void addUpLines(DensityField& field, const FramePlan& plan, double deepFrom);
+  // threads, unless the pass added them (walked), adds the field's grids
+  // up and sorts its tiles (deep from deepFrom on the average); then hands
+  // each band the lines that come near its tiles that are not deep. field
+  // is begun already, with at least the plan's threads as workers.
+  void addUpLines(DensityField& field, const FramePlan& plan, double deepFrom, bool walked = false);
   // Calls draw(line) for the lines of band b that come near tiles of the
   // field that are not deep, in element order.
   template <typename Draw>
   void forLinesNearShallow(int b, Draw&& draw) const {
-    for (const ChunkBins& chunk : chunks_)
-      for (const BinItem& item : chunk.nearShallow[static_cast<std::size_t>(b)])
+    for (const std::vector<std::vector<BinItem>>& piece : nearShallow_)
+      for (const BinItem& item : piece[static_cast<std::size_t>(b)])
         draw(item);
   }
   // Whether the last pass handed the bands any edge that is not a line.
@@ -146,10 +145,22 @@ private:
   // Empties the lists for chunks chunks of bands bands, keeping their
   // memory unless the last picture used under a quarter of it.
   void recycle(int chunks, std::size_t bands);
+  // Calls visit(line) for the thin lines first <= k < last of the last
+  // pass, counted over its chunks one after another, in element order.
+  template <typename Visit>
+  void forThinLines(std::size_t first, std::size_t last, Visit&& visit) const;
 
   // Node positions on screen, by node id, when the pass looks at every node.
   std::vector<ScreenPoint> screen_;
   std::vector<ChunkBins> chunks_;
+  // The thin lines of the chunks before each chunk, and of all: the lines
+  // are added up on the field in pieces of as many lines, whatever chunk
+  // they came in.
+  std::vector<std::size_t> linesBefore_;
+  // Per such piece, in element order, and per band, the lines that come
+  // near the tiles of the band's deep rows that are not deep
+  // (DensityField::forShallowBlocks).
+  std::vector<std::vector<std::vector<BinItem>>> nearShallow_;
   double pixelsPerUnit_ = 1.0;
   int rows_ = 0; // of the picture
 };

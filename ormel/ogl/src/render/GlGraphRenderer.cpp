@@ -298,7 +298,18 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
                                    : std::size_t(context.graph->numberOfNodes()) + context.graph->numberOfEdges();
   const FramePlan plan(image, threads, estimate);
   const Selection selection = state->selection.select(context, camera, viewport, plan.threads());
-  const FrameBins::Totals totals = state->bins.bin(context, state->selection.order(), selection, plan);
+  // Where the last picture had deep rows, this one is likely to: its thin
+  // lines are added up on the field by the shared pass itself, which visits
+  // each of them anyway (the grids hold every row; which are deep is known
+  // only after the pass).
+  const int width = static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6)));
+  const int height = static_cast<int>(std::ceil(std::max(0.0, std::min(context.picture.height(), 1e6))));
+  const bool walkInPass = state->field.usedLast() && cache->fieldLines < DensityPlan::Never &&
+                          cache->denseLines < DensityPlan::Never;
+  if (walkInPass)
+    state->field.beginLines(width, height, plan.threads());
+  const FrameBins::Totals totals = state->bins.bin(context, state->selection.order(), selection, plan,
+                                                   walkInPass ? &state->field : nullptr);
   drawn.edges = totals.edges;
   drawn.nodes = totals.nodes;
   std::vector<LabelCandidate> candidates = state->bins.labelCandidates();
@@ -307,17 +318,20 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
   state->lastWork = std::max<std::size_t>(1, totals.work);
   // Where the thin lines would paint their pixels over and over, they are
   // added up instead (DensityPlan).
-  const int width = static_cast<int>(std::ceil(std::min(context.picture.width(), 1e6)));
   const std::vector<double> fragments = state->bins.lineFragmentsByRow();
   const DensityPlan density(fragments, width, cache->denseLines, cache->fieldLines);
   if (density.anyField()) {
     // The deepest rows' lines, each walked once for the whole picture.
-    state->field.begin(width, static_cast<int>(fragments.size()), density.fieldTop(),
-                       density.fieldBottom(), plan.threads());
+    const bool walked = walkInPass && state->field.begunFor(width, height, plan.threads());
+    if (!walked)
+      state->field.beginLines(width, height, plan.threads());
+    state->field.resolveRows(density.fieldTop(), density.fieldBottom());
     // A tile is left to the field where its lines are, on the average,
     // as deep as the tone curve's knee: painted, they would be three
     // quarters dark, and no line shows alone.
-    state->bins.addUpLines(state->field, plan, DensityToneKnee);
+    state->bins.addUpLines(state->field, plan, DensityToneKnee, walked);
+  } else {
+    state->field.unused();
   }
   drawn.filteredPixels = drawBands(image, plan, plan.drawingThreads(totals.work), context, state->selection.order(),
                                    state->bins, labels, background, cache->frames,
