@@ -9,7 +9,8 @@
 # a crash, a sanitizer report, a leak, a refusal without a message, a saved
 # graph that reads back otherwise, or an input that takes longer than 5 s.
 # Findings go to build-fuzz/fuzz-findings/.
-#   scripts/fuzz.sh [SECONDS] [libFuzzer flags...]   (default 60 s in all)
+#   scripts/fuzz.sh [SECONDS] [libFuzzer flags...]   (default 60 s in all;
+#   0 builds the targets and runs none, for running one by hand)
 # for example: scripts/fuzz.sh 3600 -workers=4 -jobs=4
 # ORMEL_JOBS overrides the number of parallel build jobs.
 set -euo pipefail
@@ -35,6 +36,10 @@ fi
 # Each other format's target and the fixtures folder that seeds it.
 format_targets=(fuzz_gexf:gexf fuzz_gml:gml fuzz_dot:dot fuzz_pajek:pajek fuzz_csv:tables fuzz_json:json)
 cmake --build "$build" --parallel "$jobs" --target fuzz_graphmlreader fuzz_graphmlsave "${format_targets[@]%%:*}"
+if ((seconds == 0)); then
+  echo "The fuzz targets are built in $build/bin; none was run (a time of 0 s)."
+  exit 0
+fi
 
 # The corpora grow from run to run; the fixtures are read, never written.
 findings="$build/fuzz-findings"
@@ -44,9 +49,16 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 # The time is shared evenly: the GraphML reader, the save, each other format.
+# libFuzzer reads a time of 0 as no limit: every target gets at least a second.
 share=$((seconds / (2 + ${#format_targets[@]})))
+if ((share < 1)); then
+  share=1
+fi
 reader_seconds=$share
 save_seconds=$((seconds - share * (1 + ${#format_targets[@]})))
+if ((save_seconds < 1)); then
+  save_seconds=1
+fi
 status=0
 "$build/bin/fuzz_graphmlreader" -max_total_time="$reader_seconds" -timeout=5 -rss_limit_mb=2048 \
   -max_len=8192 -dict="$root/tests/fuzz/graphml.dict" -artifact_prefix="$findings/reader-" \
