@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QRect>
 #include <QThread>
-#include <QThreadPool>
 
-#include <ormel/internal/ParallelFor.h>
+#include "WorkerTeam.h"
 
 namespace omx {
 namespace {
@@ -43,15 +42,9 @@ std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {
   return result;
 }
 
-QThreadPool& BandedRenderer::pool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setExpiryTimeout(-1);
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    return true;
-  }();
-  Q_UNUSED(configured);
-  return pool;
+WorkerTeam& BandedRenderer::pool() {
+  static WorkerTeam team(defaultThreadCount() - 1);
+  return team;
 }
 
 void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int threads, const DrawBandAt& draw) {
