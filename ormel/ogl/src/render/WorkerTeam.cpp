@@ -16,10 +16,11 @@ namespace omx {
 namespace {
 
 // How long a thread that has just worked looks for the next loop before it
-// sleeps: longer than the gaps between the loops of one picture, short
-// against the time between pictures, so that an idle renderer holds no
-// processor.
-constexpr std::chrono::microseconds Spin(100);
+// sleeps: longer than the gaps between the loops of one picture (a few
+// microseconds to a dozen), short against the time between pictures, so
+// that an idle renderer, or one on a machine busy with other work, holds a
+// processor for little more than its work.
+constexpr std::chrono::microseconds Spin(30);
 // How long the calling thread looks for the last index to be done before it
 // sleeps: the loops' last calls mostly end within that.
 constexpr std::chrono::microseconds CallerSpin(50);
