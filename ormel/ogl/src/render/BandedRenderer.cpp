@@ -6,8 +6,9 @@
 #include <QPainter>
 #include <QRect>
 #include <QThread>
+#include <QThreadPool>
 
-#include "WorkerTeam.h"
+#include <ormel/internal/ParallelFor.h>
 
 namespace omx {
 namespace {
@@ -44,9 +45,15 @@ std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {
   return result;
 }
 
-WorkerTeam& BandedRenderer::pool() {
-  static WorkerTeam team(defaultThreadCount() - 1);
-  return team;
+QThreadPool& BandedRenderer::pool() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setExpiryTimeout(-1);
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    return true;
+  }();
+  Q_UNUSED(configured);
+  return pool;
 }
 
 void BandedRenderer::render(QImage& image, const std::vector<QRect>& bands, int threads, const DrawBandAt& draw) {

@@ -3,12 +3,11 @@
 #include <functional>
 #include <vector>
 
-#include "WorkerTeam.h"
-
 class QImage;
 class QPainter;
 class QRect;
 class QSize;
+class QThreadPool;
 
 namespace omx {
 
@@ -48,9 +47,9 @@ public:
   static std::vector<QRect> bands(const QSize& size, int count);
 
   // Threads kept for drawing alone, apart from the application's global
-  // pool, so that long work queued there never delays a redraw; started
-  // once, so that a redraw does not start threads. For parallelFor().
-  static WorkerTeam& pool();
+  // pool, so that long work queued there never delays a redraw; never
+  // expired, so that a redraw does not start threads. For parallelFor().
+  static QThreadPool& pool();
 
   // Bands lower than this many rows are not worth a painter and a thread
   // of their own.
