@@ -28,7 +28,9 @@ void drawBand(uchar* bits, qsizetype bytesPerLine, const QImage& image, const QR
 } // namespace
 
 int BandedRenderer::defaultThreadCount() {
-  return std::max(1, QThread::idealThreadCount());
+  // Asked once: the system's answer reads a file each time.
+  static const int count = std::max(1, QThread::idealThreadCount());
+  return count;
 }
 
 std::vector<QRect> BandedRenderer::bands(const QSize& size, int count) {

@@ -166,7 +166,21 @@ private:
     ++bins_.wholeEdges;
     place(bins_.edges, bins_.longEdges, bins_.longEdgePlaces,
           BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, top, bottom, FramePlan::WholeWork);
+    work += FramePlan::pixelWork(shownPixels());
     ++placed.edges;
+  }
+
+  // About the pixels the edge's line covers in the picture: its runs' length
+  // there times its thickness.
+  double shownPixels() const {
+    const std::vector<QPointF>& points = shape_.points;
+    double length = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      QPointF a = points[i - 1], b = points[i];
+      if (clipSegment(a, b, picture_))
+        length += std::hypot(b.x() - a.x(), b.y() - a.y());
+    }
+    return length * shape_.thickness;
   }
 
   // The rows of the picture that the edge's line, as thick as it is
@@ -222,6 +236,8 @@ private:
     place(bins_.nodes, bins_.longNodes, bins_.longNodePlaces,
           BinItem{BinItem::Whole, 0, 0, 0, static_cast<std::uint32_t>(p)}, nodeShape_.rect.top() - 1.0,
           nodeShape_.rect.bottom() + 1.0, FramePlan::WholeWork);
+    const QRectF shown = nodeShape_.rect & picture_;
+    work += FramePlan::pixelWork(shown.width() * shown.height());
     ++placed.nodes;
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -16,9 +17,17 @@ namespace omx {
 class FramePlan {
 public:
   // Work is counted in lines and dots drawn: a painter's call for any other
-  // element costs WholeWork of them, and a thread is worth WorkPerThread.
+  // element costs WholeWork of them in every band it reaches, and one more
+  // for every PixelsPerWork pixels it covers in the picture (a large node's
+  // frame, a thick edge's band), and a thread is worth WorkPerThread.
   static constexpr std::size_t WorkPerThread = 4000;
   static constexpr std::size_t WholeWork = 16;
+  static constexpr double PixelsPerWork = 16.0;
+
+  // The work of covering that many pixels (none for none, or not a number).
+  static std::size_t pixelWork(double pixels) {
+    return pixels > 0.0 ? static_cast<std::size_t>(std::min(pixels, 1e15) / PixelsPerWork) : 0;
+  }
 
   // The plan of image with threads threads (below 1: as many as there is
   // work for, at most one per processor), for work estimated as that much.
