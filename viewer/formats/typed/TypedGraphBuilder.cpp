@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
+#include <future>
+#include <system_error>
 #include <cmath>
 #include <memory>
 
@@ -46,10 +49,13 @@ bool sizeOrPlace(const QString& name) {
 }
 
 // Whether the ids are "0", "1", ... in order: such ids are not kept twice.
-bool ordinal(const std::vector<QString>& ids) {
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != QString::number(i))
+bool ordinal(const IdTable& ids) {
+  char digits[24];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    if (ids.id(static_cast<unsigned>(i)) != std::string_view(digits, static_cast<std::size_t>(end - digits)))
       return false;
+  }
   return true;
 }
 
@@ -59,16 +65,6 @@ QString TypedGraphBuilder::text(std::string_view utf8) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
     return QChar(0xFEFF) + text(utf8.substr(3));
   return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
-}
-
-unsigned TypedGraphBuilder::node(std::string_view id, bool* added) {
-  bool isNew = false;
-  const unsigned index = nodeOf_.insert(id, &isNew);
-  if (isNew)
-    nodeIds_.push_back(text(id));
-  if (added)
-    *added = isNew;
-  return index;
 }
 
 unsigned TypedGraphBuilder::node(const QString& id, bool* added) {
@@ -111,6 +107,24 @@ void TypedGraphBuilder::setNumber(int column, unsigned index, double value, Type
   if (c.numbers.size() <= index)
     c.numbers.resize(c.typeOf.size());
   c.numbers[index] = value;
+}
+
+void TypedGraphBuilder::setNumbers(int column, std::vector<double> numbers, Type type,
+                                   const std::vector<char>& given) {
+  Column& c = columns_[static_cast<std::size_t>(column)];
+  const auto count = static_cast<unsigned>(numbers.size());
+  if (!c.typeOf.empty()) {
+    for (unsigned i = 0; i < count; ++i)
+      if (given.empty() || given[i])
+        setNumber(column, i, numbers[i], type);
+    return;
+  }
+  c.typeOf.assign(count, static_cast<std::uint8_t>(type));
+  if (!given.empty())
+    for (unsigned i = 0; i < count; ++i)
+      if (!given[i])
+        c.typeOf[i] = NoValue;
+  c.numbers = std::move(numbers);
 }
 
 void TypedGraphBuilder::setText(int column, unsigned index, const QString& text, Type type) {
@@ -218,16 +232,21 @@ bool TypedGraphBuilder::checkColumns(QString* error) const {
   return true;
 }
 
-// Starts the schema afresh with the element counts and the ids: node ids
-// unless they are the ordinal ones, edge ids when any edge has one.
+// The texts of the node ids, in their order.
+std::vector<QString> TypedGraphBuilder::nodeIdTexts() const {
+  std::vector<QString> ids;
+  ids.reserve(nodeOf_.size());
+  for (unsigned i = 0; i < nodeOf_.size(); ++i)
+    ids.push_back(text(nodeOf_.id(i)));
+  return ids;
+}
+
+// Starts the schema afresh with the element counts and the edge ids, when
+// any edge has one; the node ids come after.
 void TypedGraphBuilder::describeIds(GraphMLSchema* schema) {
   *schema = GraphMLSchema();
   schema->nodes = nodeCount();
   schema->edges = edgeCount();
-  if (ordinal(nodeIds_))
-    schema->nodePrefix = QString();
-  else
-    schema->nodeIds = nodeIds_;
   const bool edgeIds = std::any_of(edgeIds_.begin(), edgeIds_.end(), [](const QString& id) { return !id.isEmpty(); });
   schema->edgeIdsGiven = edgeIds || ends_.empty();
   if (edgeIds) {
@@ -297,6 +316,17 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   markTextColumns();
   if (!checkColumns(error))
     return false;
+  // The node ids' texts, unless they are the ordinal ones, are made while
+  // the graph is built: nothing else reads the table of ids meanwhile.
+  const bool ordinalIds = ordinal(nodeOf_);
+  std::future<std::vector<QString>> idTexts;
+  if (!ordinalIds) {
+    try {
+      idTexts = std::async(std::launch::async, [this] { return nodeIdTexts(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the texts are made after the graph.
+    }
+  }
   std::unique_ptr<Graph> graph = bulk::newGraph(nodeCount(), ends_);
 
   describeIds(&content->schema);
@@ -310,6 +340,10 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   applyPositions(graph.get(), content);
   applyLabels(graph.get());
   graph->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(directed ? 1 : 0);
+  if (ordinalIds)
+    content->schema.nodePrefix = QString();
+  else
+    content->schema.nodeIds = idTexts.valid() ? idTexts.get() : nodeIdTexts();
   content->graph = std::move(graph);
   content->sizesRead = false;
   content->savableInPlace = false;
