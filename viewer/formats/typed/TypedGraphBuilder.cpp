@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
-#include <future>
-#include <system_error>
 #include <cmath>
 #include <memory>
 
@@ -65,6 +63,16 @@ QString TypedGraphBuilder::text(std::string_view utf8) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
     return QChar(0xFEFF) + text(utf8.substr(3));
   return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+unsigned TypedGraphBuilder::node(std::string_view id, std::uint32_t hash, bool* added) {
+  bool isNew = false;
+  const unsigned index = nodeOf_.insert(id, hash, &isNew);
+  if (isNew)
+    nodeIds_.push_back(text(id));
+  if (added)
+    *added = isNew;
+  return index;
 }
 
 unsigned TypedGraphBuilder::node(const QString& id, bool* added) {
@@ -232,21 +240,16 @@ bool TypedGraphBuilder::checkColumns(QString* error) const {
   return true;
 }
 
-// The texts of the node ids, in their order.
-std::vector<QString> TypedGraphBuilder::nodeIdTexts() const {
-  std::vector<QString> ids;
-  ids.reserve(nodeOf_.size());
-  for (unsigned i = 0; i < nodeOf_.size(); ++i)
-    ids.push_back(text(nodeOf_.id(i)));
-  return ids;
-}
-
-// Starts the schema afresh with the element counts and the edge ids, when
-// any edge has one; the node ids come after.
+// Starts the schema afresh with the element counts and the ids: node ids
+// unless they are the ordinal ones, edge ids when any edge has one.
 void TypedGraphBuilder::describeIds(GraphMLSchema* schema) {
   *schema = GraphMLSchema();
   schema->nodes = nodeCount();
   schema->edges = edgeCount();
+  if (ordinal(nodeOf_))
+    schema->nodePrefix = QString();
+  else
+    schema->nodeIds = nodeIds_;
   const bool edgeIds = std::any_of(edgeIds_.begin(), edgeIds_.end(), [](const QString& id) { return !id.isEmpty(); });
   schema->edgeIdsGiven = edgeIds || ends_.empty();
   if (edgeIds) {
@@ -316,17 +319,6 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   markTextColumns();
   if (!checkColumns(error))
     return false;
-  // The node ids' texts, unless they are the ordinal ones, are made while
-  // the graph is built: nothing else reads the table of ids meanwhile.
-  const bool ordinalIds = ordinal(nodeOf_);
-  std::future<std::vector<QString>> idTexts;
-  if (!ordinalIds) {
-    try {
-      idTexts = std::async(std::launch::async, [this] { return nodeIdTexts(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the texts are made after the graph.
-    }
-  }
   std::unique_ptr<Graph> graph = bulk::newGraph(nodeCount(), ends_);
 
   describeIds(&content->schema);
@@ -340,10 +332,6 @@ bool TypedGraphBuilder::build(bool directed, GraphFileContent* content, QString*
   applyPositions(graph.get(), content);
   applyLabels(graph.get());
   graph->getLocalProperty<IntegerProperty>(GlGraphInputData::ARROW_PROPERTY)->setAllEdgeValue(directed ? 1 : 0);
-  if (ordinalIds)
-    content->schema.nodePrefix = QString();
-  else
-    content->schema.nodeIds = idTexts.valid() ? idTexts.get() : nodeIdTexts();
   content->graph = std::move(graph);
   content->sizesRead = false;
   content->savableInPlace = false;

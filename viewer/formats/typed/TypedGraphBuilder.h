@@ -30,13 +30,11 @@ public:
 
   // The node of that id (UTF-8), added when new (*added says so when not
   // null). Looked up by its bytes: a node named again costs no conversion.
-  unsigned node(std::string_view id, bool* added = nullptr) { return nodeOf_.insert(id, added); }
+  unsigned node(std::string_view id, bool* added = nullptr) { return node(id, IdTable::hashOf(id), added); }
   unsigned node(const QString& id, bool* added = nullptr);
   // The same with the id's idHash(), for a reader that announced the id
   // with prefetchNode(hash): it is hashed once.
-  unsigned node(std::string_view id, std::uint32_t hash, bool* added = nullptr) {
-    return nodeOf_.insert(id, hash, added);
-  }
+  unsigned node(std::string_view id, std::uint32_t hash, bool* added = nullptr);
   static std::uint32_t idHash(std::string_view id) { return IdTable::hashOf(id); }
   // The node of that id, IdTable::None when there is none; only reads, so
   // that several threads may look ids up at once while nothing is added.
@@ -47,7 +45,7 @@ public:
   // A hint that node(id) comes soon (IdTable::prefetch).
   void prefetchNode(std::string_view id) const { nodeOf_.prefetch(id); }
   void prefetchNode(std::uint32_t hash) const { nodeOf_.prefetch(hash); }
-  unsigned nodeCount() const { return static_cast<unsigned>(nodeOf_.size()); }
+  unsigned nodeCount() const { return static_cast<unsigned>(nodeIds_.size()); }
   // A new edge between two nodes of node(); its id, when the file gives one.
   unsigned addEdge(unsigned source, unsigned target);
   void setEdgeId(unsigned edge, const QString& id);
@@ -94,13 +92,12 @@ private:
   void markTextColumns();
   bool checkColumns(QString* error) const;
   void describeIds(GraphMLSchema* schema);
-  std::vector<QString> nodeIdTexts() const;
   void shareTextAcrossDomains();
   void applyPositions(Graph* graph, GraphFileContent* content) const;
   void applyLabels(Graph* graph) const;
 
-  // The node ids, as bytes: their texts are made only for the schema.
   IdTable nodeOf_;
+  std::vector<QString> nodeIds_;
   std::vector<std::pair<unsigned, unsigned>> ends_;
   std::vector<QString> edgeIds_;
   std::vector<Column> columns_;
