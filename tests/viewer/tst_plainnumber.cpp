@@ -33,6 +33,17 @@ void PlainNumberTest::numbers_data() {
   QTest::newRow("leading zeros") << "007" << true << 7LL << true << 7.0;
   QTest::newRow("negative zero") << "-0" << true << 0LL << true << -0.0;
   QTest::newRow("real") << "1.5" << false << 0LL << true << 1.5;
+  // Up to 15 digits with a point: the nearest double, as a full parse
+  // rounds it.
+  QTest::newRow("a tenth") << "0.1" << false << 0LL << true << 0.1;
+  QTest::newRow("negative zero with a point") << "-0.0" << false << 0LL << true << -0.0;
+  QTest::newRow("fifteen digits") << "123456789.012345" << false << 0LL << true << 123456789.012345;
+  QTest::newRow("fifteen digits, all fraction") << "0.987654321098765" << false << 0LL << true << 0.987654321098765;
+  QTest::newRow("sixteen digits") << "0.3000000000000001" << false << 0LL << true << 0.3000000000000001;
+  QTest::newRow("twelve digits") << "-883.310495761" << false << 0LL << true << -883.310495761;
+  QTest::newRow("a tenth's rounding") << "220.2" << false << 0LL << true << 220.2;
+  QTest::newRow("a hundredth's rounding") << "854.06" << false << 0LL << true << 854.06;
+  QTest::newRow("leading zeros with a point") << "007.25" << false << 0LL << true << 7.25;
   QTest::newRow("no integer part") << ".5" << false << 0LL << true << 0.5;
   QTest::newRow("negative, no integer part") << "-.25" << false << 0LL << true << -0.25;
   QTest::newRow("no fraction") << "3." << false << 0LL << true << 3.0;
@@ -73,6 +84,8 @@ void PlainNumberTest::numbers() {
   QCOMPARE(plainDouble(bytes, &parsed), isDouble);
   if (isDouble) {
     QCOMPARE(parsed, value);
+    // The very double, not one a unit off, which QCOMPARE would let pass.
+    QVERIFY2(parsed == value, qPrintable(QString::number(parsed, 'g', 17)));
     QCOMPARE(std::signbit(parsed), std::signbit(value));
   }
 }

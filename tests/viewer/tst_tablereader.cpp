@@ -42,6 +42,12 @@ private slots:
   void numbersOfAColumnThatTurnsReal();
   void typesAsTheRowsShowThem_data();
   void typesAsTheRowsShowThem();
+  void numberColumns_data();
+  void numberColumns();
+  void ordinalIds_data();
+  void ordinalIds();
+  void manyEdgesAfterANodeTable_data();
+  void manyEdgesAfterANodeTable();
   void errors_data();
   void errors();
   void commandLineTakesTablesOnly();
@@ -380,6 +386,111 @@ void tst_TableReader::typesAsTheRowsShowThem() {
   QVERIFY2(import.read(&content, &error), qPrintable(error));
   QCOMPARE(omx::test::values(content, property, false), values);
   QCOMPARE(omx::test::schemaTypes(content, property, false), types);
+}
+
+// Columns of numbers, each read as a whole: an empty cell is no value,
+// and where two columns set one property the later cell of a row is kept.
+void tst_TableReader::numberColumns_data() {
+  QTest::addColumn<QByteArray>("edges");
+  QTest::addColumn<QString>("property");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("types");
+  QTest::addColumn<QString>("given"); // per edge, whether it has a value
+
+  QTest::newRow("an empty cell") << QByteArray("source,target,w\na,b,1.5\nb,c,\nc,a,2\n") << "w"
+                                 << "double:1.5|0|2" << "double" << "1 0 1";
+  QTest::newRow("integers, an empty cell last") << QByteArray("source,target,w\na,b,-0\nb,c,7\nc,a,\n") << "w"
+                                                << "double:0|7|0" << "long" << "1 1 0";
+  QTest::newRow("two columns of one name, numbers then text")
+      << QByteArray("source,target,w,w\na,b,1,x\nb,c,2,\n") << "w" << "string:x|2" << "string,long" << "1 1";
+  QTest::newRow("two columns of one name, text then numbers")
+      << QByteArray("source,target,w,w\na,b,x,1\nb,c,y,\n") << "w" << "string:1|y" << "long,string" << "1 1";
+}
+
+void tst_TableReader::numberColumns() {
+  QFETCH(QByteArray, edges);
+  QFETCH(QString, property);
+  QFETCH(QString, values);
+  QFETCH(QString, types);
+  QFETCH(QString, given);
+  TableImport import;
+  import.edgeFile = write("e.csv", edges);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::values(content, property, false), values);
+  QCOMPARE(omx::test::schemaTypes(content, property, false), types);
+  QStringList has;
+  for (const auto& column : content.schema.columns) {
+    if (column.name != property || column.forNodes)
+      continue;
+    for (unsigned i = 0; i < content.graph->numberOfEdges(); ++i)
+      has << (column.variantOf.empty() || column.variantOf[i] != omx::viewer::GraphMLSchema::Absent ? "1" : "0");
+  }
+  QCOMPARE(has.join(' '), given);
+}
+
+// Ids "0", "1", ... in their order are the nodes' numbers, not kept apart;
+// any others are kept as written.
+void tst_TableReader::ordinalIds_data() {
+  QTest::addColumn<QByteArray>("edges");
+  QTest::addColumn<QString>("ids");
+  QTest::addColumn<int>("kept");
+  QTest::newRow("in order") << QByteArray("0 1\n1 2\n") << "0 1 2" << 0;
+  QTest::newRow("out of order") << QByteArray("1 0\n") << "1 0" << 2;
+  QTest::newRow("a leading zero") << QByteArray("0 01\n") << "0 01" << 2;
+  QTest::newRow("a sign") << QByteArray("0 +1\n") << "0 +1" << 2;
+}
+
+void tst_TableReader::ordinalIds() {
+  QFETCH(QByteArray, edges);
+  QFETCH(QString, ids);
+  QFETCH(int, kept);
+  TableImport import;
+  import.edgeFile = write("e.edges", edges);
+  GraphFileContent content;
+  QString error;
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::nodeIds(content), ids);
+  QCOMPARE(static_cast<int>(content.schema.nodeIds.size()), kept);
+}
+
+// An edge table of many rows after a node table: the ends that the node
+// table names are its nodes, the others new nodes in the order the rows
+// name them, source first; the first empty end is the one reported.
+void tst_TableReader::manyEdgesAfterANodeTable_data() {
+  QTest::addColumn<int>("emptyTargetRow"); // -1: none
+  QTest::addColumn<QString>("message");
+  QTest::newRow("every end given") << -1 << QString();
+  QTest::newRow("a target missing far down") << 15000 << "e.csv:15002: the edge has no target (column 'target' is empty "
+                                                         "or missing)";
+}
+
+void tst_TableReader::manyEdgesAfterANodeTable() {
+  QFETCH(int, emptyTargetRow);
+  QFETCH(QString, message);
+  constexpr int rows = 40000;
+  QByteArray edges("source,target\nc,a\na,d\n");
+  for (int r = 2; r < rows - 1; ++r)
+    edges += r == emptyTargetRow ? "a,\n" : r % 2 ? "b,a\n" : "a,b\n";
+  edges += "e,f\n";
+  TableImport import;
+  import.edgeFile = write("e.csv", edges);
+  import.nodeFile = write("n.csv", "id\nb\na\n");
+  GraphFileContent content;
+  QString error;
+  if (!message.isEmpty()) {
+    QVERIFY(!import.read(&content, &error));
+    QCOMPARE(error, dir_.filePath(message));
+    return;
+  }
+  QVERIFY2(import.read(&content, &error), qPrintable(error));
+  QCOMPARE(omx::test::nodeIds(content), QString("b a c d e f"));
+  QStringList ends{"c>a", "a>d"};
+  for (int r = 2; r < rows - 1; ++r)
+    ends << (r % 2 ? "b>a" : "a>b");
+  ends << "e>f";
+  QCOMPARE(omx::test::edgeEnds(content), ends.join(' '));
 }
 
 void tst_TableReader::errors_data() {

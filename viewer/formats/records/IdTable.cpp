@@ -19,10 +19,9 @@ std::uint64_t IdTable::pack(std::string_view id) {
   return packed;
 }
 
-unsigned IdTable::find(std::string_view id) const {
+unsigned IdTable::find(std::string_view id, std::uint32_t hash) const {
   if (slots_.empty())
     return None;
-  const std::uint32_t hash = hashOf(id);
   const std::uint64_t packed = pack(id);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -34,11 +33,10 @@ unsigned IdTable::find(std::string_view id) const {
   }
 }
 
-unsigned IdTable::insert(std::string_view id, bool* added) {
+unsigned IdTable::insert(std::string_view id, std::uint32_t hash, bool* added) {
   // At most three quarters full, so that probes stay short.
   if (4 * (size() + 1) > 3 * slots_.size())
     rehash(std::max<std::size_t>(64, 2 * slots_.size()));
-  const std::uint32_t hash = hashOf(id);
   const std::uint64_t packed = pack(id);
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = hash & mask;

@@ -19,10 +19,16 @@ public:
   static constexpr unsigned None = UINT_MAX;
 
   // The number of id, None when it was never added.
-  unsigned find(std::string_view id) const;
+  unsigned find(std::string_view id) const { return find(id, hashOf(id)); }
+  // The same with the id's hashOf(). Finds only read the table: several
+  // threads may find at once while none inserts.
+  unsigned find(std::string_view id, std::uint32_t hash) const;
   // The number of id, the next one when it is new (*added says which, when
   // not null).
-  unsigned insert(std::string_view id, bool* added = nullptr);
+  unsigned insert(std::string_view id, bool* added = nullptr) { return insert(id, hashOf(id), added); }
+  // The same with the id's hashOf(), for a reader that hashed it already
+  // to announce it (prefetch).
+  unsigned insert(std::string_view id, std::uint32_t hash, bool* added = nullptr);
   std::size_t size() const { return starts_.size() - 1; }
   // The bytes of the id numbered index (< size()); valid until the next insert.
   std::string_view id(unsigned index) const {
@@ -33,10 +39,17 @@ public:
   // Starts bringing in the slot where id's lookup begins: a reader that
   // knows its next ids a few records ahead overlaps their misses of a large
   // table instead of waiting for each in turn. Only a hint.
-  void prefetch(std::string_view id) const {
-    if (!slots_.empty())
-      __builtin_prefetch(&slots_[hashOf(id) & (slots_.size() - 1)]);
+  void prefetch(std::string_view id) const { prefetch(hashOf(id)); }
+  void prefetch(std::uint32_t hash) const {
+    // No test of an empty table, and the address worked out as a number:
+    // GCC drops a prefetch behind such a test. A prefetch never faults,
+    // so the stray address of an empty table costs nothing.
+    const std::uintptr_t at =
+        reinterpret_cast<std::uintptr_t>(slots_.data()) + (hash & (slots_.size() - 1)) * sizeof(Slot);
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
   }
+  // The hash that a lookup of id starts from.
+  static std::uint32_t hashOf(std::string_view id);
 
 private:
   // An id of up to 7 bytes is kept in its slot too, with its size, so that
@@ -47,7 +60,6 @@ private:
     std::uint64_t packed = 0;
   };
   static constexpr std::uint64_t Long = ~std::uint64_t(0); // packed of a longer id
-  static std::uint32_t hashOf(std::string_view id);
   static std::uint64_t pack(std::string_view id);
   bool matches(const Slot& slot, std::uint32_t hash, std::uint64_t packed, std::string_view id) const {
     return slot.hash == hash && slot.packed == packed && (packed != Long || this->id(slot.index) == id);

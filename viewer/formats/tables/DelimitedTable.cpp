@@ -618,6 +618,12 @@ bool DelimitedTable::number(std::string_view text, Type type, double* value) con
   return true;
 }
 
+std::vector<double> DelimitedTable::takeNumbers(int column) {
+  std::vector<double> numbers;
+  numbers.swap(values_[static_cast<std::size_t>(column)]);
+  return numbers;
+}
+
 bool DelimitedTable::number(std::size_t row, int column, Type type, double* value) const {
   const auto c = static_cast<std::size_t>(column);
   if (c < values_.size() && !values_[c].empty() && types_[c] == type) {
@@ -639,6 +645,7 @@ void DelimitedTable::typeCell(std::size_t row, std::size_t column, std::string_v
     types_.resize(column + 1, Type::Long);
     values_.resize(column + 1);
     dicts_.resize(column + 1, 1);
+    filled_.resize(column + 1, 0);
     try {
       values_[column].reserve(rowsExpected_);
     } catch (const std::bad_alloc&) {
@@ -647,6 +654,7 @@ void DelimitedTable::typeCell(std::size_t row, std::size_t column, std::string_v
   }
   if (text.empty())
     return;
+  ++filled_[column];
   if (dicts_[column] && (column < 2 || !PythonDict::looksLikeOne(text)))
     dicts_[column] = 0;
   Type& type = types_[column];
@@ -681,6 +689,7 @@ void DelimitedTable::finishTypes() {
   types_.resize(width, Type::Long);
   values_.resize(width);
   dicts_.resize(width, 1);
+  filled_.resize(width, 0);
   attributes_.assign(width, 0);
   for (std::size_t c = 0; c < width; ++c) {
     if (c >= 2 && rowCount() > 0 && dicts_[c]) {

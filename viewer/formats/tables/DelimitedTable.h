@@ -83,6 +83,12 @@ public:
   // The number in a cell, as number() reads it; a cell of a column of that
   // detected type is not parsed again.
   bool number(std::size_t row, int column, Type type, double* value) const;
+  // The numbers of a column of numbers, one per row (0 where the cell is
+  // empty), handed over whole: number() then parses that column's cells
+  // again. Empty for a column of text.
+  std::vector<double> takeNumbers(int column);
+  // Whether every row has a value in that column (no cell empty or missing).
+  bool filled(int column) const { return filled_[static_cast<std::size_t>(column)] == rowCount(); }
 
 private:
   struct Cell {
@@ -116,6 +122,8 @@ private:
   // Per column of numbers, the value of each row as typeCell() parsed it
   // (0 for an empty cell); empty for the others.
   std::vector<std::vector<double>> values_;
+  // Per column, the number of rows with a value in it.
+  std::vector<std::size_t> filled_;
   std::vector<char> attributes_;
   // While the rows are cut: per column, whether every value so far is a
   // Python dictionary; and the number of rows that the file's start

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "EdgeTableFormat.h"
 #include "GraphFiles.h"
@@ -18,6 +19,28 @@ using Type = TypedGraphBuilder::Type;
 // How many rows ahead the ids are announced to the table of ids: enough
 // for their lookups in a table larger than the caches to overlap.
 constexpr std::size_t LookAhead = 16;
+
+// The hashes of the ids of the rows up to LookAhead ahead: each id is
+// hashed once, when it is announced to the table of ids, and its lookup
+// takes that hash.
+class AheadHashes {
+public:
+  explicit AheadHashes(const TypedGraphBuilder& builder) : builder_(builder) {}
+  // Hashes and announces the id of row (skipped when empty: not looked up).
+  void announce(std::size_t row, std::string_view id) {
+    if (id.empty())
+      return;
+    const std::uint32_t hash = TypedGraphBuilder::idHash(id);
+    hashes_[row % LookAhead] = hash;
+    builder_.prefetchNode(hash);
+  }
+  // The hash of row's id, which announce() was given.
+  std::uint32_t of(std::size_t row) const { return hashes_[row % LookAhead]; }
+
+private:
+  const TypedGraphBuilder& builder_;
+  std::uint32_t hashes_[LookAhead] = {};
+};
 
 int namedColumn(const DelimitedTable& table, std::initializer_list<const char*> names) {
   for (const char* name : names)
@@ -59,6 +82,99 @@ std::vector<int> propertyColumns(const DelimitedTable& table, const std::vector<
   return columns;
 }
 
+// The type a column is read as: a property's own, a position's Double.
+Type readType(const TableColumnUse& use) {
+  return use.role == Role::Property ? use.type : Type::Double;
+}
+
+// The property columns whose numbers the table already holds as the type
+// they are read as: those cannot hold a value of another type, and go to
+// the builder whole, not row by row (1 in the result). Not a column whose
+// property another column sets too (two columns of one name, a column of
+// dictionaries): the order of the cells of a row decides which value is
+// kept.
+std::vector<char> wholeColumns(const DelimitedTable& table, const std::vector<TableColumnUse>& uses,
+                               const std::vector<int>& columns) {
+  std::vector<char> whole(uses.size(), 0);
+  if (std::any_of(uses.begin(), uses.end(), [](const TableColumnUse& u) { return u.role == Role::Attributes; }))
+    return whole;
+  for (std::size_t c = 0; c < uses.size(); ++c) {
+    const Type type = readType(uses[c]);
+    whole[c] = columns[c] >= 0 && std::count(columns.begin(), columns.end(), columns[c]) == 1 &&
+               (type == Type::Long || type == Type::Double) && table.columnType(static_cast<int>(c)) == type;
+  }
+  return whole;
+}
+
+// Hands the whole columns' numbers to the builder, one call per column:
+// element i is row i.
+void setWholeColumns(DelimitedTable* table, const std::vector<TableColumnUse>& uses, const std::vector<int>& columns,
+                     const std::vector<char>& whole, TypedGraphBuilder* builder) {
+  for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (!whole[c])
+      continue;
+    const int column = static_cast<int>(c);
+    std::vector<char> given;
+    if (!table->filled(column)) {
+      given.resize(table->rowCount());
+      for (std::size_t r = 0; r < table->rowCount(); ++r)
+        given[r] = !table->cell(r, column).empty();
+    }
+    builder->setNumbers(columns[c], table->takeNumbers(column), readType(uses[c]), given);
+  }
+}
+
+// Rows from which the ends of the edges are looked up on several threads
+// at once: below that, the threads cost more than they save.
+constexpr std::size_t ParallelRows = 1 << 14;
+
+// The nodes that each row's source and target name among those that the
+// builder holds already (the node table's), TypedGraphBuilder::NoNode
+// for the others. Finding adds nothing, so the rows are shared out among
+// a few threads. Empty when the builder holds no node or the table is
+// small.
+std::vector<std::pair<unsigned, unsigned>> knownEnds(const DelimitedTable& edges, int source, int target,
+                                                     const TypedGraphBuilder& builder) {
+  const std::size_t rows = edges.rowCount();
+  std::vector<std::pair<unsigned, unsigned>> ends;
+  if (builder.nodeCount() == 0 || rows < ParallelRows)
+    return ends;
+  ends.resize(rows);
+  const auto findRows = [&](std::size_t first, std::size_t last) {
+    AheadHashes aheadFrom(builder), aheadTo(builder);
+    const auto announce = [&](std::size_t row) {
+      aheadFrom.announce(row, edges.cell(row, source));
+      aheadTo.announce(row, edges.cell(row, target));
+    };
+    for (std::size_t r = first; r < first + LookAhead && r < last; ++r)
+      announce(r);
+    for (std::size_t r = first; r < last; ++r) {
+      const std::uint32_t fromHash = aheadFrom.of(r), toHash = aheadTo.of(r);
+      if (r + LookAhead < last)
+        announce(r + LookAhead);
+      const std::string_view from = edges.cell(r, source), to = edges.cell(r, target);
+      ends[r] = {from.empty() ? TypedGraphBuilder::NoNode : builder.findNode(from, fromHash),
+                 to.empty() ? TypedGraphBuilder::NoNode : builder.findNode(to, toHash)};
+    }
+  };
+  const std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  const std::size_t step = (rows + parts - 1) / parts;
+  std::vector<std::thread> threads;
+  for (std::size_t first = step; first < rows; first += step) {
+    const std::size_t last = std::min(rows, first + step);
+    try {
+      threads.emplace_back(findRows, first, last);
+    } catch (const std::system_error&) {
+      // No thread to be had: this part is looked up here.
+      findRows(first, last);
+    }
+  }
+  findRows(0, std::min(rows, step));
+  for (std::thread& thread : threads)
+    thread.join();
+  return ends;
+}
+
 // Sets the properties that a cell's dictionary gives one row's element.
 bool setAttributes(const DelimitedTable& table, std::size_t row, int column, bool nodes, unsigned element,
                    TypedGraphBuilder* builder, QString* error) {
@@ -84,10 +200,13 @@ bool setAttributes(const DelimitedTable& table, std::size_t row, int column, boo
   return true;
 }
 
-// Sets the properties of one row's element.
+// Sets the properties of one row's element, but for the whole columns'.
 bool setValues(const DelimitedTable& table, std::size_t row, unsigned element, const std::vector<TableColumnUse>& uses,
-               const std::vector<int>& columns, TypedGraphBuilder* builder, QString* error, bool nodes) {
+               const std::vector<int>& columns, const std::vector<char>& whole, TypedGraphBuilder* builder,
+               QString* error, bool nodes) {
   for (std::size_t c = 0; c < uses.size(); ++c) {
+    if (whole[c])
+      continue;
     if (uses[c].role == Role::Attributes) {
       if (!setAttributes(table, row, static_cast<int>(c), nodes, element, builder, error))
         return false;
@@ -98,7 +217,7 @@ bool setValues(const DelimitedTable& table, std::size_t row, unsigned element, c
     const std::string_view cell = table.cell(row, static_cast<int>(c));
     if (cell.empty())
       continue;
-    const Type type = uses[c].role == Role::Property ? uses[c].type : Type::Double;
+    const Type type = readType(uses[c]);
     double value = 0;
     if (type == Type::Long || type == Type::Double) {
       if (!table.number(row, static_cast<int>(c), type, &value)) {
@@ -151,10 +270,17 @@ bool readNodeTable(const TableImport& import, TypedGraphBuilder* builder, QStrin
                                     return u.role == Role::Id;
                                   }) - uses.begin());
   const std::vector<int> columns = propertyColumns(nodes, uses, true, builder);
+  // Row r is node r: the node table names the nodes first, each once.
+  const std::vector<char> whole =
+      builder->nodeCount() == 0 ? wholeColumns(nodes, uses, columns) : std::vector<char>(uses.size(), 0);
   builder->reserveNodes(nodes.rowCount());
+  AheadHashes ahead(*builder);
+  for (std::size_t r = 0; r < LookAhead && r < nodes.rowCount(); ++r)
+    ahead.announce(r, nodes.cell(r, id));
   for (std::size_t r = 0; r < nodes.rowCount(); ++r) {
+    const std::uint32_t hash = ahead.of(r);
     if (r + LookAhead < nodes.rowCount())
-      builder->prefetchNode(nodes.cell(r + LookAhead, id));
+      ahead.announce(r + LookAhead, nodes.cell(r + LookAhead, id));
     const std::string_view cell = nodes.cell(r, id);
     if (cell.empty()) {
       *error = QString("%1:%2: the node has no id (column '%3' is empty)")
@@ -164,7 +290,7 @@ bool readNodeTable(const TableImport& import, TypedGraphBuilder* builder, QStrin
       return false;
     }
     bool added = false;
-    const unsigned node = builder->node(cell, &added);
+    const unsigned node = builder->node(cell, hash, &added);
     if (!added) {
       *error = QString("%1:%2: node '%3' is listed twice")
                    .arg(import.nodeFile)
@@ -172,15 +298,15 @@ bool readNodeTable(const TableImport& import, TypedGraphBuilder* builder, QStrin
                    .arg(text(cell).left(80));
       return false;
     }
-    if (!setValues(nodes, r, node, uses, columns, builder, error, true))
+    if (!setValues(nodes, r, node, uses, columns, whole, builder, error, true))
       return false;
   }
+  setWholeColumns(&nodes, uses, columns, whole, builder);
   return true;
 }
 
 // Reads the loaded edge table into the builder.
-bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, TypedGraphBuilder* builder,
-                   QString* error) {
+bool readEdgeTable(const TableImport& import, DelimitedTable& edges, TypedGraphBuilder* builder, QString* error) {
   if (edges.columnCount() < 2) {
     *error = QString("%1: a table of edges needs two columns, a source and a target; this one has %2 (read as %3)")
                  .arg(import.edgeFile)
@@ -200,10 +326,29 @@ bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, Typed
       target = static_cast<int>(c);
   }
   const std::vector<int> columns = propertyColumns(edges, uses, false, builder);
+  // Row r is edge r.
+  const std::vector<char> whole =
+      builder->edgeCount() == 0 ? wholeColumns(edges, uses, columns) : std::vector<char>(uses.size(), 0);
   // Without a node table the edges name every node: room for as many as
   // their rows, at a guess. A node table has named most of them.
   if (import.nodeFile.isEmpty())
     builder->reserveNodes(edges.rowCount());
+  // Sources and targets hashed apart; a source named again on the next
+  // row is not looked up, nor hashed.
+  // With a node table, the ends it names are found first, all at once;
+  // the others are added below, in the rows' order.
+  const std::vector<std::pair<unsigned, unsigned>> known = knownEnds(edges, source, target, *builder);
+  AheadHashes aheadFrom(*builder), aheadTo(*builder);
+  const auto announce = [&](std::size_t row) {
+    if (!known.empty())
+      return;
+    const std::string_view from = edges.cell(row, source);
+    if (row == 0 || from != edges.cell(row - 1, source))
+      aheadFrom.announce(row, from);
+    aheadTo.announce(row, edges.cell(row, target));
+  };
+  for (std::size_t r = 0; r < LookAhead && r < edges.rowCount(); ++r)
+    announce(r);
   std::size_t declared = 0;
   std::string_view lastFrom;
   unsigned lastSource = 0;
@@ -213,12 +358,9 @@ bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, Typed
       builder->node(edges.declared(declared));
     if (r == edges.rowCount())
       break;
-    if (r + LookAhead < edges.rowCount()) {
-      const std::string_view ahead = edges.cell(r + LookAhead, source);
-      if (ahead != edges.cell(r + LookAhead - 1, source))
-        builder->prefetchNode(ahead);
-      builder->prefetchNode(edges.cell(r + LookAhead, target));
-    }
+    const std::uint32_t fromHash = aheadFrom.of(r), toHash = aheadTo.of(r);
+    if (r + LookAhead < edges.rowCount())
+      announce(r + LookAhead);
     const std::string_view from = edges.cell(r, source);
     const std::string_view to = edges.cell(r, target);
     if (from.empty() || to.empty()) {
@@ -231,13 +373,23 @@ bool readEdgeTable(const TableImport& import, const DelimitedTable& edges, Typed
     // Nodes are numbered in the order the file names them: source first.
     // Edge lists mostly come grouped by source (each node's edges written
     // together): a source named again on the next row is the node it was.
-    const unsigned sourceNode = from == lastFrom ? lastSource : builder->node(from);
+    if (!known.empty()) {
+      const auto [knownSource, knownTarget] = known[r];
+      const unsigned sourceNode = knownSource != TypedGraphBuilder::NoNode ? knownSource : builder->node(from);
+      const unsigned targetNode = knownTarget != TypedGraphBuilder::NoNode ? knownTarget : builder->node(to);
+      const unsigned edge = builder->addEdge(sourceNode, targetNode);
+      if (!setValues(edges, r, edge, uses, columns, whole, builder, error, false))
+        return false;
+      continue;
+    }
+    const unsigned sourceNode = r > 0 && from == lastFrom ? lastSource : builder->node(from, fromHash);
     lastFrom = from;
     lastSource = sourceNode;
-    const unsigned edge = builder->addEdge(sourceNode, builder->node(to));
-    if (!setValues(edges, r, edge, uses, columns, builder, error, false))
+    const unsigned edge = builder->addEdge(sourceNode, builder->node(to, toHash));
+    if (!setValues(edges, r, edge, uses, columns, whole, builder, error, false))
       return false;
   }
+  setWholeColumns(&edges, uses, columns, whole, builder);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -46,10 +47,13 @@ bool sizeOrPlace(const QString& name) {
 }
 
 // Whether the ids are "0", "1", ... in order: such ids are not kept twice.
-bool ordinal(const std::vector<QString>& ids) {
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != QString::number(i))
+bool ordinal(const IdTable& ids) {
+  char digits[24];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    if (ids.id(static_cast<unsigned>(i)) != std::string_view(digits, static_cast<std::size_t>(end - digits)))
       return false;
+  }
   return true;
 }
 
@@ -61,9 +65,9 @@ QString TypedGraphBuilder::text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-unsigned TypedGraphBuilder::node(std::string_view id, bool* added) {
+unsigned TypedGraphBuilder::node(std::string_view id, std::uint32_t hash, bool* added) {
   bool isNew = false;
-  const unsigned index = nodeOf_.insert(id, &isNew);
+  const unsigned index = nodeOf_.insert(id, hash, &isNew);
   if (isNew)
     nodeIds_.push_back(text(id));
   if (added)
@@ -111,6 +115,24 @@ void TypedGraphBuilder::setNumber(int column, unsigned index, double value, Type
   if (c.numbers.size() <= index)
     c.numbers.resize(c.typeOf.size());
   c.numbers[index] = value;
+}
+
+void TypedGraphBuilder::setNumbers(int column, std::vector<double> numbers, Type type,
+                                   const std::vector<char>& given) {
+  Column& c = columns_[static_cast<std::size_t>(column)];
+  const auto count = static_cast<unsigned>(numbers.size());
+  if (!c.typeOf.empty()) {
+    for (unsigned i = 0; i < count; ++i)
+      if (given.empty() || given[i])
+        setNumber(column, i, numbers[i], type);
+    return;
+  }
+  c.typeOf.assign(count, static_cast<std::uint8_t>(type));
+  if (!given.empty())
+    for (unsigned i = 0; i < count; ++i)
+      if (!given[i])
+        c.typeOf[i] = NoValue;
+  c.numbers = std::move(numbers);
 }
 
 void TypedGraphBuilder::setText(int column, unsigned index, const QString& text, Type type) {
@@ -224,7 +246,7 @@ void TypedGraphBuilder::describeIds(GraphMLSchema* schema) {
   *schema = GraphMLSchema();
   schema->nodes = nodeCount();
   schema->edges = edgeCount();
-  if (ordinal(nodeIds_))
+  if (ordinal(nodeOf_))
     schema->nodePrefix = QString();
   else
     schema->nodeIds = nodeIds_;

@@ -30,12 +30,21 @@ public:
 
   // The node of that id (UTF-8), added when new (*added says so when not
   // null). Looked up by its bytes: a node named again costs no conversion.
-  unsigned node(std::string_view id, bool* added = nullptr);
+  unsigned node(std::string_view id, bool* added = nullptr) { return node(id, IdTable::hashOf(id), added); }
   unsigned node(const QString& id, bool* added = nullptr);
+  // The same with the id's idHash(), for a reader that announced the id
+  // with prefetchNode(hash): it is hashed once.
+  unsigned node(std::string_view id, std::uint32_t hash, bool* added = nullptr);
+  static std::uint32_t idHash(std::string_view id) { return IdTable::hashOf(id); }
+  // The node of that id, IdTable::None when there is none; only reads, so
+  // that several threads may look ids up at once while nothing is added.
+  unsigned findNode(std::string_view id, std::uint32_t hash) const { return nodeOf_.find(id, hash); }
+  static constexpr unsigned NoNode = IdTable::None;
   // Room for that many nodes, so that the table of ids grows less.
   void reserveNodes(std::size_t count) { nodeOf_.reserve(count); }
   // A hint that node(id) comes soon (IdTable::prefetch).
   void prefetchNode(std::string_view id) const { nodeOf_.prefetch(id); }
+  void prefetchNode(std::uint32_t hash) const { nodeOf_.prefetch(hash); }
   unsigned nodeCount() const { return static_cast<unsigned>(nodeIds_.size()); }
   // A new edge between two nodes of node(); its id, when the file gives one.
   unsigned addEdge(unsigned source, unsigned target);
@@ -48,6 +57,11 @@ public:
   // texts Boolean (kept as written) or String.
   void setNumber(int column, unsigned index, double value, Type type);
   void setText(int column, unsigned index, const QString& text, Type type);
+  // The values of elements 0 .. numbers.size() - 1 of a column, all of one
+  // type, in one call; given, when not empty, says which elements have a
+  // value (the others' numbers are ignored). The values already set in
+  // that column, if any, are overwritten as setNumber() would.
+  void setNumbers(int column, std::vector<double> numbers, Type type, const std::vector<char>& given = {});
   // A node's place, from the file's positions.
   void setPosition(unsigned node, double x, double y);
 
