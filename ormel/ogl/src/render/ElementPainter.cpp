@@ -42,18 +42,50 @@ std::uint32_t premultiplied(const Color& c) {
   return qPremultiply(qRgba(c.r, c.g, c.b, c.a));
 }
 
+// The rows of image inked in the columns that the part of the draw of
+// source into target that visible shows samples; empty when those columns
+// are clear.
+QRectF inkedRowsShown(PassFrames& frames, const QRect& ink, const QRectF& target, const QImage& image,
+                      const QRectF& source, const QTransform& toPass, const QRectF& visible) {
+  const QRectF shown = shownPart(target.normalized(), toPass.inverted(), visible.adjusted(-2.0, -2.0, 2.0, 2.0));
+  if (shown.isEmpty())
+    return QRectF();
+  const double sx = source.width() / target.width();
+  const double from = source.left() + (shown.left() - target.left()) * sx;
+  const double to = source.left() + (shown.right() - target.left()) * sx;
+  if (!(std::isfinite(from) && std::isfinite(to)))
+    return QRectF(ink);
+  // A pixel at column s of the source mixes the texels around s - 0.5,
+  // directly or through the places a clip samples between them.
+  const int first = static_cast<int>(std::max<double>(ink.left(), std::floor(std::min(from, to)) - 1.0));
+  const int last = static_cast<int>(std::min<double>(ink.right(), std::floor(std::max(from, to)) + 1.0));
+  const std::vector<PassFrames::InkRows>& columns = frames.inkColumns(image);
+  int top = ink.bottom() + 1, bottom = ink.top() - 1;
+  for (int c = first; c <= last; ++c) {
+    top = std::min(top, columns[static_cast<std::size_t>(c)].first);
+    bottom = std::max(bottom, columns[static_cast<std::size_t>(c)].last);
+  }
+  if (bottom < top)
+    return QRectF();
+  return QRectF(ink.left(), top, ink.width(), bottom - top + 1);
+}
+
 // The part of a filtered draw of image's texels source into target (in the
 // coordinates that toPass turns and shifts onto those of the pass) that
-// visible shows. Only the texels that are not wholly transparent, and two
-// more each way for the filter to reach: beyond them the draw adds nothing
-// to any pixel, and a frame of a disc on a clear ground leaves a third or
-// more of a band's rectangle untouched.
+// visible shows. Only the texels that are not wholly transparent, in the
+// rows inked in the columns that show, and two more each way for the
+// filter to reach: beyond them the draw adds nothing to any pixel, and a
+// frame of a disc on a clear ground leaves a third or more of a band's
+// rectangle untouched, and most of it near the disc's rim.
 ImageClip clipFrame(PassFrames& frames, const QRectF& target, const QImage& image, const QRectF& source,
                     const QTransform& toPass, const QRectF& visible) {
   const QRect ink = frames.inkRect(image);
-  if (ink.isEmpty())
+  if (ink.isEmpty() || target.isEmpty() || source.isEmpty())
     return ImageClip();
-  const QRectF inked = source & QRectF(ink).adjusted(-2.0, -2.0, 2.0, 2.0);
+  const QRectF rows = inkedRowsShown(frames, ink, target, image, source, toPass, visible);
+  if (rows.isEmpty())
+    return ImageClip();
+  const QRectF inked = source & rows.adjusted(-2.0, -2.0, 2.0, 2.0);
   if (inked.isEmpty())
     return ImageClip();
   QRectF drawn = target;
