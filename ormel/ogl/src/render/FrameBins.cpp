@@ -403,10 +403,20 @@ bool FrameBins::anyWholeEdges() const {
 void FrameBins::prepareLong(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
                             const QRectF& picture, ScaledFrames& scaled) {
   const int chunks = static_cast<int>(chunks_.size());
-  parallelFor(BandedRenderer::pool(), chunks, plan.threads(), [&](int chunk, int) {
-    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
+  std::size_t longs = 0;
+  for (ChunkBins& bins : chunks_) {
     bins.frameDraws.clear();
     bins.looks = bins.longEdges.size() + bins.longNodes.size();
+    longs += bins.looks;
+  }
+  if (longs == 0)
+    return;
+  // Threads only for as many as are worth waking for.
+  constexpr std::size_t LongsPerThread = 256;
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(plan.threads()),
+                                                             1 + longs / LongsPerThread));
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
     if (bins.looks == 0)
       return;
     if (bins.longLooks.size() < bins.looks)
