@@ -72,17 +72,20 @@ QRectF inkedRowsShown(PassFrames& frames, const QRect& ink, const QRectF& target
 
 // The part of a filtered draw of image's texels source into target (in the
 // coordinates that toPass turns and shifts onto those of the pass) that
-// visible shows. Only the texels that are not wholly transparent, in the
-// rows inked in the columns that show, and two more each way for the
-// filter to reach: beyond them the draw adds nothing to any pixel, and a
-// frame of a disc on a clear ground leaves a third or more of a band's
-// rectangle untouched, and most of it near the disc's rim.
+// visible shows. Only the texels that are not wholly transparent, and two
+// more each way for the filter to reach: beyond them the draw adds nothing
+// to any pixel, and a frame of a disc on a clear ground leaves a third or
+// more of a band's rectangle untouched. When inkedColumns, only the rows
+// inked in the columns that show: a long band that shows a few columns near
+// the disc's rim, few rows; a draw that shows most of its frame gains
+// nothing by it, and would pay for the look in every band it is drawn in.
 ImageClip clipFrame(PassFrames& frames, const QRectF& target, const QImage& image, const QRectF& source,
-                    const QTransform& toPass, const QRectF& visible) {
+                    const QTransform& toPass, const QRectF& visible, bool inkedColumns) {
   const QRect ink = frames.inkRect(image);
   if (ink.isEmpty() || target.isEmpty() || source.isEmpty())
     return ImageClip();
-  const QRectF rows = inkedRowsShown(frames, ink, target, image, source, toPass, visible);
+  const QRectF rows =
+      inkedColumns ? inkedRowsShown(frames, ink, target, image, source, toPass, visible) : QRectF(ink);
   if (rows.isEmpty())
     return ImageClip();
   const QRectF inked = source & rows.adjusted(-2.0, -2.0, 2.0, 2.0);
@@ -273,7 +276,7 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
 
 void ElementPainter::drawClipped(const QRectF& target, const QImage& image, const QRectF& source,
                                  const QTransform& toPass) {
-  const ImageClip clip = clipFrame(frames_, target, image, source, toPass, visible_);
+  const ImageClip clip = clipFrame(frames_, target, image, source, toPass, visible_, false);
   if (clip.empty())
     return;
   filteredPixels_ += clip.pixels();
@@ -409,7 +412,7 @@ void ElementPainter::prepareEdge(const PictureContext& context, edge e, const QR
   const QImage& source = bandSource(frames, frame, shape.thickness);
   forBandSegments(shape.points, shape.thickness, total, source, picture,
                   [&](const QRectF& target, const QRectF& part, const QTransform& segment) {
-                    keepDraw(clipFrame(frames, target, source, part, segment, picture), segment, draws);
+                    keepDraw(clipFrame(frames, target, source, part, segment, picture, true), segment, draws);
                   });
   look.drawCount = static_cast<std::uint32_t>(draws.size()) - look.firstDraw;
 }
@@ -437,7 +440,8 @@ void ElementPainter::prepareNode(const PictureContext& context, node n, const QR
     return;
   look.kind = LongLook::Kind::Frames;
   const QImage& frame = texture->frameFor(context.roles.frame ? context.roles.frame->getNodeValue(n) : 0);
-  keepDraw(clipFrame(frames, shape.rect, frame, QRectF(frame.rect()), QTransform(), picture), QTransform(), draws);
+  keepDraw(clipFrame(frames, shape.rect, frame, QRectF(frame.rect()), QTransform(), picture, true), QTransform(),
+           draws);
   look.drawCount = static_cast<std::uint32_t>(draws.size()) - look.firstDraw;
 }
 
