@@ -53,9 +53,9 @@ struct ChunkBins {
   std::vector<std::uint32_t> longEdgePlaces; // of the long edges, per band they reach
   std::vector<std::uint32_t> longNodePlaces;
   // How the long edges and nodes are drawn, worked out once for the
-  // picture (FrameBins::prepareLong): their looks, first those of the
-  // edges (looks of them are in use, the rest keep their memory), and the
-  // frame draws they point at.
+  // picture (FrameBins::prepareLong): their looks, those of the edges
+  // first (the first `looks` are this picture's, the rest keep their
+  // memory), and the frame draws they point at.
   std::vector<LongLook> longLooks;
   std::size_t looks = 0;
   std::vector<FrameDraw> frameDraws;

@@ -17,14 +17,19 @@ namespace omx {
 // box, or its line.
 class SpatialIndex {
 public:
-  // An item's box; for an item that is a straight line (an edge), the line
-  // from corner to corner of the box, which reaches reach beyond the line
-  // each way: an edge whose box covers a small rectangle mostly passes
+  // An item's box. For an item that is a straight line (an edge), the box
+  // of the line grown by reach each way, and which diagonal of it the line
+  // runs along: an edge whose box covers a small rectangle mostly passes
   // beside it.
   struct Box {
+    enum class Shape : std::uint8_t {
+      Box,     // the item fills its box
+      Falling, // a line from the top left to the bottom right
+      Rising,  // a line from the bottom left to the top right
+    };
     float left, top, right, bottom;
     float reach = 0.0f;
-    enum class Shape : std::uint8_t { Box, Falling, Rising } shape = Shape::Box; // the line from top left, or bottom left
+    Shape shape = Shape::Box;
   };
 
   // Indexes items 0 .. boxes.size() - 1 by their boxes. An item whose box
