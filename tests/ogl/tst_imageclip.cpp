@@ -317,6 +317,67 @@ private slots:
              qPrintable(QString("filtered draws of %1 pixels, at most %2").arg(result.filteredPixels).arg(bound)));
   }
 
+  // A band that shows a few columns of its frame, near a side where the
+  // frame is inked in only a few rows, draws only those rows (and two more
+  // each way): the picture is the whole draw's, at the cost of those rows.
+  void clearRowsOfTheColumnsShownCostNothing() {
+    // A wedge: column x inked in the rows within x / 2 of the middle, in the
+    // colours of the patchwork; clear at the left, inked all down at the
+    // right.
+    const QImage colours = patchwork();
+    QImage wedge(16, 16, QImage::Format_ARGB32_Premultiplied);
+    wedge.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (std::abs(y - 7.5) <= x / 2.0)
+          wedge.setPixel(x, y, colours.pixel(x, y));
+    std::unique_ptr<omx::Graph> graph(omx::newGraph());
+    omx::GlGraphInputData data(graph.get());
+    const omx::node from = graph->addNode(), to = graph->addNode();
+    data.getElementLayout()->setNodeValue(from, {-400, -40, 0});
+    data.getElementLayout()->setNodeValue(to, {400, 40, 0});
+    for (const omx::node end : {from, to})
+      data.getElementSize()->setNodeValue(end, {1e-6f, 1e-6f, 1e-6f});
+    const omx::edge e = graph->addEdge(from, to);
+    data.getElementSize()->setEdgeValue(e, {1, 1, 1});
+    data.getElementTexture()->setEdgeValue(e, writeFrame("wedge.png", wedge));
+    // 50 pixels a world unit, a view of 4 x 3.2 units on the band's middle
+    // line, in the second of its 16 columns of texels, 50 units (2,500
+    // pixels) long each: the view samples columns 0 to 2, inked in rows 7
+    // and 8 only.
+    omx::Camera camera;
+    camera.setSceneBox(QRectF(-0.5, -0.5, 1.0, 1.0));
+    const QSize size(200, 160);
+    camera.setZoom(50.0 / camera.scale(size));
+    camera.setCenter(QPointF(-325, -32.5));
+
+    QImage whole = blank(size);
+    {
+      QPainter painter(&whole);
+      smoothing(painter);
+      const QTransform shown = camera.worldToScreen(size);
+      const QPointF a = shown.map(QPointF(-400, -40)), b = shown.map(QPointF(400, 40));
+      const QPointF d = b - a;
+      const double length = std::hypot(d.x(), d.y());
+      painter.setWorldTransform(QTransform(d.x() / length, d.y() / length, -d.y() / length, d.x() / length, a.x(), a.y()));
+      painter.drawImage(QRectF(0, -25, length, 50), wedge, QRectF(wedge.rect()));
+    }
+    QImage drawn = blank(size);
+    const double cost = omx::GlGraphRenderer::render(data, camera, drawn, size, 1, Qt::white).filteredPixels;
+    QVERIFY2(whole != blank(size), "nothing of the frame shows: move the fixture");
+    const int largest = largestDifference(whole, drawn);
+    QVERIFY2(largest <= 3, qPrintable(QString("pixels differ by up to %1 levels").arg(largest)));
+
+    // Beside the same band of a frame inked all over: rows 5 to 10 of 16
+    // are drawn, at most 0.4 of it.
+    data.getElementTexture()->setAllEdgeValue(writeFrame("full.png", colours));
+    QImage inkedAllOver = blank(size);
+    const double allOver = omx::GlGraphRenderer::render(data, camera, inkedAllOver, size, 1, Qt::white).filteredPixels;
+    QVERIFY(allOver > 0.0);
+    QVERIFY2(cost <= 0.4 * allOver,
+             qPrintable(QString("filtered draws of %1 pixels, at most %2").arg(cost).arg(0.4 * allOver)));
+  }
+
   void lineStrokedNearTheViewIsTheWholeLine_data() {
     QTest::addColumn<QPointF>("centre");
     // A line of 40 pixels through (0, 0), the bends (3, 4) and (6, -3), and

@@ -43,6 +43,145 @@ std::uint32_t premultiplied(const Color& c) {
   return qPremultiply(qRgba(c.r, c.g, c.b, c.a));
 }
 
+// The rows of image inked in the columns that the part of the draw of
+// source into target that visible shows samples; empty when those columns
+// are clear.
+QRectF inkedRowsShown(PassFrames& frames, const QRect& ink, const QRectF& target, const QImage& image,
+                      const QRectF& source, const QTransform& toPass, const QRectF& visible) {
+  const QRectF shown = shownPart(target.normalized(), toPass.inverted(), visible.adjusted(-2.0, -2.0, 2.0, 2.0));
+  if (shown.isEmpty())
+    return QRectF();
+  const double sx = source.width() / target.width();
+  const double from = source.left() + (shown.left() - target.left()) * sx;
+  const double to = source.left() + (shown.right() - target.left()) * sx;
+  if (!(std::isfinite(from) && std::isfinite(to)))
+    return QRectF(ink);
+  // A pixel at column s of the source mixes the texels around s - 0.5,
+  // directly or through the places a clip samples between them.
+  const int first = static_cast<int>(std::max<double>(ink.left(), std::floor(std::min(from, to)) - 1.0));
+  const int last = static_cast<int>(std::min<double>(ink.right(), std::floor(std::max(from, to)) + 1.0));
+  const std::vector<PassFrames::InkRows>& columns = frames.inkColumns(image);
+  int top = ink.bottom() + 1, bottom = ink.top() - 1;
+  for (int c = first; c <= last; ++c) {
+    top = std::min(top, columns[static_cast<std::size_t>(c)].first);
+    bottom = std::max(bottom, columns[static_cast<std::size_t>(c)].last);
+  }
+  if (bottom < top)
+    return QRectF();
+  return QRectF(ink.left(), top, ink.width(), bottom - top + 1);
+}
+
+// The part of a filtered draw of image's texels source into target (in the
+// coordinates that toPass turns and shifts onto those of the pass) that
+// visible shows. Only the texels that are not wholly transparent, and two
+// more each way for the filter to reach: beyond them the draw adds nothing
+// to any pixel, and a frame of a disc on a clear ground leaves a third or
+// more of a band's rectangle untouched. When inkedColumns, only the rows
+// inked in the columns that show: a long band that shows a few columns near
+// the disc's rim, few rows; a draw that shows most of its frame gains
+// nothing by it, and would pay for the look in every band it is drawn in.
+ImageClip clipFrame(PassFrames& frames, const QRectF& target, const QImage& image, const QRectF& source,
+                    const QTransform& toPass, const QRectF& visible, bool inkedColumns) {
+  const QRect ink = frames.inkRect(image);
+  if (ink.isEmpty() || target.isEmpty() || source.isEmpty())
+    return ImageClip();
+  const QRectF rows =
+      inkedColumns ? inkedRowsShown(frames, ink, target, image, source, toPass, visible) : QRectF(ink);
+  if (rows.isEmpty())
+    return ImageClip();
+  const QRectF inked = source & rows.adjusted(-2.0, -2.0, 2.0, 2.0);
+  if (inked.isEmpty())
+    return ImageClip();
+  QRectF drawn = target;
+  if (inked != source) {
+    const double sx = target.width() / source.width(), sy = target.height() / source.height();
+    drawn = QRectF(QPointF(target.left() + (inked.left() - source.left()) * sx,
+                           target.top() + (inked.top() - source.top()) * sy),
+                   QSizeF(inked.width() * sx, inked.height() * sy));
+  }
+  // Only what the pass shows of the draw, however large it is: a node or a
+  // band far larger than the view, or a long band crossing a thin band of
+  // the picture, costs the pixels it covers there.
+  return clipImage(drawn, image, inked, toPass, visible);
+}
+
+// Whether a band along points is a straight one along an axis, which is
+// drawn as a frame turned by quarter turns and scaled into a rectangle.
+bool alongAxis(const std::vector<QPointF>& points) {
+  return points.size() == 2 && (points[1].x() == points[0].x() || points[1].y() == points[0].y());
+}
+
+double polylineLength(const std::vector<QPointF>& points) {
+  double total = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+  return total;
+}
+
+// The image a textured band that thickness draws from. A band much thinner
+// than the frame is high would sample the frame's rows with gaps between
+// them, the bilinear filter reaching only the nearest two: broken,
+// flickering lines. The frame is first averaged down across the band (only)
+// to twice the band's thickness, which the turned draw then halves:
+// measured against pictures drawn four times as large and averaged down,
+// that is closer than averaging to the thickness itself (which also washes
+// out the sheet's colours) at 2 to 8 pixels.
+const QImage& bandSource(PassFrames& frames, const QImage& frame, double thickness) {
+  const int across = static_cast<int>(std::ceil(thickness));
+  if (2 * across < frame.height() && frame.width() <= ScaledFrames::MaxSide)
+    return frames.get(frame, 0, QSize(frame.width(), std::max(1, 2 * across)));
+  return frame;
+}
+
+// Calls draw(target, sourceRect, segment) for each segment of the band of
+// that thickness along points, total long, that comes near visible: the
+// rectangle of band coordinates (x along the segment from its start, y
+// across it) that the segment fills with its share sourceRect of source's
+// width, and the transform from band coordinates onto the pass's. A
+// segment that passes beside visible costs only this test.
+template <typename Draw>
+void forBandSegments(const std::vector<QPointF>& points, double thickness, double total, const QImage& source,
+                     const QRectF& visible, Draw&& draw) {
+  const double frameWidth = source.width();
+  const double frameHeight = source.height();
+  const double reach = thickness / 2.0 + 2.0;
+  const QRectF near = visible.adjusted(-reach, -reach, reach, reach);
+  double covered = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF& from = points[i - 1];
+    const double dx = points[i].x() - from.x();
+    const double dy = points[i].y() - from.y();
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0))
+      continue;
+    QPointF a = from, b = points[i];
+    if (!clipSegment(a, b, near)) {
+      covered += length;
+      continue;
+    }
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
+    draw(QRectF(0.0, -thickness / 2.0, length, thickness),
+         QRectF(frameWidth * covered / total, 0.0, frameWidth * length / total, frameHeight), segment);
+    covered += length;
+  }
+}
+
+// Appends the frame draw of clip, if anything of it shows.
+void keepDraw(const ImageClip& clip, const QTransform& toPicture, std::vector<FrameDraw>& draws) {
+  if (clip.empty())
+    return;
+  FrameDraw draw;
+  draw.clip = clip;
+  draw.toPicture = toPicture;
+  draw.fromPicture = toPicture.inverted();
+  const QRectF box = toPicture.mapRect(clip.target);
+  draw.top = box.top();
+  draw.bottom = box.bottom();
+  draws.push_back(std::move(draw));
+}
+
 } // namespace
 
 ElementPainter::ElementPainter(QPainter& painter, const PictureContext& context, const QRectF& visible,
@@ -138,30 +277,14 @@ bool ElementPainter::blitFrame(const QRectF& rect, int quarterTurns, const QImag
 
 void ElementPainter::drawClipped(const QRectF& target, const QImage& image, const QRectF& source,
                                  const QTransform& toPass) {
-  // Only the texels that are not wholly transparent, and two more each way
-  // for the filter to reach: beyond them the draw adds nothing to any pixel,
-  // and a frame of a disc on a clear ground leaves a third or more of a
-  // band's rectangle untouched.
-  const QRect ink = frames_.inkRect(image);
-  if (ink.isEmpty())
-    return;
-  const QRectF inked = source & QRectF(ink).adjusted(-2.0, -2.0, 2.0, 2.0);
-  if (inked.isEmpty())
-    return;
-  QRectF drawn = target;
-  if (inked != source) {
-    const double sx = target.width() / source.width(), sy = target.height() / source.height();
-    drawn = QRectF(QPointF(target.left() + (inked.left() - source.left()) * sx,
-                           target.top() + (inked.top() - source.top()) * sy),
-                   QSizeF(inked.width() * sx, inked.height() * sy));
-  }
-  // Only what this pass shows of the draw, however large it is: a node or a
-  // band far larger than the view, or a long band crossing a thin band of
-  // the picture, costs the pixels it covers here.
-  const ImageClip clip = clipImage(drawn, image, inked, toPass, visible_);
+  const ImageClip clip = clipFrame(frames_, target, image, source, toPass, visible_, false);
   if (clip.empty())
     return;
   filteredPixels_ += clip.pixels();
+  drawClip(clip, toPass);
+}
+
+void ElementPainter::drawClip(const ImageClip& clip, const QTransform& toPass) {
   const bool moved = !toPass.isIdentity();
   // A turned band goes straight into the pixels: the painter's filtered,
   // turned draw of an image is the bulk of a zoomed view's cost.
@@ -175,77 +298,41 @@ void ElementPainter::drawClipped(const QRectF& target, const QImage& image, cons
 }
 
 void ElementPainter::drawTexturedBand(const std::vector<QPointF>& points, double thickness, const QImage& frame) {
-  double total = 0.0;
-  for (std::size_t i = 1; i < points.size(); ++i)
-    total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+  const double total = polylineLength(points);
   if (!(total > 0.0))
     return;
   // A straight band along an axis is the frame turned by quarter turns and
   // scaled into a rectangle: blitted from the cache.
-  if (points.size() == 2) {
+  if (alongAxis(points)) {
     const double dx = points[1].x() - points[0].x();
     const double dy = points[1].y() - points[0].y();
-    if (dx == 0.0 || dy == 0.0) {
-      const double half = thickness / 2.0;
-      const QPointF& from = points[0];
-      int turns;
-      QRectF rect;
-      if (dy == 0.0 && dx > 0.0) {
-        turns = 0;
-        rect = QRectF(from.x(), from.y() - half, dx, thickness);
-      } else if (dx == 0.0 && dy > 0.0) {
-        turns = 1;
-        rect = QRectF(from.x() - half, from.y(), thickness, dy);
-      } else if (dy == 0.0) {
-        turns = 2;
-        rect = QRectF(from.x() + dx, from.y() - half, -dx, thickness);
-      } else {
-        turns = 3;
-        rect = QRectF(from.x() - half, from.y() + dy, thickness, -dy);
-      }
-      if (blitFrame(rect, turns, frame))
-        return;
+    const double half = thickness / 2.0;
+    const QPointF& from = points[0];
+    int turns;
+    QRectF rect;
+    if (dy == 0.0 && dx > 0.0) {
+      turns = 0;
+      rect = QRectF(from.x(), from.y() - half, dx, thickness);
+    } else if (dx == 0.0 && dy > 0.0) {
+      turns = 1;
+      rect = QRectF(from.x() - half, from.y(), thickness, dy);
+    } else if (dy == 0.0) {
+      turns = 2;
+      rect = QRectF(from.x() + dx, from.y() - half, -dx, thickness);
+    } else {
+      turns = 3;
+      rect = QRectF(from.x() - half, from.y() + dy, thickness, -dy);
     }
+    if (blitFrame(rect, turns, frame))
+      return;
   }
 
   setFiltering(true);
-  // A band much thinner than the frame is high would sample the frame's
-  // rows with gaps between them, the bilinear filter reaching only the
-  // nearest two: broken, flickering lines. The frame is first averaged down
-  // across the band (only) to twice the band's thickness, which the turned
-  // draw then halves: measured against pictures drawn four times as large
-  // and averaged down, that is closer than averaging to the thickness
-  // itself (which also washes out the sheet's colours) at 2 to 8 pixels.
-  const QImage* source = &frame;
-  const int across = static_cast<int>(std::ceil(thickness));
-  if (2 * across < frame.height() && frame.width() <= ScaledFrames::MaxSide)
-    source = &frames_.get(frame, 0, QSize(frame.width(), std::max(1, 2 * across)));
-  const double frameWidth = source->width();
-  const double frameHeight = source->height();
-  // A segment that passes beside what this pass draws costs only this test.
-  const double reach = thickness / 2.0 + 2.0;
-  const QRectF near = visible_.adjusted(-reach, -reach, reach, reach);
-  double covered = 0.0;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const QPointF& from = points[i - 1];
-    const double dx = points[i].x() - from.x();
-    const double dy = points[i].y() - from.y();
-    const double length = std::hypot(dx, dy);
-    if (!(length > 0.0))
-      continue;
-    QPointF a = from, b = points[i];
-    if (!clipSegment(a, b, near)) {
-      covered += length;
-      continue;
-    }
-    const double ux = dx / length;
-    const double uy = dy / length;
-    // Band coordinates: x along the segment from its start, y across it.
-    const QTransform segment(ux, uy, -uy, ux, from.x(), from.y());
-    drawClipped(QRectF(0.0, -thickness / 2.0, length, thickness), *source,
-                QRectF(frameWidth * covered / total, 0.0, frameWidth * length / total, frameHeight), segment);
-    covered += length;
-  }
+  const QImage& source = bandSource(frames_, frame, thickness);
+  forBandSegments(points, thickness, total, source, visible_,
+                  [&](const QRectF& target, const QRectF& part, const QTransform& segment) {
+                    drawClipped(target, source, part, segment);
+                  });
 }
 
 void ElementPainter::strokeNear(const std::vector<QPointF>& points, double thickness) {
@@ -300,6 +387,100 @@ void ElementPainter::drawArrowheads(const std::pair<node, node>& ends, const std
     at(ends.second, true);
   if (arrow & ArrowAtSource)
     at(ends.first, false);
+}
+
+void ElementPainter::prepareEdge(const PictureContext& context, edge e, const QRectF& picture, PassFrames& frames,
+                                 TextureLookup& textures, LongLook& look, std::vector<FrameDraw>& draws) {
+  look.isNode = false;
+  look.e = e;
+  look.kind = LongLook::Kind::Hidden;
+  look.drawCount = 0;
+  look.firstDraw = static_cast<std::uint32_t>(draws.size());
+  look.opacity = context.edgeOpacity(e);
+  if (!PictureContext::shown(look.opacity) || !shapeEdge(context, e, look.edgeShape))
+    return;
+  // As drawEdge() draws it; the filtered draws of a textured band, which
+  // cost the most besides their pixels, are cut here for the picture.
+  look.kind = LongLook::Kind::Edge;
+  const EdgeShape& shape = look.edgeShape;
+  const RenderRoles& roles = context.roles;
+  if (shape.wanted < ThinEdgePixels || !roles.texture || alongAxis(shape.points))
+    return;
+  const AnimatedTexture* texture = textures.find(roles.texture->getEdgeValue(e));
+  if (!texture)
+    return;
+  look.kind = LongLook::Kind::Frames;
+  const double total = polylineLength(shape.points);
+  if (!(total > 0.0))
+    return;
+  const QImage& frame = texture->frameFor(roles.frame ? roles.frame->getEdgeValue(e) : 0);
+  const QImage& source = bandSource(frames, frame, shape.thickness);
+  forBandSegments(shape.points, shape.thickness, total, source, picture,
+                  [&](const QRectF& target, const QRectF& part, const QTransform& segment) {
+                    keepDraw(clipFrame(frames, target, source, part, segment, picture, true), segment, draws);
+                  });
+  look.drawCount = static_cast<std::uint32_t>(draws.size()) - look.firstDraw;
+}
+
+void ElementPainter::prepareNode(const PictureContext& context, node n, const QRectF& picture, PassFrames& frames,
+                                 TextureLookup& textures, LongLook& look, std::vector<FrameDraw>& draws) {
+  look.isNode = true;
+  look.n = n;
+  look.kind = LongLook::Kind::Hidden;
+  look.drawCount = 0;
+  look.firstDraw = static_cast<std::uint32_t>(draws.size());
+  look.opacity = context.nodeOpacity(n);
+  if (!PictureContext::shown(look.opacity))
+    return;
+  shapeNode(context, n, look.nodeShape);
+  // As drawNode() draws it; a textured node too large to blit is cut here
+  // for the picture.
+  look.kind = LongLook::Kind::Node;
+  const NodeShape& shape = look.nodeShape;
+  const double limit = ScaledFrames::MaxSide;
+  if (shape.dot || !context.roles.texture || (shape.rect.width() <= limit && shape.rect.height() <= limit))
+    return;
+  const AnimatedTexture* texture = textures.find(context.roles.texture->getNodeValue(n));
+  if (!texture)
+    return;
+  look.kind = LongLook::Kind::Frames;
+  const QImage& frame = texture->frameFor(context.roles.frame ? context.roles.frame->getNodeValue(n) : 0);
+  keepDraw(clipFrame(frames, shape.rect, frame, QRectF(frame.rect()), QTransform(), picture, true), QTransform(),
+           draws);
+  look.drawCount = static_cast<std::uint32_t>(draws.size()) - look.firstDraw;
+}
+
+void ElementPainter::drawLong(const LongLook& look) {
+  switch (look.kind) {
+  case LongLook::Kind::Hidden:
+    return;
+  case LongLook::Kind::Edge:
+    drawEdge(look.e, look.edgeShape);
+    return;
+  case LongLook::Kind::Node:
+    drawNode(look.n, look.nodeShape);
+    return;
+  case LongLook::Kind::Frames:
+    break;
+  }
+  const Fade fade(*this, look.opacity);
+  setFiltering(true);
+  const QRectF seen = visible_.adjusted(-2.0, -2.0, 2.0, 2.0);
+  for (std::uint32_t i = 0; i < look.drawCount; ++i) {
+    const FrameDraw& draw = look.draws[i];
+    if (draw.bottom < seen.top() || draw.top > seen.bottom())
+      continue;
+    // What this pass fills of the draw: the rest lies in other bands.
+    const QRectF shown = shownPart(draw.clip.target, draw.fromPicture, seen);
+    if (shown.isEmpty())
+      continue;
+    filteredPixels_ += shown.width() * shown.height();
+    drawClip(draw.clip, draw.toPicture);
+  }
+  const RenderRoles& roles = context_.roles;
+  if (!look.isNode && roles.arrow)
+    drawArrowheads(look.edgeShape.ends, look.edgeShape.points, roles.arrow->getEdgeValue(look.e),
+                   look.edgeShape.thickness, roles.color->getEdgeValue(look.e));
 }
 
 void ElementPainter::drawEdge(edge e, const EdgeShape& shape) {

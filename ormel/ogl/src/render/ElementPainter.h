@@ -12,6 +12,7 @@
 #include <ormel/Graph.h>
 
 #include "ElementShapes.h"
+#include "LongLook.h"
 #include "PixelCanvas.h"
 #include "PictureContext.h"
 
@@ -35,8 +36,19 @@ public:
   ElementPainter(QPainter& painter, const PictureContext& context, const QRectF& visible, PassFrames& frames,
                  TextureLookup& textures);
 
+  // What drawing a long edge, or node, takes in every band it crosses,
+  // worked out once for the picture whose rectangle is picture: look is
+  // filled, its frame draws appended to draws (look.draws is left for the
+  // caller to point at them once the list is complete).
+  static void prepareEdge(const PictureContext& context, edge e, const QRectF& picture, PassFrames& frames,
+                          TextureLookup& textures, LongLook& look, std::vector<FrameDraw>& draws);
+  static void prepareNode(const PictureContext& context, node n, const QRectF& picture, PassFrames& frames,
+                          TextureLookup& textures, LongLook& look, std::vector<FrameDraw>& draws);
+
   // Both draw the element with its opacity, and nothing of a hidden one.
   void drawEdge(edge e, const EdgeShape& shape);
+  // The rows of this pass of an element prepared for the picture.
+  void drawLong(const LongLook& look);
   // Before the nodes: they are filled, not outlined.
   void beginNodes();
   void drawNode(node n, const NodeShape& shape);
@@ -82,6 +94,9 @@ private:
   // coordinates that toPass turns and shifts onto those of the pass: only
   // the part this pass shows.
   void drawClipped(const QRectF& target, const QImage& image, const QRectF& source, const QTransform& toPass);
+  // Draws a clip made ready, in the coordinates that toPass turns and
+  // shifts onto those of the pass.
+  void drawClip(const ImageClip& clip, const QTransform& toPass);
   // Strokes the polyline with the painter's pen, only its runs near what
   // this pass draws.
   void strokeNear(const std::vector<QPointF>& points, double thickness);

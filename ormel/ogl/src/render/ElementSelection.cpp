@@ -97,14 +97,26 @@ void ElementSelection::buildIndex(const PictureContext& context, int threads) {
     // Curves of parallel edges bow out by a share of the distance between
     // the ends, and arrowheads reach out by less than that.
     const float span = std::hypot(b.x - a.x, b.y - a.y);
+    bool straight = roles.layout->getEdgeValue(e).empty();
     if (context.parallel->any()) {
       const ParallelEdges::Place place = context.parallel->find(e);
-      if (place.count > 1)
+      if (place.count > 1) {
         margin += static_cast<float>(std::min(place.count, FannedEdges) * ParallelSpread) * span;
+        straight = false;
+      }
     }
-    if (roles.arrow && hasArrowhead(roles.arrow->getEdgeValue(e)))
+    if (roles.arrow && hasArrowhead(roles.arrow->getEdgeValue(e))) {
       margin += static_cast<float>(ArrowEdgeShare) * span;
-    edgeBoxes[i] = {left - margin, top - margin, right + margin, bottom + margin};
+      straight = false;
+    }
+    SpatialIndex::Box box{left - margin, top - margin, right + margin, bottom + margin};
+    // A straight edge of one line, with no arrowhead, is found by its line.
+    if (straight) {
+      box.reach = margin;
+      box.shape = (b.x - a.x) * (b.y - a.y) >= 0.0f ? SpatialIndex::Box::Shape::Falling
+                                                    : SpatialIndex::Box::Shape::Rising;
+    }
+    edgeBoxes[i] = box;
   });
   // The two indexes at once.
   parallelFor(BandedRenderer::pool(), 2, threads, [&](int which, int) {

@@ -16,7 +16,9 @@
 #include "BandedRenderer.h"
 #include "CoverageCanvas.h"
 #include "EdgeShapes.h"
+#include "ElementPainter.h"
 #include "ElementShapes.h"
+#include "FrameCache.h"
 #include "FramePlan.h"
 
 namespace omx {
@@ -347,6 +349,8 @@ void FrameBins::recycle(int chunks, std::size_t bands) {
     empty(chunk.longEdgePlaces);
     empty(chunk.longNodePlaces);
     empty(chunk.thinLines);
+    chunk.frameDraws.clear();
+    chunk.looks = 0;
   }
   for (auto& piece : nearShallow_)
     for (auto& list : piece)
@@ -434,6 +438,51 @@ bool FrameBins::anyWholeEdges() const {
     if (chunk.wholeEdges)
       return true;
   return false;
+}
+
+void FrameBins::prepareLong(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
+                            const QRectF& picture, ScaledFrames& scaled) {
+  const int chunks = static_cast<int>(chunks_.size());
+  std::size_t longs = 0;
+  for (ChunkBins& bins : chunks_) {
+    bins.frameDraws.clear();
+    bins.looks = bins.longEdges.size() + bins.longNodes.size();
+    longs += bins.looks;
+  }
+  if (longs == 0)
+    return;
+  // Threads only for as many as are worth waking for.
+  constexpr std::size_t LongsPerThread = 256;
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(plan.threads()),
+                                                             1 + longs / LongsPerThread));
+  parallelFor(BandedRenderer::pool(), chunks, threads, [&](int chunk, int) {
+    ChunkBins& bins = chunks_[static_cast<std::size_t>(chunk)];
+    if (bins.looks == 0)
+      return;
+    if (bins.longLooks.size() < bins.looks)
+      bins.longLooks.resize(bins.looks);
+    // Found once for the chunk: its long elements mostly share a few
+    // textures and frames.
+    PassFrames frames(scaled);
+    TextureLookup textures;
+    std::size_t k = 0;
+    const auto prepared = [&](LongItem& item) {
+      item.item = BinItem{BinItem::Whole, BinItem::Prepared, static_cast<std::int16_t>(chunk), 0,
+                          static_cast<std::uint32_t>(k++)};
+    };
+    for (LongItem& item : bins.longEdges) {
+      ElementPainter::prepareEdge(context, order.edgeAt(item.item.value), picture, frames, textures,
+                                  bins.longLooks[k], bins.frameDraws);
+      prepared(item);
+    }
+    for (LongItem& item : bins.longNodes) {
+      ElementPainter::prepareNode(context, order.nodeAt(item.item.value), picture, frames, textures,
+                                  bins.longLooks[k], bins.frameDraws);
+      prepared(item);
+    }
+    for (std::size_t i = 0; i < bins.looks; ++i)
+      bins.longLooks[i].draws = bins.frameDraws.data() + bins.longLooks[i].firstDraw;
+  });
 }
 
 template <typename Visit>

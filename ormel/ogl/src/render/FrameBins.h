@@ -9,18 +9,22 @@
 #include "DensityPlan.h"
 #include "ElementSelection.h"
 #include "Labels.h"
+#include "LongLook.h"
 #include "PictureContext.h"
 
 namespace omx {
 
 class DensityField;
 class FramePlan;
+class ScaledFrames;
 
 // An element as the shared pass hands it to the bands: a line or a dot, in
 // fixed-point pixels and a colour, drawn from these alone; or any other
-// element, drawn from the graph, by its position in element order.
+// element, drawn from the graph, by its position in element order; or a
+// long one, drawn as FrameBins::look() says.
 struct BinItem {
   static constexpr std::int16_t Whole = INT16_MIN; // in x0: value is the position
+  static constexpr std::int16_t Prepared = 1;      // in y0 of a whole one: x1 is the chunk, value its look
   std::int16_t x0, y0, x1, y1;
   std::uint32_t value; // ARGB, not premultiplied
 };
@@ -48,6 +52,13 @@ struct ChunkBins {
   std::vector<LongItem> longLines;
   std::vector<std::uint32_t> longEdgePlaces; // of the long edges, per band they reach
   std::vector<std::uint32_t> longNodePlaces;
+  // How the long edges and nodes are drawn, worked out once for the
+  // picture (FrameBins::prepareLong): their looks, those of the edges
+  // first (the first `looks` are this picture's, the rest keep their
+  // memory), and the frame draws they point at.
+  std::vector<LongLook> longLooks;
+  std::size_t looks = 0;
+  std::vector<FrameDraw> frameDraws;
   std::vector<LabelCandidate> labels;
   RowFragments lineFragments; // of the lines in the lists, by row
   std::vector<BinItem> thinLines; // the lines in the lists, each once, in element order
@@ -99,6 +110,17 @@ public:
   }
   // Whether the last pass handed the bands any edge that is not a line.
   bool anyWholeEdges() const;
+  // Works out once, on the plan's threads, what drawing each long edge and
+  // node of the last pass takes in every band it reaches (its shape, its
+  // frame cut to what picture, the rectangle of the image drawn, samples),
+  // and hands it to the bands prepared: then each band draws only its rows
+  // of it.
+  void prepareLong(const PictureContext& context, const ElementOrder& order, const FramePlan& plan,
+                   const QRectF& picture, ScaledFrames& scaled);
+  // The look of an item of a band's lists that is BinItem::Prepared.
+  const LongLook& look(const BinItem& item) const {
+    return chunks_[static_cast<std::size_t>(item.x1)].longLooks[item.value];
+  }
 
   // Calls draw(item) for the edges, or the nodes, of band b, in element
   // order, those of long reach among the short ones: a large element is

@@ -99,6 +99,30 @@ QRect PassFrames::inkRect(const QImage& image) {
   return ink;
 }
 
+const std::vector<PassFrames::InkRows>& PassFrames::inkColumns(const QImage& image) {
+  const auto found = inkColumns_.find(image.cacheKey());
+  if (found != inkColumns_.end())
+    return found->second;
+  std::vector<InkRows> columns(static_cast<std::size_t>(std::max(0, image.width())), InkRows{0, image.height() - 1});
+  if (image.hasAlphaChannel()) {
+    const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (InkRows& column : columns)
+      column = InkRows{pixels.height(), -1};
+    for (int y = 0; y < pixels.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+      for (int x = 0; x < pixels.width(); ++x)
+        if (qAlpha(row[x]) != 0) {
+          InkRows& column = columns[static_cast<std::size_t>(x)];
+          column.first = std::min(column.first, y);
+          column.last = std::max(column.last, y);
+        }
+    }
+  }
+  return inkColumns_.emplace(image.cacheKey(), std::move(columns)).first->second;
+}
+
 const AnimatedTexture* TextureLookup::find(const std::string& path) {
   if (path.empty())
     return nullptr;

@@ -70,11 +70,19 @@ public:
   // The smallest rectangle of image that holds every pixel not wholly
   // transparent; empty when there is none. Looked for once per image.
   QRect inkRect(const QImage& image);
+  // Per column of image, the first and last rows of its pixels that are not
+  // wholly transparent (the first after the last in a clear column).
+  // Looked for once per image.
+  struct InkRows {
+    int first, last;
+  };
+  const std::vector<InkRows>& inkColumns(const QImage& image);
 
 private:
   ScaledFrames& shared_;
   std::unordered_map<FrameKey, QImage, FrameKeyHash> frames_;
   std::unordered_map<qint64, QRect> ink_; // by the image's cache key
+  std::unordered_map<qint64, std::vector<InkRows>> inkColumns_;
 };
 
 // Texture of each path met during one pass. Elements mostly share a few

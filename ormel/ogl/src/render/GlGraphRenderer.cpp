@@ -224,6 +224,10 @@ double drawBands(QImage& image, const FramePlan& plan, int drawing, const Pictur
         into.drawLine(bins.pixels(item.x0, item.y0), bins.pixels(item.x1, item.y1), item.value);
         return;
       }
+      if (item.y0 == BinItem::Prepared) {
+        into.drawLong(bins.look(item));
+        return;
+      }
       const edge e = order.edgeAt(item.value);
       if (shapeEdge(context, e, edgeShape))
         into.drawEdge(e, edgeShape);
@@ -242,6 +246,10 @@ double drawBands(QImage& image, const FramePlan& plan, int drawing, const Pictur
     bins.forNodesIn(b, [&](const BinItem& item) {
       if (item.x0 != BinItem::Whole) {
         elements.drawDot(bins.pixels(item.x0, item.y0), item.value);
+        return;
+      }
+      if (item.y0 == BinItem::Prepared) {
+        elements.drawLong(bins.look(item));
         return;
       }
       const node n = order.nodeAt(item.value);
@@ -310,6 +318,9 @@ GlGraphRenderer::Drawn GlGraphRenderer::render(const GlGraphInputData& data, con
     state->field.beginLines(width, height, plan.threads());
   const FrameBins::Totals totals = state->bins.bin(context, state->selection.order(), selection, plan,
                                                    walkInPass ? &state->field : nullptr);
+  // What the long elements take in every band they cross, once.
+  state->bins.prepareLong(context, state->selection.order(), plan, QRectF(image.rect()) | context.picture,
+                          cache->frames);
   drawn.edges = totals.edges;
   drawn.nodes = totals.nodes;
   std::vector<LabelCandidate> candidates = state->bins.labelCandidates();

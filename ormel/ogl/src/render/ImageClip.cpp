@@ -85,10 +85,15 @@ Axis clipAxis(double from, double to, double low, double high, double pixelsPerT
   return axis;
 }
 
-// The box of what the rectangle visible of the view shows of target, in
-// target's coordinates: the view's rectangle, mapped there, cut to
-// target's rows and then to its columns, so that a thin band crossing a
-// thin part of the view keeps only the stretch where the two meet.
+bool finite(const QRectF& r) {
+  return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+} // namespace
+
+// The view's rectangle, mapped into target's coordinates, cut to target's
+// rows and then to its columns, so that a thin band crossing a thin part
+// of the view keeps only the stretch where the two meet.
 QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF& visible) {
   // A quadrilateral cut by four half-planes has at most eight corners.
   QPointF polygon[8] = {fromView.map(visible.topLeft()), fromView.map(visible.topRight()),
@@ -126,12 +131,6 @@ QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF&
   }
   return QRectF(QPointF(left, top), QPointF(right, bottom)) & target;
 }
-
-bool finite(const QRectF& r) {
-  return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-} // namespace
 
 ImageClip clipImage(const QRectF& target, const QImage& image, const QRectF& source, const QTransform& toView,
                     const QRectF& visible) {

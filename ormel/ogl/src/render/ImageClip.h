@@ -38,4 +38,9 @@ struct ImageClip {
 ImageClip clipImage(const QRectF& target, const QImage& image, const QRectF& source, const QTransform& toView,
                     const QRectF& visible);
 
+// The box, in target's coordinates, of what the rectangle visible of the
+// view shows of target, when fromView maps the view's coordinates onto
+// target's; empty when nothing of it shows.
+QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF& visible);
+
 } // namespace omx

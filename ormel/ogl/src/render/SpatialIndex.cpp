@@ -5,6 +5,8 @@
 
 #include <QRectF>
 
+#include "ElementShapes.h"
+
 namespace omx {
 namespace {
 
@@ -16,6 +18,22 @@ constexpr double MaxSide = 8192.0;
 bool finite(const SpatialIndex::Box& b) {
   return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) && std::isfinite(b.bottom) &&
          b.left <= b.right && b.top <= b.bottom;
+}
+
+// Whether the item meets r: its box, and for a line, the line itself
+// within its reach (and a little more, for the rounding of the box to
+// floats).
+bool meets(const SpatialIndex::Box& b, const QRectF& r) {
+  if (b.right < r.left() || b.left > r.right() || b.bottom < r.top() || b.top > r.bottom())
+    return false;
+  if (b.shape == SpatialIndex::Box::Shape::Box)
+    return true;
+  const double reach = b.reach;
+  const double left = b.left + reach, right = b.right - reach, top = b.top + reach, bottom = b.bottom - reach;
+  const bool falling = b.shape == SpatialIndex::Box::Shape::Falling;
+  QPointF from(left, falling ? top : bottom), to(right, falling ? bottom : top);
+  const double slack = reach + 1e-6 * std::max({std::abs(left), std::abs(right), std::abs(top), std::abs(bottom)});
+  return clipSegment(from, to, r.adjusted(-slack, -slack, slack, slack));
 }
 
 } // namespace
@@ -90,6 +108,7 @@ void SpatialIndex::build(const std::vector<Box>& boxes) {
     for (std::size_t c = 1; c < level.start.size(); ++c)
       level.start[c] += level.start[c - 1];
     level.items.resize(level.start.back());
+    level.boxes.resize(level.start.back());
   }
   std::vector<std::vector<unsigned>> fill(levels_.size());
   for (std::size_t k = 0; k < levels_.size(); ++k)
@@ -98,7 +117,9 @@ void SpatialIndex::build(const std::vector<Box>& boxes) {
     if (!finite(boxes[i]))
       continue;
     const int k = levelOf[i];
-    levels_[k].items[fill[k][where[i]]++] = static_cast<unsigned>(i);
+    const unsigned at = fill[k][where[i]]++;
+    levels_[k].items[at] = static_cast<unsigned>(i);
+    levels_[k].boxes[at] = boxes[i];
   }
 }
 
@@ -125,7 +146,8 @@ void SpatialIndex::mark(const QRectF& r, std::vector<std::uint64_t>& bits) const
       const unsigned from = level.start[base + firstColumn];
       const unsigned to = level.start[base + lastColumn + 1];
       for (unsigned k = from; k < to; ++k)
-        set(level.items[k]);
+        if (meets(level.boxes[k], r))
+          set(level.items[k]);
     }
   }
 }
