@@ -150,38 +150,6 @@ bool hasFraction(std::string_view bytes) {
   return false;
 }
 
-// The value of a real written with at most 15 digits, digits on both
-// sides of its point and no exponent ("0.56890352", "-883.31"), as files
-// mostly write them: its digits as an integer and the power of ten of its
-// fraction are both exact in a double, so their quotient, rounded once,
-// is the double nearest the text, as a full parse gives. False for any
-// other text, which takes the full parse.
-bool shortDecimal(std::string_view bytes, double* value) {
-  static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = !bytes.empty() && bytes[0] == '-';
-  std::uint64_t digits = 0;
-  int count = 0, fraction = -1;
-  for (std::size_t i = negative ? 1 : 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      ++count;
-      if (fraction >= 0)
-        ++fraction;
-    } else if (c == '.' && fraction < 0 && count > 0) {
-      fraction = 0;
-    } else {
-      return false;
-    }
-  }
-  if (count > 15 || fraction <= 0)
-    return false;
-  const double v = static_cast<double>(digits) / powers[fraction];
-  *value = negative ? -v : v;
-  return true;
-}
-
 // The type and value of a number token, as GraphRecords::numberType reads
 // its bytes: the tokenizer's kind says which plain parse can apply, so an
 // integer is not tried on a real's bytes.
@@ -193,7 +161,7 @@ bool numberOf(Kind kind, std::string_view bytes, GraphRecords::Type* type, doubl
       *type = integerType(integer);
       return true;
     }
-    if (kind == Kind::Real && (shortDecimal(bytes, value) || (hasFraction(bytes) && plainDouble(bytes, value)))) {
+    if (kind == Kind::Real && hasFraction(bytes) && plainDouble(bytes, value)) {
       *type = GraphRecords::Type::Double;
       return true;
     }

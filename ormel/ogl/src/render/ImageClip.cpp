@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ConvexCut.h"
+
 namespace omx {
 namespace {
 
@@ -95,35 +97,21 @@ bool finite(const QRectF& r) {
 // rows and then to its columns, so that a thin band crossing a thin part
 // of the view keeps only the stretch where the two meet.
 QRectF shownPart(const QRectF& target, const QTransform& fromView, const QRectF& visible) {
-  // A quadrilateral cut by four half-planes has at most eight corners.
-  QPointF polygon[8] = {fromView.map(visible.topLeft()), fromView.map(visible.topRight()),
-                        fromView.map(visible.bottomRight()), fromView.map(visible.bottomLeft())};
-  QPointF cut[8];
-  int count = 4;
-  // Keeps the part of the polygon where side(p) >= 0, side linear.
-  const auto keep = [&](const auto& side) {
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      const QPointF& p = polygon[i];
-      const QPointF& q = polygon[(i + 1) % count];
-      const double sp = side(p), sq = side(q);
-      if (sp >= 0.0 && kept < 8)
-        cut[kept++] = p;
-      if ((sp >= 0.0) != (sq >= 0.0) && kept < 8)
-        cut[kept++] = p + (q - p) * (sp / (sp - sq));
-    }
-    std::copy(cut, cut + kept, polygon);
-    count = kept;
-  };
-  keep([&](const QPointF& p) { return p.y() - target.top(); });
-  keep([&](const QPointF& p) { return target.bottom() - p.y(); });
-  keep([&](const QPointF& p) { return p.x() - target.left(); });
-  keep([&](const QPointF& p) { return target.right() - p.x(); });
-  if (count == 0)
+  ConvexCut polygon;
+  polygon.corners[0] = fromView.map(visible.topLeft());
+  polygon.corners[1] = fromView.map(visible.topRight());
+  polygon.corners[2] = fromView.map(visible.bottomRight());
+  polygon.corners[3] = fromView.map(visible.bottomLeft());
+  polygon.count = 4;
+  polygon.keep([&](const QPointF& p) { return p.y() - target.top(); });
+  polygon.keep([&](const QPointF& p) { return target.bottom() - p.y(); });
+  polygon.keep([&](const QPointF& p) { return p.x() - target.left(); });
+  polygon.keep([&](const QPointF& p) { return target.right() - p.x(); });
+  if (polygon.count == 0)
     return QRectF();
-  double left = polygon[0].x(), right = left, top = polygon[0].y(), bottom = top;
-  for (int i = 1; i < count; ++i) {
-    const QPointF& p = polygon[i];
+  double left = polygon.corners[0].x(), right = left, top = polygon.corners[0].y(), bottom = top;
+  for (int i = 1; i < polygon.count; ++i) {
+    const QPointF& p = polygon.corners[i];
     left = std::min(left, p.x());
     right = std::max(right, p.x());
     top = std::min(top, p.y());

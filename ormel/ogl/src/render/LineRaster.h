@@ -19,6 +19,15 @@ inline int floorInt(double v) {
   return i - (v < i);
 }
 
+// Each of the four bytes (a premultiplied ARGB pixel) of x times a / 255, rounded: two bytes at a time.
+inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = (x & 0xff00ffu) * a;
+  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+  x = ((x >> 8) & 0xff00ffu) * a;
+  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+  return x | t;
+}
+
 // Where a line may put pixels: left <= x < right, top <= y < bottom.
 struct Limits {
   int left = 0;

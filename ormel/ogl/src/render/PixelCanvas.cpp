@@ -16,15 +16,6 @@
 namespace omx {
 namespace {
 
-// Each of the four bytes of x times a / 255, rounded: two bytes at a time.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffu) * a;
-  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a;
-  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-  return x | t;
-}
-
 using raster::floorInt;
 
 // The share of the disc of a square's side in the square: a dot's ink.
@@ -34,8 +25,8 @@ constexpr double DiscShare = 0.78539816339744830962;
 inline void blendInto(std::uint32_t* pixel, std::uint32_t colour, int coverage) {
   if (coverage <= 0)
     return;
-  const std::uint32_t source = coverage >= 255 ? colour : byteMul(colour, static_cast<std::uint32_t>(coverage));
-  *pixel = source + byteMul(*pixel, 255u - (source >> 24));
+  const std::uint32_t source = coverage >= 255 ? colour : raster::byteMul(colour, static_cast<std::uint32_t>(coverage));
+  *pixel = source + raster::byteMul(*pixel, 255u - (source >> 24));
 }
 
 } // namespace
@@ -112,7 +103,7 @@ void PixelCanvas::blit(int x, int y, const QImage& image) const {
       if (alpha == 255)
         *to = source;
       else if (alpha != 0)
-        *to = source + byteMul(*to, 255u - alpha);
+        *to = source + raster::byteMul(*to, 255u - alpha);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include "ConvexCut.h"
 #include "LineRaster.h"
 
 namespace omx {
@@ -18,15 +19,6 @@ constexpr int HalfTexel = 1 << 15;
 // Texel places, and the steps between pixels, within this many texels fit
 // 16.16 fixed point with room to step along a row.
 constexpr double MaxTexelPlace = 1 << 14;
-
-// Each of the four bytes of x times a / 255, rounded: two bytes at a time.
-inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffu) * a;
-  t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-  x = ((x >> 8) & 0xff00ffu) * a;
-  x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-  return x | t;
-}
 
 // x and y mixed, a of x and b of y (a + b = 256), rounded down.
 inline std::uint32_t mix256(std::uint32_t x, std::uint32_t a, std::uint32_t y, std::uint32_t b) {
@@ -104,12 +96,12 @@ inline void blendOne(const Texels& texels, int fx, int fy, const Weigh& weigh, s
                           : bilinearCoarse(tl, tr, bl, br, (((fx & 0xffff) >> 8) + 8) >> 4,
                                            (((fy & 0xffff) >> 8) + 8) >> 4);
   if (weight < 255)
-    ink = byteMul(ink, weight);
+    ink = raster::byteMul(ink, weight);
   const std::uint32_t a = ink >> 24;
   if (a == 255)
     *pixel = ink;
   else if (ink != 0)
-    *pixel = ink + byteMul(*pixel, 255u - a);
+    *pixel = ink + raster::byteMul(*pixel, 255u - a);
 }
 
 // Each 16-bit lane of x (at most 255) times that of a (at most 255) / 255,
@@ -337,34 +329,20 @@ struct Turned {
 
   // Near a corner: the pixel's square cut by the four sides.
   double cornerShare(int x, int y) const {
-    QPointF polygon[8] = {{localX(x, y), localY(x, y)},
-                          {localX(x + 1.0, y), localY(x + 1.0, y)},
-                          {localX(x + 1.0, y + 1.0), localY(x + 1.0, y + 1.0)},
-                          {localX(x, y + 1.0), localY(x, y + 1.0)}};
-    QPointF cut[8];
-    int count = 4;
-    const auto keep = [&](const auto& inside) {
-      int kept = 0;
-      for (int i = 0; i < count; ++i) {
-        const QPointF& p = polygon[i];
-        const QPointF& q = polygon[(i + 1) % count];
-        const double sp = inside(p), sq = inside(q);
-        if (sp >= 0.0 && kept < 8)
-          cut[kept++] = p;
-        if ((sp >= 0.0) != (sq >= 0.0) && kept < 8)
-          cut[kept++] = p + (q - p) * (sp / (sp - sq));
-      }
-      std::copy(cut, cut + kept, polygon);
-      count = kept;
-    };
-    keep([this](const QPointF& p) { return p.x() - left; });
-    keep([this](const QPointF& p) { return right - p.x(); });
-    keep([this](const QPointF& p) { return p.y() - top; });
-    keep([this](const QPointF& p) { return bottom - p.y(); });
+    ConvexCut polygon;
+    polygon.corners[0] = {localX(x, y), localY(x, y)};
+    polygon.corners[1] = {localX(x + 1.0, y), localY(x + 1.0, y)};
+    polygon.corners[2] = {localX(x + 1.0, y + 1.0), localY(x + 1.0, y + 1.0)};
+    polygon.corners[3] = {localX(x, y + 1.0), localY(x, y + 1.0)};
+    polygon.count = 4;
+    polygon.keep([this](const QPointF& p) { return p.x() - left; });
+    polygon.keep([this](const QPointF& p) { return right - p.x(); });
+    polygon.keep([this](const QPointF& p) { return p.y() - top; });
+    polygon.keep([this](const QPointF& p) { return bottom - p.y(); });
     double area = 0.0;
-    for (int i = 0; i < count; ++i) {
-      const QPointF& p = polygon[i];
-      const QPointF& q = polygon[(i + 1) % count];
+    for (int i = 0; i < polygon.count; ++i) {
+      const QPointF& p = polygon.corners[i];
+      const QPointF& q = polygon.corners[(i + 1) % polygon.count];
       area += p.x() * q.y() - q.x() * p.y();
     }
     return std::abs(area) * 0.5;
