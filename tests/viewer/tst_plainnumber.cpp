@@ -49,6 +49,11 @@ void PlainNumberTest::numbers_data() {
   QTest::newRow("no fraction") << "3." << false << 0LL << true << 3.0;
   QTest::newRow("exponent") << "1e3" << false << 0LL << true << 1000.0;
   QTest::newRow("signed exponent") << "2.5E-2" << false << 0LL << true << 0.025;
+  // Eight fraction digits are read at once: bytes among them that are
+  // not digits end the short way.
+  QTest::newRow("exponent within eight fraction digits") << "0.1234567e2" << false << 0LL << true << 12.34567;
+  QTest::newRow("colon within eight fraction digits") << "0.1234567:" << false << 0LL << false << 0.0;
+  QTest::newRow("second point after eight fraction digits") << "1.12345678.5" << false << 0LL << false << 0.0;
   QTest::newRow("past 64 bits") << "99999999999999999999" << false << 0LL << true << 1e20;
   // Left to the slower parse, which may take them as it always did.
   QTest::newRow("plus") << "+5" << false << 0LL << false << 0.0;

@@ -542,17 +542,6 @@ bool DelimitedTable::cutWhitespace(qint64 maxRows, QString* error) {
   return true;
 }
 
-std::string_view DelimitedTable::cell(std::size_t row, int column) const {
-  const std::size_t index = rowStart_[row] + static_cast<std::size_t>(column);
-  if (column < 0 || index >= rowStart_[row + 1])
-    return {};
-  return text(cells_[index]);
-}
-
-std::string_view DelimitedTable::text(const Cell& c) const {
-  return c.own ? std::string_view(unescaped_.data() + c.offset, c.size) : std::string_view(data_ + c.offset, c.size);
-}
-
 void DelimitedTable::nameColumns() {
   std::size_t width = 0;
   for (std::size_t r = 0; r < rowCount(); ++r)

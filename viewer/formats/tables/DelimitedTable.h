@@ -69,7 +69,12 @@ public:
   // The line of the file on which a row starts.
   int line(std::size_t row) const { return lines_[row]; }
   // A cell's text, empty when the row is shorter.
-  std::string_view cell(std::size_t row, int column) const;
+  std::string_view cell(std::size_t row, int column) const {
+    const std::size_t index = rowStart_[row] + static_cast<std::size_t>(column);
+    if (column < 0 || index >= rowStart_[row + 1])
+      return {};
+    return text(cells_[index]);
+  }
 
   // LGL's "# a" lines: the nodes they name (those without edges too), each
   // with the number of rows before it.
@@ -96,7 +101,9 @@ private:
     std::uint64_t own : 1; // in unescaped_, not in the file
     std::uint32_t size;
   };
-  std::string_view text(const Cell& cell) const;
+  std::string_view text(const Cell& c) const {
+    return c.own ? std::string_view(unescaped_.data() + c.offset, c.size) : std::string_view(data_ + c.offset, c.size);
+  }
   bool cut(qint64 maxRows, QString* error);
   bool cutDelimited(qint64 maxRows, QString* error);
   bool cutWhitespace(qint64 maxRows, QString* error);
