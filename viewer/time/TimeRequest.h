@@ -12,7 +12,7 @@ class Graph;
 
 namespace omx::viewer {
 
-class GraphMLSchema;
+struct GraphMLSchema;
 
 // What the command line asks of a graph's time, as typed: where a table's
 // times are, a table of timed values, the moment to start at, the window,

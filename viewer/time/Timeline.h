@@ -16,7 +16,7 @@ class Graph;
 
 namespace omx::viewer {
 
-class GraphMLSchema;
+struct GraphMLSchema;
 
 // The kind of a graph's time axis, and the conversions of its moments to and
 // from text. A moment is a double: the number itself, days since 1970-01-01
